@@ -1,0 +1,17 @@
+// Unsmoothed equipercentile equating of two score distributions.
+#pragma once
+
+#include <span>
+
+namespace moldanix {
+
+// Form Y equivalents of Form X raw scores 0..ntot1-1 by the percentile-rank
+// inverse with the upper real limit rule. prop1/prop2 hold ntot1/ntot2
+// non-negative weights (any total; they are normalised internally and never
+// modified). A distribution flat above its lowest score is first mixed with
+// 1e-06 of the uniform distribution. Returns 1 on success, 0 when the work
+// buffer cannot be had (fequate untouched).
+int RawEquate(int ntot1, int ntot2, std::span<const double> prop1,
+              std::span<const double> prop2, std::span<double> fequate);
+
+}  // namespace moldanix

@@ -1,0 +1,16 @@
+// Raw-to-scale conversion of equated raw scores.
+#pragma once
+
+#include <span>
+
+namespace moldanix {
+
+// scaleprop = {minimum, maximum, increment}. Converts requate[0..ntot1-1]
+// through the Form Y table scaleold[0..ntot2-1] (raw scores 0..ntot2-1) into
+// scalenew, then rounds (truncate == 0) or truncates each to the scale into
+// rscalenew.
+void EquatedScale(int ntot1, int ntot2, std::span<const double> scaleprop, int truncate,
+                  std::span<const double> requate, std::span<const double> scaleold,
+                  std::span<double> scalenew, std::span<double> rscalenew);
+
+}  // namespace moldanix

@@ -1,0 +1,46 @@
+// Offset-indexed vectors of doubles and the fatal allocation-error path.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace moldanix {
+
+// A vector of doubles whose valid indices run from nl to nh (nl may be
+// negative). It owns its storage; the elements start at 0.0. The lower bound
+// is kept beside the elements, so no pointer ever points outside the block.
+class DVector {
+public:
+    DVector() = default;
+    DVector(int nl, int nh);
+
+    double& operator[](int i) { return data_[index(i)]; }
+    const double& operator[](int i) const { return data_[index(i)]; }
+
+    int lo() const { return nl_; }
+    int hi() const { return nl_ + static_cast<int>(data_.size()) - 1; }
+    std::size_t size() const { return data_.size(); }
+    // The element at index nl; consecutive indices follow it in memory.
+    double* base() { return data_.data(); }
+    const double* base() const { return data_.data(); }
+    void release() { std::vector<double>().swap(data_); }
+
+private:
+    std::size_t index(int i) const;
+    std::vector<double> data_;
+    int nl_ = 0;
+};
+
+// Writes the three-line fatal message to standard error and ends the process
+// with exit status 1. Never returns.
+[[noreturn]] void nrerror(const char* error_text);
+
+// A new vector over [nl, nh]. An allocation failure, or nh < nl - 1, ends the
+// process through nrerror("allocation failure in dvector()").
+DVector dvector(int nl, int nh);
+
+// Releases the vector's storage early; nl and nh are kept for the familiar
+// call shape and are not used. Destruction releases it as well.
+void free_dvector(DVector& v, int nl, int nh);
+
+}  // namespace moldanix
