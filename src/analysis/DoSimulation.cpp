@@ -1,0 +1,67 @@
+#include "analysis/DoSimulation.h"
+
+#include "analysis/Analysis.h"
+#include "analysis/GraphFiles.h"
+#include "analysis/Report.h"
+#include "analysis/ReportWriter.h"
+#include "analysis/RunSetup.h"
+
+namespace moldanix {
+
+namespace {
+
+// Writes "graph_post.sas" up to its data rows: segment 1, the count line,
+// segment 2, the list of S values, segment 3.
+void WritePostGraphHead(const RunData& run, GraphFiles& graphs) {
+    const std::vector<ReportWriter*> outs = {&graphs.gpost};
+    graphs.post->CopyThroughPercentLine(outs);
+    graphs.gpost.print("%d\n", run.smoothnum());
+    graphs.post->CopyThroughPercentLine(outs);
+    for (double s : run.smooth_para) graphs.gpost.print("%5.2f ", s);
+    graphs.gpost.print("\n");
+    graphs.post->CopyThroughFifthL(outs);
+}
+
+}  // namespace
+
+int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
+                     const std::string& outputFile, std::FILE* console) {
+    RunData run;
+    if (const int16_t code = SetupRun(options, inputFile, console, &run); code != 0) return code;
+
+    AnalysisResults results;
+    ComputePostsmoothing(run, &results);
+
+    ReportWriter report;
+    if (outputFile.empty()) {
+        report = ReportWriter(console, false);
+    } else if (!report.create(outputFile)) {
+        std::fprintf(console, "\n \a ERROR-->Cannot create output file %s.", outputFile.c_str());
+        return 13;
+    }
+
+    GraphFiles graphs(console);
+    graphs.Open();
+    WritePostGraphHead(run, graphs);
+
+    WriteHeader(run, inputFile, outputFile, report);
+    WritePostsmoothingSections(run, results, report, graphs);
+    ComputePresmoothing(run, &results);
+    WritePresmoothingSections(run, results, report, graphs);
+    WritePairedSections(run, results, report);
+
+    if (!report.close()) {
+        std::fprintf(console, "\n \a ERROR-->Writing output file %s failed.",
+                     outputFile.empty() ? "(standard output)" : outputFile.c_str());
+        return 28;
+    }
+    if (!graphs.failed.empty()) {
+        for (const std::string& name : graphs.failed) {
+            std::fprintf(console, "\n \a ERROR-->Writing graph file %s failed.", name.c_str());
+        }
+        return 29;
+    }
+    return 0;
+}
+
+}  // namespace moldanix

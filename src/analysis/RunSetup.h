@@ -1,0 +1,54 @@
+// Run setup: option checks, the score data and the derived distributions.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "control/SimOptions.h"
+
+namespace moldanix {
+
+// Capacities of one run.
+inline constexpr int kMaxSmoothParams = 15;
+inline constexpr int kMaxDegrees = 15;
+inline constexpr int kMaxDegree = 15;
+inline constexpr int kMaxRecords = 32767;
+
+// Everything the methods and the report need from the options and the data.
+// Every per-score vector has mtot entries, 0 past a form's score range.
+struct RunData {
+    std::array<double, 3> scaleprop{};
+    std::vector<double> smooth_para;  // the S values, in control-file order
+    double smoothlimit = 0.0;         // the option value plus 1e-09
+    int degreenum = 0;                // highest degree named, 0 when none
+    std::vector<int> newpara;         // npairs entries after pair filling
+    std::vector<int> oldpara;
+    std::array<int16_t, 3> cols{};
+
+    long mtot = 0;
+    int ncat1 = 0;
+    int ncat2 = 0;
+    double psamp1 = 0.0, psamp2 = 0.0;  // sample sizes
+    long ssamp1 = 0, ssamp2 = 0;        // sample sizes rounded
+    std::vector<double> freq_pop1, freq_pop2;  // raw frequencies
+    std::vector<double> sprop1, sprop2;        // observed proportions
+    std::vector<double> oldscale;              // Form Y scale scores
+    std::vector<double> scores;                // 0, 1, ..., mtot - 1
+
+    int smoothnum() const { return static_cast<int>(smooth_para.size()); }
+    int npairs() const { return static_cast<int>(newpara.size()); }
+};
+
+// Checks the options, reads the data file and derives the run data. Prints
+// the message of a failure to `console` and returns its code; 0 on success.
+int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::FILE* console,
+                 RunData* run);
+
+// Derives sample sizes and proportions from the raw frequencies already in
+// run->freq_pop1/freq_pop2 (mtot entries each; ncat1, ncat2 set).
+void DeriveDistributions(RunData* run);
+
+}  // namespace moldanix
