@@ -9,7 +9,7 @@ std::vector<ColumnLabel> DescribeColumns(const RunData& run, const AnalysisResul
     char buf[64];
     cols.push_back({"postsmoothing", "unsmoothed", "", &res.post, 0});
     for (int k = 1; k <= run.smoothnum(); ++k) {
-        std::snprintf(buf, sizeof buf, "%.2f", run.smooth_para[static_cast<std::size_t>(k - 1)]);
+        std::snprintf(buf, sizeof buf, "%g", run.smooth_para[static_cast<std::size_t>(k - 1)]);
         cols.push_back({"postsmoothing", "cubic_spline", buf, &res.post, static_cast<std::size_t>(k)});
     }
     cols.push_back({"postsmoothing", "linear", "", &res.post,

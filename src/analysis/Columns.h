@@ -13,7 +13,7 @@ namespace moldanix {
 struct ColumnLabel {
     std::string phase;      // "postsmoothing", "presmoothing", "pairs"
     std::string method;     // "unsmoothed", "cubic_spline", "linear", "loglinear", "beta4"
-    std::string parameter;  // S value ("%.2f"), degree C, "new,old", or empty
+    std::string parameter;  // S value ("%g"), degree C, "new,old", or empty
     const ColumnSet* set = nullptr;  // the phase's columns in the results
     std::size_t row = 0;             // the column's row in that set
 };
