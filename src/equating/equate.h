@@ -1,4 +1,6 @@
 // Building blocks of equipercentile equating and of the scale conversion.
+// Every routine reduces a count that exceeds the length of an array it indexes
+// to that length, and does nothing for a count below 1.
 #pragma once
 
 #include <span>
@@ -21,13 +23,15 @@ void MixedCumulative(int n, std::span<double> dist, double mix);
 void MixWithUniform(int n, double mix, std::span<double> dist);
 
 // Percentile-rank inverse on cumulative distributions F (dist1) and G (dist2);
-// point k of either form has the score value min + k * inc.
+// point k of either form has the score value min + k * inc. With ncat2 <= 0
+// every conv[i] is NaN.
 void EPEquate(int ncat1, int ncat2, double min, double inc, std::span<const double> dist1,
               std::span<const double> dist2, std::span<double> conv);
 
 // Linear interpolation of the table oldRtoS (nOld entries, at raw scores
 // minRawOld, minRawOld + incRawOld, ..., maxRawOld) at each rawConv[i], with
-// the end segments extended. A NaN raw score gives a NaN scale score.
+// the end segments extended. A NaN raw score gives a NaN scale score, and so
+// does every raw score when the table has fewer than two entries.
 void RawToScaleConversion(int nNew, int nOld, std::span<const double> rawConv,
                           std::span<const double> oldRtoS, double minRawOld, double maxRawOld,
                           double incRawOld, std::span<double> scaleConv);

@@ -1,0 +1,36 @@
+// Fuzzes the whole run: the input is split at the first "\n====\n" into a
+// control file and a data file; the run writes its report and graph files in
+// a scratch folder.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "analysis/DoSimulation.h"
+#include "control/ReadControlFile.h"
+#include "fuzz_util.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::size_t cut = input.find("\n====\n");
+    const std::string control = cut == std::string::npos ? input : input.substr(0, cut);
+    const std::string scores = cut == std::string::npos ? std::string() : input.substr(cut + 6);
+    // The Beta4 density costs the cube of the score points: keep each input fast.
+    if (std::count(scores.begin(), scores.end(), '\n') > 300) return 0;
+    moldanix_fuzz::WriteScratch("fuzz.dat", reinterpret_cast<const uint8_t*>(scores.data()), scores.size());
+    const std::string cpath = moldanix_fuzz::WriteScratch(
+        "fuzz.ctl", reinterpret_cast<const uint8_t*>(control.data()), control.size());
+
+    moldanix::SimOptions options;
+    std::string ifile, ofile;
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    if (moldanix::ReadControlFile(cpath, &options, &ifile, &ofile, sink) == 0 &&
+        options.smoothpara[0] <= 1.0) {
+        // Keep the run inside the scratch folder and bounded in size.
+        ifile = "fuzz.dat";
+        ofile = "fuzz.out";
+        moldanix::DoSimulation(options, ifile, ofile, sink);
+    }
+    std::fclose(sink);
+    return 0;
+}

@@ -1,0 +1,164 @@
+// Raw-to-scale conversion and rounding to the scale.
+#include "equating/scale.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "equating/equate.h"
+
+namespace moldanix {
+namespace {
+
+using Vec = std::vector<double>;
+
+// Each scale score is one product and one sum of O(10) values.
+constexpr double kTol = 1e-12;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const Vec kTable = {10, 12, 15};  // Form Y scale scores of raw 0, 1, 2
+
+TEST(EquatedScale, InterpolatesAndRoundsOrTruncates) {
+    const Vec raw = {-0.5, 0.25, 1.5, 2.0, 2.4};
+    const Vec prop = {10, 16, 1};
+    // Segments 10 + 2r below raw 1 (extended downward) and 9 + 3r above it.
+    const Vec unrounded = {9, 10.5, 13.5, 15, 16.2};
+    const Vec rounded = {10, 11, 14, 15, 16};
+    const Vec truncated = {10, 10, 13, 15, 16};
+
+    Vec s(5), rs(5);
+    EquatedScale(5, 3, prop, 0, raw, kTable, s, rs);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        EXPECT_NEAR(s[i], unrounded[i], kTol) << i;
+        EXPECT_EQ(rs[i], rounded[i]) << i;
+    }
+    EquatedScale(5, 3, prop, 1, raw, kTable, s, rs);
+    for (std::size_t i = 0; i < raw.size(); ++i) EXPECT_EQ(rs[i], truncated[i]) << i;
+}
+
+TEST(EquatedScale, IntegerRawScoresReturnTableEntries) {
+    const Vec raw = {0.0, 1.0, 2.0};
+    Vec s(3), rs(3);
+    EquatedScale(3, 3, Vec{0, 100, 1}, 0, raw, kTable, s, rs);
+    EXPECT_EQ(s, kTable);
+}
+
+TEST(EquatedScale, NaNRawScoreGivesNaNScaleScores) {
+    const Vec raw = {kNaN, 1.0};
+    for (int truncate : {0, 1}) {
+        Vec s(2), rs(2);
+        EquatedScale(2, 3, Vec{10, 16, 1}, truncate, raw, kTable, s, rs);
+        EXPECT_TRUE(std::isnan(s[0]));
+        EXPECT_TRUE(std::isnan(rs[0]));
+        EXPECT_EQ(s[1], 12.0);
+    }
+}
+
+TEST(EquatedScale, ExtremeRawScoresStayOnTheTable) {
+    const Vec raw = {kInf,
+                     -kInf,
+                     DBL_MAX,
+                     -DBL_MAX,
+                     1e300,
+                     std::nextafter(2.0, 0.0),
+                     std::nextafter(0.0, 1.0),
+                     DBL_MIN,
+                     kNaN};
+    const std::size_t n = raw.size();
+    Vec s(n), rs(n);
+    EquatedScale(static_cast<int>(n), 3, Vec{10, 16, 1}, 0, raw, kTable, s, rs);
+    EXPECT_EQ(s[0], kInf);
+    EXPECT_EQ(rs[0], 16.0);
+    EXPECT_EQ(s[1], -kInf);
+    EXPECT_EQ(rs[1], 10.0);
+    EXPECT_EQ(rs[2], 16.0);
+    EXPECT_EQ(rs[3], 10.0);
+    EXPECT_EQ(rs[4], 16.0);
+    EXPECT_NEAR(s[5], 15.0, kTol);
+    EXPECT_NEAR(s[6], 10.0, kTol);
+    EXPECT_NEAR(s[7], 10.0, kTol);
+    EXPECT_TRUE(std::isnan(s[8]) && std::isnan(rs[8]));
+}
+
+TEST(RawToScaleConversion, LinearTableIsReproducedEverywhere) {
+    // A table on a line a + b*raw gives that line at every raw score, inside
+    // or outside the table. The grid min 0.1, step 0.7, six points puts the
+    // floor of the segment index of the value just below the top on 5, past
+    // the last segment, so that case must be held on the table.
+    const double mn = 0.1, inc = 0.7, a = 3.0, b = -2.0;
+    const int nOld = 6;
+    const double mx = mn + (nOld - 1) * inc;
+    Vec table(nOld);
+    for (int k = 0; k < nOld; ++k) table[static_cast<std::size_t>(k)] = a + b * (mn + k * inc);
+    const Vec raw = {-4.0, mn, 0.45, 1.2, 2.0, std::nextafter(mx, -kInf), mx, 9.0};
+    Vec out(raw.size());
+    RawToScaleConversion(static_cast<int>(raw.size()), nOld, raw, table, mn, mx, inc, out);
+    // The table itself carries a rounding error or so per entry.
+    constexpr double kLineTol = 1e-12;
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        EXPECT_NEAR(out[i], a + b * raw[i], kLineTol) << raw[i];
+}
+
+TEST(RawToScaleConversion, DegenerateTablesGiveNonFiniteNotCrashes) {
+    const Vec raw = {-1.0, 0.5, 3.0};
+    Vec out(3, 0.0);
+    RawToScaleConversion(3, 1, raw, Vec{10}, 0.0, 0.0, 1.0, out);
+    for (double v : out) EXPECT_TRUE(std::isnan(v));
+    // Zero increment: the inner segment index is held on the table.
+    RawToScaleConversion(3, 3, raw, kTable, 0.0, 2.0, 0.0, out);
+    for (double v : out) EXPECT_FALSE(std::isfinite(v));
+    // Counts beyond the arrays are held to them.
+    Vec big(3, 0.0);
+    RawToScaleConversion(1000, 1000, raw, kTable, 0.0, 2.0, 1.0, big);
+    EXPECT_NEAR(big[1], 11.0, kTol);
+}
+
+struct RoundCase {
+    double x, smin, smax, sinc, rounded, truncated;
+};
+
+TEST(RoundToScale, RoundsFromZeroAndClampsBeforeRounding) {
+    const std::vector<RoundCase> cases =
+        {
+            {13.0, 10, 20, 2, 14, 12},  // multiples of the increment from 0
+            {12.2, 10, 20, 2, 12, 12},
+            {13.0, 11, 20, 2, 14, 12},  // still even with an odd minimum
+            {12.2, 11, 20, 2, 12, 12},
+            {-2.7, -10, 10, 1, -2, -2},  // trunc(-2.2) = -2 and trunc(-2.7) = -2
+            {35.6, 0, 35.7, 1, 36, 35},  // rounded past a maximum off the grid
+            {40.0, 0, 35.7, 1, 35.7, 35.7},
+            {35.7, 0, 35.7, 1, 35.7, 35.7},
+            {-20, -10, 10, 1, -10, -10},
+            {-10, -10, 10, 1, -10, -10},
+            {kInf, 0, 5, 1, 5, 5},
+            {-kInf, 0, 5, 1, 0, 0},
+        };
+    for (const RoundCase& c : cases) {
+        EXPECT_EQ(RoundToScale(c.x, c.smin, c.smax, c.sinc), c.rounded) << c.x << " inc " << c.sinc;
+        EXPECT_EQ(TruncateToScale(c.x, c.smin, c.smax, c.sinc), c.truncated)
+            << c.x << " inc " << c.sinc;
+    }
+}
+
+TEST(RoundToScale, ZeroQuotientIsPositiveZero) {
+    // An integer part of -0.2 is 0, never -0.
+    EXPECT_FALSE(std::signbit(RoundToScale(-0.7, -10, 10, 1)));
+    EXPECT_FALSE(std::signbit(TruncateToScale(-0.7, -10, 10, 1)));
+}
+
+TEST(RoundToScale, NonFiniteInputsAreDefined) {
+    EXPECT_TRUE(std::isnan(RoundToScale(kNaN, 0, 10, 1)));
+    EXPECT_TRUE(std::isnan(TruncateToScale(kNaN, 0, 10, 1)));
+    // A huge scale: the quotient is far beyond any int and still exact.
+    EXPECT_EQ(RoundToScale(4e300, -DBL_MAX, DBL_MAX, 1), 4e300);
+    EXPECT_EQ(TruncateToScale(-4e300, -DBL_MAX, DBL_MAX, 1), -4e300);
+    // Zero increment inside the bounds: no defined multiple.
+    EXPECT_TRUE(std::isnan(RoundToScale(3.0, 0, 10, 0)));
+}
+
+}  // namespace
+}  // namespace moldanix
