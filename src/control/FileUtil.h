@@ -18,8 +18,21 @@ void GetLine_LR_CR(std::string& line, int max_num_char, std::FILE* fp);
 // Splits `inpointer` (up to its first CR, LF or NUL) into blank/tab separated
 // fields. At most maxfields fields are returned; the field texts plus one NUL
 // each may use at most maxchar bytes (a field that would exceed it is dropped
-// with the rest of the line). Returns the number of fields.
+// with the rest of the line). Returns the number of fields; `fields` is
+// replaced by exactly those fields. Negative limits count as 0.
 int16_t GetFields(int16_t maxfields, int16_t maxchar, std::string_view inpointer,
                   std::vector<std::string>& fields);
+
+// Converts the leading decimal integer of `field` the way "%hd" reads it
+// (leading white space, an optional sign, digits; the rest of the field is
+// ignored). Fails, leaving *value unchanged, when the field does not begin
+// with such a number or its value is outside -32768..32767.
+bool ScanInt16(const std::string& field, int16_t* value);
+
+// Converts the leading floating-point number of `field` the way "%lf" reads
+// it (what strtod accepts; the rest of the field is ignored). Fails, leaving
+// *value unchanged, when the field does not begin with a number or the value
+// is not finite (nan, inf, or out of the range of double).
+bool ScanDouble(const std::string& field, double* value);
 
 }  // namespace moldanix

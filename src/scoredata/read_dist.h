@@ -10,7 +10,11 @@
 namespace moldanix {
 
 // The three per-record arrays of a data file: Form X frequencies, Form Y
-// frequencies and Form Y scale scores, slot k holding the k-th record.
+// frequencies and Form Y scale scores, slot k holding the k-th record. After
+// a successful read each vector has exactly as many entries as there are
+// records (the result of read_dist); a line with too few fields is no record,
+// so the records after it move up one slot. A placeholder field gives 0.0.
+// After any other result the vectors are empty.
 struct ScoreData {
     std::vector<double> pdist1;
     std::vector<double> pdist2;
@@ -28,7 +32,10 @@ int32_t GetNumLines(std::FILE* file);
 // frequency and Form Y scale score. Returns the record count (> 0), 0 for an
 // invalid file (no lines, no records, a numeric field that does not convert or
 // is not finite, a frequency above 1e12, a column below 1), -1 when the file
-// cannot be opened, -2 when a column number is 25 or more.
+// cannot be opened, -2 when a column number is 25 or more (tested before the
+// columns below 1; neither opens the file). Lines are read whole, whatever
+// their length. ncat1/ncat2 count the numeric Form X/Form Y frequency fields
+// (at most 32767; a larger count stays at 32767).
 int32_t read_dist(const std::string& inputFile, const std::array<int16_t, 3>& cols,
                   int16_t* ncat1, int16_t* ncat2, ScoreData* data);
 
