@@ -1,0 +1,82 @@
+// Polynomial log-linear presmoothing of one score distribution.
+#include "presmoothing/loglinear/UnivPolyLL.h"
+
+#include <algorithm>
+#include <climits>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "presmoothing/loglinear/MLLogLin.h"
+#include "presmoothing/loglinear/orthpoly.h"
+
+namespace moldanix {
+
+namespace {
+
+// Marks the outputs as not computed, within the bounds the caller gave.
+void MarkNotComputed(long ncat, std::span<double> fitcounts, double* deviance) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (ncat > 0) {
+        const auto n = std::min(static_cast<std::size_t>(ncat), fitcounts.size());
+        std::fill_n(fitcounts.begin(), n, nan);
+    }
+    if (deviance != nullptr) *deviance = nan;
+}
+
+}  // namespace
+
+int16_t UnivPolyLL(long ncat, int16_t degree, std::span<const double> scores,
+                   std::span<const double> rawcounts, std::span<double> fitcounts,
+                   double* deviance, std::span<double> para) {
+    const bool usable = ncat >= 1 && ncat <= INT_MAX && degree >= 1 && deviance != nullptr &&
+                        scores.size() >= static_cast<std::size_t>(ncat) &&
+                        rawcounts.size() >= static_cast<std::size_t>(ncat) &&
+                        fitcounts.size() >= static_cast<std::size_t>(ncat);
+    if (!usable) {
+        MarkNotComputed(ncat, fitcounts, deviance);
+        return 0;
+    }
+    const auto n = static_cast<std::size_t>(ncat);
+    // Saturated: the model reproduces the counts; no table is needed and
+    // para is left as it is.
+    if (degree >= ncat - 1) {
+        std::copy_n(rawcounts.begin(), n, fitcounts.begin());
+        *deviance = 0.0;
+        return 0;
+    }
+    if (para.size() < static_cast<std::size_t>(degree) + 1) {
+        MarkNotComputed(ncat, fitcounts, deviance);
+        return 0;
+    }
+
+    OrthPolyTable orpoly;
+    std::vector<std::span<const double>> design;
+    if (InitOrthPoly(degree, ncat, scores, orpoly) == 0) {
+        try {
+            design.reserve(static_cast<std::size_t>(degree));
+        } catch (const std::bad_alloc&) {
+            ReleaseOrthPoly(degree, orpoly);
+        }
+    }
+    if (orpoly.empty()) {
+        MarkNotComputed(ncat, fitcounts, deviance);
+        return 0;
+    }
+    for (long j = 1; j <= degree; ++j) design.push_back(orpoly.row(j));
+
+    LogLinModel model;
+    model.ncat = static_cast<int>(ncat);
+    model.npara = degree + 1;
+    model.para = para.first(static_cast<std::size_t>(degree) + 1);
+    model.design = design;
+    model.rawcounts = rawcounts.first(n);
+    model.fitcounts = fitcounts.first(n);
+    const int count = MLLogLin(model);
+
+    ReleaseOrthPoly(degree, orpoly);
+    *deviance = model.deviance;
+    return static_cast<int16_t>(count);
+}
+
+}  // namespace moldanix
