@@ -18,7 +18,12 @@ public:
     const double& operator[](int i) const { return data_[index(i)]; }
 
     int lo() const { return nl_; }
-    int hi() const { return nl_ + static_cast<int>(data_.size()) - 1; }
+    // Formed in 64 bits: nl + size - 1 is nh, which fits in an int even when
+    // nl + size does not (nh = INT_MAX).
+    int hi() const {
+        return static_cast<int>(static_cast<long long>(nl_) +
+                                static_cast<long long>(data_.size()) - 1);
+    }
     std::size_t size() const { return data_.size(); }
     // The element at index nl; consecutive indices follow it in memory.
     double* base() { return data_.data(); }

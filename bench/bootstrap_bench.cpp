@@ -1,0 +1,100 @@
+// Bootstrap benchmark: 1000 replications of the bundled example's full
+// analysis at 1 thread and at every hardware thread, against the cost of one
+// plain analysis and of its parts.
+//
+// Not built by default. From the repository root, after a Release build of
+// the libraries (cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release
+// -DMOLDANIX_TESTS=OFF && cmake --build build-rel --target moldanix_core):
+//
+//   g++ -std=c++20 -O2 -DNDEBUG -Isrc bench/bootstrap_bench.cpp -Lbuild-rel
+//       -lmoldanix_core -lmoldanix_analysis -lmoldanix_control -lmoldanix_scoredata
+//       -lmoldanix_equating -lmoldanix_loglinear -lmoldanix_beta4
+//       -lmoldanix_postsmoothing -lmoldanix_numeric -pthread -o build-rel/bootstrap_bench
+//
+// (one command line; the libraries in that order)
+//   build-rel/bootstrap_bench [EXAMPLE_DIR [REPLICATIONS]]
+//
+// EXAMPLE_DIR defaults to examples/random_groups (it must hold example.ctl).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analysis/Analysis.h"
+#include "analysis/Bootstrap.h"
+#include "analysis/RunSetup.h"
+#include "control/ReadControlFile.h"
+#include "control/SimOptions.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// Mean wall time of `reps` calls of f, in seconds.
+template <class F>
+double TimeEach(int reps, F f) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < reps; ++i) f();
+    return Seconds(t0, Clock::now()) / reps;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace moldanix;
+    const std::filesystem::path dir = argc > 1 ? argv[1] : "examples/random_groups";
+    const int nrep = argc > 2 ? std::atoi(argv[2]) : 1000;
+
+    SimOptions options;
+    std::string ifile, ofile;
+    if (ReadControlFile((dir / "example.ctl").string(), &options, &ifile, &ofile, stdout) != 0) {
+        std::fprintf(stderr, "cannot read %s\n", (dir / "example.ctl").string().c_str());
+        return 1;
+    }
+    RunData run;
+    if (SetupRun(options, (dir / ifile).string(), stdout, &run) != 0) {
+        std::fprintf(stderr, "setup failed\n");
+        return 1;
+    }
+    AnalysisResults full;
+    ComputeAnalysis(run, &full);
+
+    const int plainReps = 200;
+    const double plain = TimeEach(plainReps, [&] {
+        AnalysisResults r;
+        ComputeAnalysis(run, &r);
+    });
+    const double post = TimeEach(plainReps, [&] {
+        AnalysisResults r;
+        ComputePostsmoothing(run, &r);
+    });
+    std::printf("example: %d + %d score points, %ld + %ld examinees, %d S values, degrees 1..%d, "
+                "%d pairs\n",
+                run.ncat1, run.ncat2, run.ssamp1, run.ssamp2, run.smoothnum(), run.degreenum,
+                run.npairs());
+    std::printf("one plain analysis: %.3f ms (postsmoothing phase %.3f ms, presmoothing and pairs "
+                "%.3f ms)\n",
+                plain * 1e3, post * 1e3, (plain - post) * 1e3);
+
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    double t1 = 0.0;
+    for (int threads : {1, cores}) {
+        BootstrapResults res;
+        const auto t0 = Clock::now();
+        RunBootstrap(run, full, nrep, 0, threads, nullptr, &res);
+        const double wall = Seconds(t0, Clock::now());
+        if (threads == 1) t1 = wall;
+        std::printf("%d replications, %2d thread(s): %.3f s wall, %.3f ms per replication "
+                    "(%.2f x one plain analysis), speed-up %.2f\n",
+                    nrep, threads, wall, wall / nrep * 1e3, wall / nrep / plain, t1 / wall);
+    }
+    std::printf("cores: %d; speed-up target %.1f\n", cores, 0.6 * cores);
+    return 0;
+}

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Times whole runs of the program: median wall time of several runs and peak
+resident memory, for the bundled example, a run that fails at once (missing
+control file) and generated large cases.
+
+Usage: python3 bench/time_runs.py BUILD_DIR [REPEATS]
+BUILD_DIR must hold moldanix and bench/make_case (configure with
+-DMOLDANIX_BENCH=ON -DCMAKE_BUILD_TYPE=Release).
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def timed(cmd, cwd):
+    start = time.perf_counter()
+    proc = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.perf_counter() - start
+    return wall, usage.ru_maxrss / 1024.0, os.waitstatus_to_exitcode(status)
+
+
+def measure(name, cmd, cwd, repeats):
+    walls, peak, codes = [], 0.0, set()
+    for _ in range(repeats):
+        wall, rss, code = timed(cmd, cwd)
+        walls.append(wall)
+        peak = max(peak, rss)
+        codes.add(code)
+    med = statistics.median(walls)
+    print(f"{name:44s} median {med * 1000:9.2f} ms   peak {peak:7.1f} MB   exit {sorted(codes)}")
+    return med
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 11
+    exe = os.path.join(build, "moldanix")
+    make_case = os.path.join(build, "bench", "make_case")
+    work = tempfile.mkdtemp(prefix="moldanix-bench-")
+    try:
+        example = os.path.join(work, "example")
+        shutil.copytree(os.path.join(ROOT, "examples", "random_groups"), example, symlinks=False)
+        fail = measure("failing run (missing control file)", [exe, "missing.ctl"], work, repeats)
+        full = measure("bundled example", [exe, "example.ctl"], example, repeats)
+        print(f"{'example / failing run':44s} {full / fail:9.2f} x")
+        templates = os.path.join(ROOT, "templates")
+        for n, deg, svals, pairs in [(41, 15, 15, 15), (201, 15, 15, 15), (1001, 15, 15, 15),
+                                     (2001, 15, 15, 15)]:
+            case = os.path.join(work, f"case{n}")
+            subprocess.run([make_case, case, str(n), str(deg), str(svals), str(pairs), templates],
+                           check=True)
+            measure(f"{n} points, {deg} degrees, {svals} S, {pairs} pairs", [exe, "case.ctl"],
+                    case, max(3, repeats // 3))
+    finally:
+        shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()
