@@ -20,19 +20,26 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 def timed(cmd, cwd):
     start = time.perf_counter()
-    proc = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    wall = time.perf_counter() - start
-    return wall, usage.ru_maxrss / 1024.0, os.waitstatus_to_exitcode(status)
+    code = subprocess.call(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start, code
+
+
+def peak_mb(cmd, cwd):
+    """Peak resident memory of the program itself, by GNU time (-f %M, in KB)."""
+    if not os.path.exists("/usr/bin/time"):
+        return float("nan")
+    out = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, cwd=cwd, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True).stderr.strip().splitlines()
+    return int(out[-1]) / 1024.0
 
 
 def measure(name, cmd, cwd, repeats):
-    walls, peak, codes = [], 0.0, set()
+    walls, codes = [], set()
     for _ in range(repeats):
-        wall, rss, code = timed(cmd, cwd)
+        wall, code = timed(cmd, cwd)
         walls.append(wall)
-        peak = max(peak, rss)
         codes.add(code)
+    peak = peak_mb(cmd, cwd)
     med = statistics.median(walls)
     print(f"{name:44s} median {med * 1000:9.2f} ms   peak {peak:7.1f} MB   exit {sorted(codes)}")
     return med

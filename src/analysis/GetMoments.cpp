@@ -5,6 +5,15 @@
 
 namespace moldanix {
 
+namespace {
+// base^k for a small whole k, the sign of a negative base kept.
+double IntPow(double base, int k) {
+    double r = base;
+    for (int i = 1; i < k; ++i) r *= base;
+    return k == 0 ? 1.0 : r;
+}
+}  // namespace
+
 void GetMoments(double length, std::span<const double> score, std::span<const double> prop,
                 int num_moment, std::span<double> moment) {
     double ex = 0.0;
@@ -20,9 +29,9 @@ void GetMoments(double length, std::span<const double> score, std::span<const do
     for (int k = 3; k <= num_moment; ++k) {
         double sum = 0.0;
         for (std::size_t i = 0; static_cast<double>(i) < length; ++i) {
-            sum += std::pow(score[i] - ex, k) * prop[i];
+            sum += IntPow(score[i] - ex, k) * prop[i];
         }
-        moment[k] = sum / std::pow(sd, k);
+        moment[k] = sum / IntPow(sd, k);
     }
 }
 

@@ -12,13 +12,7 @@ DVector::DVector(int nl, int nh) : nl_(nl) {
     data_.assign(static_cast<std::size_t>(count), 0.0);
 }
 
-std::size_t DVector::index(int i) const {
-    const long long k = static_cast<long long>(i) - nl_;
-    if (k < 0 || static_cast<std::size_t>(k) >= data_.size()) {
-        nrerror("index out of range in dvector");
-    }
-    return static_cast<std::size_t>(k);
-}
+void DVector::out_of_range() { nrerror("index out of range in dvector"); }
 
 void nrerror(const char* error_text) {
     std::fprintf(stderr, "Numerical Recipes run-time error...\n");

@@ -31,7 +31,14 @@ public:
     void release() { std::vector<double>().swap(data_); }
 
 private:
-    std::size_t index(int i) const;
+    // Checked on every access: an index outside the range ends the process
+    // through nrerror rather than touching memory nothing owns.
+    std::size_t index(int i) const {
+        const long long k = static_cast<long long>(i) - nl_;
+        if (k < 0 || static_cast<unsigned long long>(k) >= data_.size()) out_of_range();
+        return static_cast<std::size_t>(k);
+    }
+    [[noreturn]] static void out_of_range();
     std::vector<double> data_;
     int nl_ = 0;
 };
