@@ -7,18 +7,21 @@
 // -DMOLDANIX_TESTS=OFF && cmake --build build-rel --target moldanix_core):
 //
 //   g++ -std=c++20 -O2 -DNDEBUG -Isrc bench/bootstrap_bench.cpp -Lbuild-rel
-//       -lmoldanix_core -lmoldanix_analysis -lmoldanix_control -lmoldanix_scoredata
+//       -lmoldanix_core -lmoldanix_analysis -lmoldanix_scoredata -lmoldanix_control
 //       -lmoldanix_equating -lmoldanix_loglinear -lmoldanix_beta4
 //       -lmoldanix_postsmoothing -lmoldanix_numeric -pthread -o build-rel/bootstrap_bench
 //
-// (one command line; the libraries in that order)
+// (one command line; the libraries in that order), then
+//
 //   build-rel/bootstrap_bench [EXAMPLE_DIR [REPLICATIONS]]
 //
 // EXAMPLE_DIR defaults to examples/random_groups (it must hold example.ctl).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +31,9 @@
 #include "analysis/RunSetup.h"
 #include "control/ReadControlFile.h"
 #include "control/SimOptions.h"
+#include "postsmoothing/EquateSpline2.h"
+#include "presmoothing/beta4/BetaCBinomial.h"
+#include "presmoothing/loglinear/UnivPolyLL.h"
 
 namespace {
 
@@ -82,6 +88,46 @@ int main(int argc, char** argv) {
     std::printf("one plain analysis: %.3f ms (postsmoothing phase %.3f ms, presmoothing and pairs "
                 "%.3f ms)\n",
                 plain * 1e3, post * 1e3, (plain - post) * 1e3);
+
+
+    // The main parts of one analysis, each over both forms or every S.
+    const auto m = static_cast<std::size_t>(run.mtot);
+    const double splines = TimeEach(plainReps, [&] {
+        std::vector<double> eq(m), se(m);
+        for (double sp : run.smooth_para) {
+            std::span<double> eqv[1] = {std::span<double>(eq)};
+            const double s[1] = {sp};
+            EquateSpline2(0, run.ncat1 - 1, 0, run.ncat2 - 1, static_cast<double>(run.ssamp1),
+                          static_cast<double>(run.ssamp2), run.sprop1, run.sprop2, eqv, s, 1,
+                          run.smoothlimit, se);
+        }
+    });
+    const double beta4 = TimeEach(plainReps, [&] {
+        for (int form = 0; form < 2; ++form) {
+            std::vector<double> density(m);
+            BetaCBinoDist beta;
+            beta.num_items = (form == 0 ? run.ncat1 : run.ncat2) - 1;
+            beta.momentsfit = 4;
+            beta.density = std::span<double>(density);
+            const std::vector<double>& f = form == 0 ? run.freq_pop1 : run.freq_pop2;
+            Beta4Smooth(std::span<const double>(f.data(), static_cast<std::size_t>(beta.num_items) + 1),
+                        &beta);
+        }
+    });
+    const double loglin = TimeEach(plainReps, [&] {
+        std::vector<double> fit(m), para(static_cast<std::size_t>(run.degreenum) + 1);
+        for (int form = 0; form < 2; ++form) {
+            const std::vector<double>& f = form == 0 ? run.freq_pop1 : run.freq_pop2;
+            const int ncat = form == 0 ? run.ncat1 : run.ncat2;
+            for (int d = run.degreenum; d >= 1; --d) {
+                double deviance = 0.0;
+                UnivPolyLL(ncat, static_cast<int16_t>(d), run.scores, f, fit, &deviance, para);
+            }
+        }
+    });
+    std::printf("  of which: %zu spline postsmoothings %.3f ms, Beta4 fits of both forms %.3f ms, "
+                "log-linear fits (%d degrees, both forms) %.3f ms\n",
+                run.smooth_para.size(), splines * 1e3, beta4 * 1e3, run.degreenum, loglin * 1e3);
 
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     double t1 = 0.0;
