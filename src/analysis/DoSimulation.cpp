@@ -1,6 +1,12 @@
 #include "analysis/DoSimulation.h"
 
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
 #include "analysis/Analysis.h"
+#include "analysis/Bootstrap.h"
 #include "analysis/GraphFiles.h"
 #include "analysis/Report.h"
 #include "analysis/ReportWriter.h"
@@ -25,7 +31,8 @@ void WritePostGraphHead(const RunData& run, GraphFiles& graphs) {
 }  // namespace
 
 int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
-                     const std::string& outputFile, std::FILE* console) {
+                     const std::string& outputFile, std::FILE* console,
+                     const OutputOptions& outputs) {
     RunData run;
     if (const int16_t code = SetupRun(options, inputFile, console, &run); code != 0) return code;
 
@@ -55,12 +62,28 @@ int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
                      outputFile.empty() ? "(standard output)" : outputFile.c_str());
         return 28;
     }
-    if (!graphs.failed.empty()) {
-        for (const std::string& name : graphs.failed) {
-            std::fprintf(console, "\n \a ERROR-->Writing graph file %s failed.", name.c_str());
-        }
-        return 29;
+
+    // The optional outputs, from the same results the report printed.
+    std::vector<std::string> failed_outputs;
+    if (outputs.csv) WriteCsvTables(run, results, OutputStem(outputFile), &failed_outputs);
+    if (outputs.svg) WriteSvgPlots(run, results, &failed_outputs);
+
+    if (outputs.bootstrap > 0) {
+        // Progress only where someone watches it.
+        std::FILE* progress = isatty(fileno(stderr)) ? stderr : nullptr;
+        BootstrapResults boot;
+        RunBootstrap(run, results, options.nrep, options.seed, outputs.threads, progress, &boot);
+        WriteBootstrapFiles(run, boot, OutputStem(outputFile), &failed_outputs);
     }
+
+    for (const std::string& name : graphs.failed) {
+        std::fprintf(console, "\n \a ERROR-->Writing graph file %s failed.", name.c_str());
+    }
+    for (const std::string& name : failed_outputs) {
+        std::fprintf(console, "\n \a ERROR-->Writing output file %s failed.", name.c_str());
+    }
+    if (!graphs.failed.empty()) return 29;
+    if (!failed_outputs.empty()) return 30;
     return 0;
 }
 

@@ -4,6 +4,16 @@ namespace moldanix {
 
 GraphTemplate::GraphTemplate(const std::string& name, std::FILE* console) {
     in_ = std::fopen(name.c_str(), "r");
+    if (in_) {
+        // A name that opens but cannot be read (a folder, say) is no template.
+        const int first = std::fgetc(in_);
+        if (first == EOF && std::ferror(in_)) {
+            std::fclose(in_);
+            in_ = nullptr;
+        } else if (first != EOF) {
+            std::ungetc(first, in_);
+        }
+    }
     if (!in_) std::fprintf(console, "error in reading template");
 }
 

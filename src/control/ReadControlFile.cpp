@@ -170,6 +170,11 @@ int16_t ReadControlFile(const std::string& cfile, SimOptions* options, std::stri
         const int16_t code = ApplyLine(fields, options, ifile, ofile, console);
         if (code != 0) return code;
     }
+    // A name that opens but cannot be read (a folder, say) names no control file.
+    if (std::ferror(fp.get())) {
+        std::fprintf(console, "\n \a\a ERROR-->Openning %s failed", cfile.c_str());
+        return 1;
+    }
     return 0;
 }
 

@@ -23,8 +23,12 @@ struct BetaCBinoDist {
 };
 
 // Fits the record's model to rfreq[0..num_items] (empty span: no frequencies,
-// the caller's rmoments are used). Returns 0, or -1 when density is empty/too
-// short or memory cannot be had.
+// the caller's rmoments are used). Returns 0, or -1 (nothing written) when
+// betafit is null, num_items < 1, density or a non-empty rfreq holds fewer
+// than num_items + 1 entries, or memory cannot be had. Frequencies whose
+// total is not positive and finite (e.g. all zero) give the uniform model,
+// fit code 0, rmoments 0.0 and both chi-squares -1.0. The parameters and the
+// fitted proportions are always finite.
 int16_t BetaSmooth(std::span<const double> rfreq, BetaCBinoDist* betafit, int twoParameter);
 int16_t Beta4Smooth(std::span<const double> rfreq, BetaCBinoDist* betafit);
 

@@ -1,0 +1,17 @@
+// Field formatting of the CSV tables.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace moldanix {
+
+// A text field: quoted when it holds a comma, a double quote, CR or LF,
+// with each double quote doubled inside the quotes; unchanged otherwise.
+std::string CsvField(std::string_view text);
+
+// A number with "%.17g" (enough digits to read back the same double);
+// "nan", "inf" and "-inf" for the values that are not finite.
+std::string CsvNumber(double value);
+
+}  // namespace moldanix

@@ -1,0 +1,45 @@
+// Line plots drawn as standalone SVG documents.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace moldanix {
+
+// One line of a plot; `y` has one value per x position, and a value that is
+// not finite breaks the line there.
+struct SvgSeries {
+    std::string label;      // legend text
+    std::string method;     // data-method attribute of the path
+    std::string parameter;  // data-parameter attribute (may be empty)
+    std::string colour;     // stroke colour
+    std::string dash;       // stroke-dasharray; empty for a solid line
+    double width = 1.5;     // stroke width
+    std::vector<double> y;
+};
+
+struct SvgPlot {
+    std::string title, subtitle;  // subtitle may be empty
+    std::string x_label, y_label;
+    std::vector<double> x;   // the x positions, ascending
+    bool zero_line = false;  // a dotted reference line at y = 0
+    // Bars centred on the x positions (empty: none), drawn behind the lines.
+    std::vector<double> bars;
+    std::string bars_label;
+    // A filled band between band_lo and band_hi (empty: none), behind the lines.
+    std::vector<double> band_lo, band_hi;
+    std::string band_label;
+    std::vector<SvgSeries> series;
+};
+
+// Stroke colour and dash pattern of the k-th smoothing column (k from 0):
+// 15 distinct colours, and dash patterns that change from each column to
+// the next, so that up to 15 columns stay apart in colour and in pattern.
+void SeriesStyle(int k, std::string* colour, std::string* dash);
+
+// The whole SVG document of `plot`: title, axes with ticks and labels, grid,
+// the band (<path class="se-band">), the bars (<rect class="observed">), one
+// <path class="series"> per series, and a legend.
+std::string RenderSvg(const SvgPlot& plot);
+
+}  // namespace moldanix
