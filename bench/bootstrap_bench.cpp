@@ -2,18 +2,10 @@
 // analysis at 1 thread and at every hardware thread, against the cost of one
 // plain analysis and of its parts.
 //
-// Not built by default. From the repository root, after a Release build of
-// the libraries (cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release
-// -DMOLDANIX_TESTS=OFF && cmake --build build-rel --target moldanix_core):
+// Built with the other benchmarks (configure with -DMOLDANIX_BENCH=ON
+// -DCMAKE_BUILD_TYPE=Release), then run from the repository root:
 //
-//   g++ -std=c++20 -O2 -DNDEBUG -Isrc bench/bootstrap_bench.cpp -Lbuild-rel
-//       -lmoldanix_core -lmoldanix_analysis -lmoldanix_scoredata -lmoldanix_control
-//       -lmoldanix_equating -lmoldanix_loglinear -lmoldanix_beta4
-//       -lmoldanix_postsmoothing -lmoldanix_numeric -pthread -o build-rel/bootstrap_bench
-//
-// (one command line; the libraries in that order), then
-//
-//   build-rel/bootstrap_bench [EXAMPLE_DIR [REPLICATIONS]]
+//   BUILD/bench/bootstrap_bench [EXAMPLE_DIR [REPLICATIONS]]
 //
 // EXAMPLE_DIR defaults to examples/random_groups (it must hold example.ctl).
 #include <algorithm>
