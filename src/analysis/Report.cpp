@@ -42,6 +42,19 @@ void MomentsHead(ReportWriter& out, const char* title) {
     out.print("\n%-10s%10s%10s%10s%10s", "Test Form", "Mean", "SE", "sk", "ku");
 }
 
+// The head of a raw score moments section: Form Y, Form X and the unsmoothed
+// equivalents; returns Form Y's moments (the target of the markers).
+Moments RawMomentsHead(const RunData& run, ReportWriter& out, const char* title,
+                       const Vec& unsmoothed) {
+    MomentsHead(out, title);
+    const Moments y = MomentsOf(run.ncat2, run.scores, run.sprop2);
+    PlainMomentsRow(out, "Form Y:", y);
+    PlainMomentsRow(out, "Form X:", MomentsOf(run.ncat1, run.scores, run.sprop1));
+    out.print("\nForm X Equated to Form Y Scale");
+    PlainMomentsRow(out, "Unsmth:", MomentsOf(run.ncat1, unsmoothed, run.sprop1));
+    return y;
+}
+
 // The Form Y part of a scale score moments section; returns the unrounded
 // Form Y moments (the target of the markers).
 Moments ScaleMomentsFormY(const RunData& run, ReportWriter& out, const char* title) {
@@ -158,12 +171,7 @@ void WritePostsmoothingSections(const RunData& run, const AnalysisResults& res,
     graphs.Finish(graphs.gpost, "graph_post.sas");
 
     // Section 2: raw score moments.
-    MomentsHead(out, "\n\nRaw Score Moments for Postsmoothing:");
-    const Moments y = MomentsOf(run.ncat2, run.scores, run.sprop2);
-    PlainMomentsRow(out, "Form Y:", y);
-    PlainMomentsRow(out, "Form X:", MomentsOf(run.ncat1, run.scores, run.sprop1));
-    out.print("\nForm X Equated to Form Y Scale");
-    PlainMomentsRow(out, "Unsmth:", MomentsOf(run.ncat1, post.raw[0], run.sprop1));
+    const Moments y = RawMomentsHead(run, out, "\n\nRaw Score Moments for Postsmoothing:", post.raw[0]);
     {
         std::vector<Moments> s_rows(static_cast<std::size_t>(smoothnum));
         for (int k = 1; k <= smoothnum; ++k) {
@@ -323,12 +331,7 @@ void WritePresmoothingSections(const RunData& run, const AnalysisResults& res,
 
     // Section 9: raw score moments, equated scores weighted by the smoothed
     // Form X distribution of their own column.
-    MomentsHead(out, "\n\nRaw Score Moments for Presmoothing:");
-    const Moments y = MomentsOf(run.ncat2, run.scores, run.sprop2);
-    PlainMomentsRow(out, "Form Y:", y);
-    PlainMomentsRow(out, "Form X:", MomentsOf(run.ncat1, run.scores, run.sprop1));
-    out.print("\nForm X Equated to Form Y Scale");
-    PlainMomentsRow(out, "Unsmth:", MomentsOf(run.ncat1, pre.raw[0], run.sprop1));
+    const Moments y = RawMomentsHead(run, out, "\n\nRaw Score Moments for Presmoothing:", pre.raw[0]);
     {
         std::vector<Moments> rows(ncols - 1);
         for (std::size_t k = 1; k < ncols; ++k) {
@@ -414,12 +417,7 @@ void WritePairedSections(const RunData& run, const AnalysisResults& res, ReportW
 
     // Section 16: raw score moments, each pair weighted by the Form X fit of
     // its new-form degree.
-    MomentsHead(out, "\n\nRaw Score Moments for Presmoothing:");
-    const Moments y = MomentsOf(run.ncat2, run.scores, run.sprop2);
-    PlainMomentsRow(out, "Form Y:", y);
-    PlainMomentsRow(out, "Form X:", MomentsOf(run.ncat1, run.scores, run.sprop1));
-    out.print("\nForm X Equated to Form Y Scale");
-    PlainMomentsRow(out, "Unsmth:", MomentsOf(run.ncat1, pairs.raw[0], run.sprop1));
+    const Moments y = RawMomentsHead(run, out, "\n\nRaw Score Moments for Presmoothing:", pairs.raw[0]);
     {
         std::vector<Moments> rows(npairs);
         for (std::size_t p = 1; p <= npairs; ++p) {

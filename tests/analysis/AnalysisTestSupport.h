@@ -1,5 +1,5 @@
-// Helpers for the analysis-run tests: a fresh working directory, captured
-// streams, formatted expected text and a reference moments routine.
+// Helpers for the analysis-run tests: the shared test support and a
+// reference moments routine.
 #pragma once
 
 #include <array>
@@ -14,107 +14,15 @@
 #include <system_error>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace moldanix::analysis_test {
 
-// A uniquely named directory under the system temp path, removed with its
-// contents on destruction.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        const auto base = std::filesystem::temp_directory_path();
-        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            auto candidate = base / ("moldanix-analysis-" + std::to_string(rd()) + std::to_string(rd()));
-            std::error_code ec;
-            if (std::filesystem::create_directory(candidate, ec)) path_ = candidate;
-        }
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-    // Writes `bytes` unchanged to `name` in the directory; returns its path.
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        const auto p = path_ / name;
-        std::ofstream f(p, std::ios::binary);
-        f << bytes;
-        return p.string();
-    }
-
-private:
-    std::filesystem::path path_;
-};
-
-// Makes `dir` the working directory for the scope and restores the old one.
-class ScopedChdir {
-public:
-    explicit ScopedChdir(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir);
-    }
-    ~ScopedChdir() {
-        std::error_code ec;
-        std::filesystem::current_path(old_, ec);
-    }
-    ScopedChdir(const ScopedChdir&) = delete;
-    ScopedChdir& operator=(const ScopedChdir&) = delete;
-
-private:
-    std::filesystem::path old_;
-};
-
-// A temporary stream; Contents() returns everything written to it so far.
-class CaptureFile {
-public:
-    CaptureFile() : f_(std::tmpfile()) {}
-    ~CaptureFile() {
-        if (f_) std::fclose(f_);
-    }
-    CaptureFile(const CaptureFile&) = delete;
-    CaptureFile& operator=(const CaptureFile&) = delete;
-
-    std::FILE* get() const { return f_; }
-
-    std::string Contents() const {
-        std::fflush(f_);
-        const long pos = std::ftell(f_);
-        std::rewind(f_);
-        std::string s;
-        int c;
-        while ((c = std::getc(f_)) != EOF) s.push_back(static_cast<char>(c));
-        std::fseek(f_, pos, SEEK_SET);
-        return s;
-    }
-
-private:
-    std::FILE* f_;
-};
-
-// The whole content of a file, or "<missing>" when it cannot be read.
-inline std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    if (!f) return "<missing>";
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-// printf into a string: the expected text is built from the report's own
-// format strings with values the tests derive independently.
-__attribute__((format(printf, 1, 2))) inline std::string Fmt(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::vector<char> buf(static_cast<std::size_t>(n > 0 ? n : 0) + 1);
-    std::vsnprintf(buf.data(), buf.size(), format, args);
-    va_end(args);
-    return std::string(buf.data(), static_cast<std::size_t>(n > 0 ? n : 0));
-}
+using moldanix::testing::CaptureFile;
+using moldanix::testing::Fmt;
+using moldanix::testing::ReadFile;
+using moldanix::testing::ScopedChdir;
+using moldanix::testing::TempDir;
 
 // Mean, standard deviation, skewness, kurtosis (entries 1..4) of score[i]
 // weighted by prop[i], i < n, by the two-pass route: the mean first, then the

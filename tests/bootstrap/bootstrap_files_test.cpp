@@ -13,7 +13,7 @@
 #include "analysis/Analysis.h"
 #include "analysis/Bootstrap.h"
 #include "bootstrap/BootstrapFixture.h"
-#include "control/TempDir.h"
+#include "support/TestSupport.h"
 
 namespace moldanix {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/TempDir.h"
+#include "support/TestSupport.h"
 
 namespace moldanix {
 namespace {

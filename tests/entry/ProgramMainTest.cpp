@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "control/TempDir.h"
+#include "support/TestSupport.h"
 
 namespace moldanix {
 namespace {

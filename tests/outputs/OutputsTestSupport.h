@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "control/ProgramEntry.h"
-#include "control/TempDir.h"
+#include "support/TestSupport.h"
 
 namespace moldanix::outputs_test {
 
@@ -26,27 +26,8 @@ using testing::CaptureFile;
 using testing::ScopedChdir;
 using testing::TempDir;
 
-// printf into a string, for building expected report text from CSV values
-// with the report's own format strings.
-__attribute__((format(printf, 1, 2))) inline std::string Fmt(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string s(static_cast<std::size_t>(n > 0 ? n : 0) + 1, '\0');
-    std::vsnprintf(s.data(), s.size(), format, args);
-    va_end(args);
-    s.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-    return s;
-}
-
-inline std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    if (!f) return "<missing>";
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+using testing::Fmt;
+using testing::ReadFile;
 
 // Two forms given as frequencies; the data file has one line per score of
 // the longer form, with "*" where the shorter form has no score point.

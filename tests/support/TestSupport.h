@@ -1,10 +1,13 @@
-// Test helpers: a fresh temporary directory per test, files written into it,
-// and FILE streams over strings.
+// Test helpers shared by the suites: a fresh temporary directory per test,
+// files written into it, a scoped working directory, captured FILE streams,
+// whole-file reads and printf into a string.
 #pragma once
 
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <system_error>
@@ -96,5 +99,28 @@ public:
 private:
     std::FILE* f_;
 };
+
+// The whole content of a file, or "<missing>" when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    if (!f) return "<missing>";
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// printf into a string: expected text is built from the report's own format
+// strings with values the tests derive independently.
+__attribute__((format(printf, 1, 2))) inline std::string Fmt(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string s(static_cast<std::size_t>(n > 0 ? n : 0) + 1, '\0');
+    std::vsnprintf(s.data(), s.size(), format, args);
+    va_end(args);
+    s.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+    return s;
+}
 
 }  // namespace moldanix::testing
