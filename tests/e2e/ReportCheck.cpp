@@ -1,5 +1,7 @@
 #include "ReportCheck.h"
 
+#include "support/TestSupport.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -914,18 +916,8 @@ double RefRound(double x, double smin, double smax, double sinc) {
 }
 
 std::array<double, 4> RefMoments(const std::vector<double>& values, const std::vector<double>& w, int n) {
-    double mean = 0.0;
-    for (int i = 0; i < n; ++i) mean += values[static_cast<std::size_t>(i)] * w[static_cast<std::size_t>(i)];
-    double c2 = 0.0, c3 = 0.0, c4 = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double dev = values[static_cast<std::size_t>(i)] - mean;
-        const double wi = w[static_cast<std::size_t>(i)];
-        c2 += dev * dev * wi;
-        c3 += dev * dev * dev * wi;
-        c4 += dev * dev * dev * dev * wi;
-    }
-    const double sd = std::sqrt(c2);
-    return {mean, sd, c3 / (sd * sd * sd), c4 / (c2 * c2)};
+    const std::array<double, 5> m = testing::RefMoments(values, w, n);
+    return {m[1], m[2], m[3], m[4]};
 }
 
 std::vector<std::string> VerifyReport(const std::string& report, const RunOptions& opts, const ScoreTable& d,

@@ -3,6 +3,8 @@
 // whole-file reads and printf into a string.
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace moldanix::testing {
 
@@ -121,6 +124,26 @@ __attribute__((format(printf, 1, 2))) inline std::string Fmt(const char* format,
     va_end(args);
     s.resize(static_cast<std::size_t>(n > 0 ? n : 0));
     return s;
+}
+
+// Mean, standard deviation, skewness, kurtosis (entries 1..4) of score[i]
+// weighted by prop[i], i < n, by the two-pass route: the mean first, then the
+// central moments by repeated multiplication. A different computation from
+// the program's (raw second moment, powers), so agreement is a real check.
+inline std::array<double, 5> RefMoments(const std::vector<double>& score,
+                                        const std::vector<double>& prop, int n) {
+    double mean = 0.0;
+    for (int i = 0; i < n; ++i) mean += score[static_cast<std::size_t>(i)] * prop[static_cast<std::size_t>(i)];
+    double c2 = 0.0, c3 = 0.0, c4 = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double d = score[static_cast<std::size_t>(i)] - mean;
+        const double w = prop[static_cast<std::size_t>(i)];
+        c2 += d * d * w;
+        c3 += d * d * d * w;
+        c4 += d * d * d * d * w;
+    }
+    const double sd = std::sqrt(c2);
+    return {0.0, mean, sd, c3 / (sd * sd * sd), c4 / (c2 * c2)};
 }
 
 }  // namespace moldanix::testing
