@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,8 @@ void WritePostGraphHead(const RunData& run, GraphFiles& graphs) {
     graphs.post->CopyThroughFifthL(outs);
 }
 
-}  // namespace
-
-int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
-                     const std::string& outputFile, std::FILE* console,
-                     const OutputOptions& outputs) {
+int16_t Run(const SimOptions& options, const std::string& inputFile,
+            const std::string& outputFile, std::FILE* console, const OutputOptions& outputs) {
     RunData run;
     if (const int16_t code = SetupRun(options, inputFile, console, &run); code != 0) return code;
 
@@ -85,6 +83,20 @@ int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
     if (!graphs.failed.empty()) return 29;
     if (!failed_outputs.empty()) return 30;
     return 0;
+}
+
+}  // namespace
+
+int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
+                     const std::string& outputFile, std::FILE* console,
+                     const OutputOptions& outputs) {
+    try {
+        return Run(options, inputFile, outputFile, console, outputs);
+    } catch (const std::bad_alloc&) {
+        // The run's working memory could not be had: no result is reported.
+        std::fprintf(console, "\n \a ERROR-->Allocating memory failed");
+        return 5;
+    }
 }
 
 }  // namespace moldanix

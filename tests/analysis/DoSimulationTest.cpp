@@ -195,5 +195,31 @@ TEST(DoSimulation, UncreatableGraphFileIsSkippedAndReportIsComplete) {
     EXPECT_EQ(ReadFile(blocked.path() / "graph_pre_eq.sas"), ReadFile(normal.path() / "graph_pre_eq.sas"));
 }
 
+// Writes that fail after the file was created (a full device) are reported:
+// the report with code 28, a graph file with code 29 after a complete report.
+TEST(DoSimulation, FailedWritesAreReportedNotClaimedAsSuccess) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    dir.Write("data.txt", kData);
+    {
+        CaptureFile console;
+        EXPECT_EQ(DoSimulation(Options(), "data.txt", "/dev/full", console.get()), 28);
+        EXPECT_EQ(console.Contents(),
+                  "error in reading templateerror in reading templateerror in reading template"
+                  "\n \a ERROR-->Writing output file /dev/full failed.");
+    }
+    std::filesystem::remove(dir.path() / "graph_pre_x.sas");
+    std::filesystem::create_symlink("/dev/full", dir.path() / "graph_pre_x.sas");
+    CaptureFile console;
+    EXPECT_EQ(DoSimulation(Options(), "data.txt", "report.txt", console.get()), 29);
+    EXPECT_EQ(console.Contents(),
+              "error in reading templateerror in reading templateerror in reading template"
+              "\n \a ERROR-->Writing graph file graph_pre_x.sas failed.");
+    const std::string report = ReadFile(dir.path() / "report.txt");
+    EXPECT_NE(report.find("Scale Score Moments for Presmoothing:"), std::string::npos);
+    EXPECT_NE(report.rfind("\n     rounded"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace moldanix
