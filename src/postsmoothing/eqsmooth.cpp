@@ -326,7 +326,9 @@ void smooth(int n1x, int n1y, int n2x, int n2y, std::span<const double> x,
                    whole(d));
     splineWithEnds(n2y, x[n2x], y, Yprime, seY, s, jlowY, jhighY, whole(ap), whole(bp),
                    whole(cp), whole(dp));
-    const int jendY = n2y - jhighY;
+    // The last Form Y score inside the limits, with the count held to the
+    // range splineWithEnds uses (equiv gives 0..n2y+1), so no count overflows.
+    const int jendY = n2y - (jhighY < 0 ? 0 : (jhighY > n2y + 1 ? n2y + 1 : jhighY));
 
     for (int i = n1x; i <= n2x; ++i) {
         const double v = x[i];

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "postsmoothing/EquateSpline2.h"
@@ -238,6 +239,33 @@ TEST(EquateSpline2, InverseOfTheFormYFunctionIsFoundOnItsCubicPieces) {
             EXPECT_NEAR(r.eqv[idx(i)], eqv[idx(i)], 1e-9) << i;
             EXPECT_NEAR(r.se[idx(i)], seX[idx(i)], 1e-9) << i;
         }
+    }
+}
+
+TEST(Smooth, NegativeTopCountsMeanNoScoreAboveTheLimit) {
+    // A count of top scores outside the limits below 0, however large, means
+    // none lies outside: the result is that of a count of 0.
+    Vec fX = testing_fixtures::betaBinomialCounts(20, 4.0, 3.0, 2000.0, 1.0);
+    Vec fY = testing_fixtures::betaBinomialCounts(20, 6.0, 3.5, 1800.0, 1.0);
+    constexpr int n = 20;
+    Vec scores(n + 1), rfX(n + 1), rcfX(n + 1), prX(n + 1), rfY(n + 1), rcfY(n + 1), prY(n + 1);
+    for (int i = 0; i <= n; ++i) scores[idx(i)] = i;
+    double tnx = 0.0, tny = 0.0;
+    freq(fX, rfX, rcfX, prX, &tnx, 0, n);
+    freq(fY, rfY, rcfY, prY, &tny, 0, n);
+    Vec xprime(n + 1), seX(n + 1), yprime(n + 1), seY(n + 1);
+    int lowX = 0, highX = 0, lowY = 0, highY = 0;
+    equiv(prX, scores, rfY, rcfY, tnx, tny, 0, 0, n, n, xprime, seX, 0.0, &lowX, &highX);
+    equiv(prY, scores, rfX, rcfX, tny, tnx, 0, 0, n, n, yprime, seY, 0.0, &lowY, &highY);
+    ASSERT_EQ(highX, 0);
+    ASSERT_EQ(highY, 0);
+
+    Vec want(n + 1), got(n + 1);
+    smooth(0, 0, n, n, scores, xprime, seX, scores, yprime, seY, want, 0.2, 0, 0, 0, 0);
+    for (int count : {-3, std::numeric_limits<int>::min()}) {
+        got.assign(n + 1, -99.0);
+        smooth(0, 0, n, n, scores, xprime, seX, scores, yprime, seY, got, 0.2, 0, count, 0, count);
+        for (int i = 0; i <= n; ++i) EXPECT_EQ(got[idx(i)], want[idx(i)]) << count << " " << i;
     }
 }
 
