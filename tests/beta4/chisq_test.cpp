@@ -36,13 +36,16 @@ TEST(PChiSqr, PoolsCategoriesAtOrBelowMinimum) {
         {10.0, {5, 7, 18, 30}, {4, 6, 20, 30}, 0.6, 3},
         // The only pooled category expects 0 but saw 5: infinite.
         {0.0, {10, 20, 5}, {20, 20, 0}, inf, 3},
-        // Nothing expected and nothing observed in the pool: no discrepancy.
-        {0.0, {20, 20, 0}, {20, 20, 0}, 0.0, 3},
+        // Nothing expected and nothing observed in the pool: the pooled term
+        // is 0^2 / 0, not a number.
+        {0.0, {20, 20, 0}, {20, 20, 0}, std::numeric_limits<double>::quiet_NaN(), 3},
     };
     for (const Case& c : cases) {
         long ncat = 0;
         const double chi = PChiSqr(static_cast<long>(c.raw.size()), c.minexp, c.raw, c.fit, ncat);
-        if (std::isinf(c.chi)) {
+        if (std::isnan(c.chi)) {
+            EXPECT_TRUE(std::isnan(chi));
+        } else if (std::isinf(c.chi)) {
             EXPECT_EQ(chi, c.chi);
         } else {
             EXPECT_NEAR(chi, c.chi, kTol);

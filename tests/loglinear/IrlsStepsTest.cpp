@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "presmoothing/loglinear/MLLogLin.h"
@@ -102,6 +103,17 @@ TEST(Prediction, ExponentAtOrBelowMinus700GivesExactlyZero) {
     // A positive count whose fit is guarded to zero loses its logarithmic
     // term: the deviance is -2 * raw, negative.
     EXPECT_DOUBLE_EQ(PredictIntercept(-710.0, {3.0}).deviance, -6.0);
+}
+
+TEST(Prediction, PredictorThatIsNotANumberIsNotAboveTheFloor) {
+    // Only a predictor above -700 is exponentiated; not-a-number is not, so
+    // its fitted count is 0 and the deviance keeps only -(raw - 0) per
+    // category: 2 * (0 - 3) = -6.
+    const Predicted p = PredictIntercept(std::numeric_limits<double>::quiet_NaN(), {0.0, 3.0});
+    EXPECT_EQ(p.fit[0], 0.0);
+    EXPECT_EQ(p.fit[1], 0.0);
+    EXPECT_EQ(p.deviance, -6.0);
+    EXPECT_TRUE(std::isnan(p.eta[0]));
 }
 
 }  // namespace

@@ -224,14 +224,37 @@ TEST(MLLogLin, DegenerateDesignFailsAtTheFirstMatrix) {
     for (double v : fit) EXPECT_TRUE(std::isnan(v));
 }
 
-TEST(UnivPolyLL, NotANumberInTheCountsPropagates) {
+// A count that is not a number starts at a not-a-number log count: its
+// weight is 0, but 0 times that response still makes X'Wy, and so every
+// parameter, not a number. The predictor is then nowhere above -700, every
+// fitted count is 0, the deviance carries the count's NaN, and the next
+// weights (the fitted counts) give a zero matrix, which ends the fit with -1.
+TEST(UnivPolyLL, NotANumberInTheCountsPropagatesToTheDeviance) {
     std::vector<double> raw = testing::Counts41();
     raw[17] = std::numeric_limits<double>::quiet_NaN();
     const Fit f = RunFit(raw, 4);
     EXPECT_TRUE(std::isnan(f.deviance));
-    for (double v : f.fit) EXPECT_TRUE(std::isnan(v));
+    for (double v : f.fit) EXPECT_EQ(v, 0.0);
+    for (double p : f.para) EXPECT_TRUE(std::isnan(p));
+    EXPECT_EQ(f.count, -1);
+}
+
+// A form whose lower half is empty, fitted with degree 10: the iterations
+// drive the empty categories down until a step overshoots, a fitted count
+// overflows and the next solve yields a predictor that is not a number.
+// Such a predictor is not above -700, so every fitted count becomes 0: the
+// deviance is then exactly 2 * sum(-(raw - 0)) = -2 * total, and a negative
+// deviance marks the fit as not converged.
+TEST(UnivPolyLL, DivergingFitEndsWithZeroCountsAndNegativeDeviance) {
+    std::vector<double> raw(11, 0.0);
+    for (double v : {1, 1, 1, 2, 3, 3, 4, 4, 6, 8, 11, 17, 27, 43, 69}) raw.push_back(v);
+    double total = 0;
+    for (double v : raw) total += v;
+    const Fit f = RunFit(raw, 10);
+    EXPECT_EQ(f.deviance, -2.0 * total);
+    for (double v : f.fit) EXPECT_EQ(v, 0.0);
+    EXPECT_LT(f.count, 0);
     EXPECT_GE(f.count, -30);
-    EXPECT_LE(f.count, 29);
 }
 
 TEST(UnivPolyLL, UnusableArgumentsWriteNaNAndReturnZero) {

@@ -46,9 +46,7 @@ double PChiSqr(long n, double minexpcount, std::span<const double> rawc,
     }
     if (pooled) {
         const double dev = poolObs - poolExp;
-        // Nothing observed where nothing is expected is no discrepancy; the
-        // plain quotient would be 0/0.
-        if (!(dev == 0.0 && poolExp == 0.0)) chi += dev * dev / poolExp;
+        chi += dev * dev / poolExp;
         ++terms;
     }
     ncat = terms;

@@ -12,7 +12,7 @@ double LRChiSqr(long n, std::span<const double> rawc, std::span<const double> fi
 // Pearson chi-square: categories with fitc > minexpcount add
 // (rawc - fitc)^2 / fitc; the others are pooled into one more term (with a
 // zero pooled expected frequency: infinite for a positive pooled observed,
-// 0 when nothing was observed either). ncat = the number of terms.
+// not a number when nothing was observed either). ncat = the number of terms.
 double PChiSqr(long n, double minexpcount, std::span<const double> rawc,
                std::span<const double> fitc, long& ncat);
 

@@ -11,15 +11,15 @@ namespace moldanix {
 
 namespace {
 
-// At or below this exponent the exponential is taken as 0.0 rather than a
-// value that underflows into the subnormal range. The test is written so that
-// a not-a-number exponent stays not-a-number.
+// Only an exponent above this is exponentiated; anything else, a
+// not-a-number exponent included, is taken as 0.0 rather than a value that
+// underflows into the subnormal range.
 constexpr double kExpFloor = -700.0;
 constexpr int kMaxIter = 30;
 constexpr double kDevianceTol = 0.001;
 constexpr double kParaTol = 1e-06;
 
-double GuardedExp(double v) { return v <= kExpFloor ? 0.0 : std::exp(v); }
+double GuardedExp(double v) { return v > kExpFloor ? std::exp(v) : 0.0; }
 
 std::size_t Size(int n) { return n > 0 ? static_cast<std::size_t>(n) : 0; }
 
