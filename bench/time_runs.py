@@ -54,8 +54,17 @@ def main():
     try:
         example = os.path.join(work, "example")
         shutil.copytree(os.path.join(ROOT, "examples", "random_groups"), example, symlinks=False)
-        fail = measure("failing run (missing control file)", [exe, "missing.ctl"], work, repeats)
-        full = measure("bundled example", [exe, "example.ctl"], example, repeats)
+        # The two are timed alternately, so that whatever else the machine does
+        # weighs on both alike.
+        fails, fulls = [], []
+        for _ in range(repeats):
+            fails.append(timed([exe, "missing.ctl"], work)[0])
+            fulls.append(timed([exe, "example.ctl"], example)[0])
+        fail, full = statistics.median(fails), statistics.median(fulls)
+        print(f"{'failing run (missing control file)':44s} median {fail * 1000:9.2f} ms   "
+              f"peak {peak_mb([exe, 'missing.ctl'], work):7.1f} MB")
+        print(f"{'bundled example':44s} median {full * 1000:9.2f} ms   "
+              f"peak {peak_mb([exe, 'example.ctl'], example):7.1f} MB")
         print(f"{'example / failing run':44s} {full / fail:9.2f} x")
         templates = os.path.join(ROOT, "templates")
         for n, deg, svals, pairs in [(41, 15, 15, 15), (201, 15, 15, 15), (1001, 15, 15, 15),

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <string>
 
 #include "analysis/GetMoments.h"
 
@@ -160,11 +161,12 @@ void WritePostsmoothingSections(const RunData& run, const AnalysisResults& res,
     for (double s : run.smooth_para) out.print("    S=%4.2f", s);
     out.print("%10s", "linear");
     for (std::size_t i = 0; i < m; ++i) {
-        for (ReportWriter* w : {&out, &graphs.gpost}) {
-            w->print("\n%10d", static_cast<int>(i));
-            w->print("%10.4f", res.seX[i]);
-            for (std::size_t k = 0; k < ncols; ++k) w->print("%10.3f", post.raw[k][i]);
-        }
+        std::string line;
+        AppendFormat(&line, "\n%10d", static_cast<int>(i));
+        AppendFormat(&line, "%10.4f", res.seX[i]);
+        for (std::size_t k = 0; k < ncols; ++k) AppendFormat(&line, "%10.3f", post.raw[k][i]);
+        out.write(line);
+        graphs.gpost.write(line);
     }
     graphs.post->CopyRest({&graphs.gpost});
     graphs.post->Close();
@@ -288,10 +290,11 @@ void DistributionSection(const RunData& run, const char* title, std::span<const 
     for (int d = 1; d <= run.degreenum; ++d) out.print("    C=%-4d", d);
     out.print("    Beta4 ");
     for (std::size_t i = 0; i < static_cast<std::size_t>(run.mtot); ++i) {
-        for (ReportWriter* w : {&out, &graph}) {
-            w->print("\n%-10d%10.7f", static_cast<int>(i), sprop[i]);
-            for (const Vec& row : rows) w->print("%10.7f", row[i]);
-        }
+        std::string line;
+        AppendFormat(&line, "\n%-10d%10.7f", static_cast<int>(i), sprop[i]);
+        for (const Vec& row : rows) AppendFormat(&line, "%10.7f", row[i]);
+        out.write(line);
+        graph.write(line);
     }
 }
 

@@ -57,6 +57,25 @@ void ReportWriter::int_field(int width, double value) {
     }
 }
 
+void AppendFormat(std::string* out, const char* format, ...) {
+    char buf[128];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    if (n >= 0 && static_cast<std::size_t>(n) < sizeof buf) {
+        out->append(buf, static_cast<std::size_t>(n));
+    } else if (n >= 0) {
+        const std::size_t at = out->size();
+        out->resize(at + static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(out->data() + at, static_cast<std::size_t>(n) + 1, format, again);
+        out->resize(at + static_cast<std::size_t>(n));
+    }
+    va_end(again);
+}
+
 bool ReportWriter::close() {
     if (!stream_) return !failed_;
     if (std::fflush(stream_) != 0 || std::ferror(stream_)) failed_ = true;

@@ -44,6 +44,10 @@ private:
     bool failed_ = false;
 };
 
+// printf-style formatting appended to a string, for text that goes to more
+// than one stream (a report row that is also a graph program's data row).
+void AppendFormat(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // The moment marker rule: for each of the four moments, the index (into
 // `candidates`) of the candidate closest to `target`, a tie keeping the
 // earlier one; the search starts at candidate 0. Moment vectors are indexed
