@@ -183,21 +183,41 @@ INSTANTIATE_TEST_SUITE_P(Parameters, IdenticalForms,
                                            IdentityCase{0.3, 0.6, -1, -1},
                                            IdentityCase{0.2, 0.02, 150.0, 90000.0}));
 
+// The unsmoothed equivalents, standard errors and limit counts of both
+// directions, as the driver computes them before smoothing.
+struct Unsmoothed {
+    Vec scores, xprime, seX, yprime, seY;
+    int lowX = 0, highX = 0, lowY = 0, highY = 0;
+};
+
+Unsmoothed BothDirections(Vec fX, Vec fY, int n, double slim) {
+    Unsmoothed u;
+    const auto m = static_cast<std::size_t>(n) + 1;
+    Vec rfX(m), rcfX(m), prX(m), rfY(m), rcfY(m), prY(m);
+    u.scores.resize(m);
+    for (int i = 0; i <= n; ++i) u.scores[idx(i)] = i;
+    double tnx = 0.0, tny = 0.0;
+    freq(fX, rfX, rcfX, prX, &tnx, 0, n);
+    freq(fY, rfY, rcfY, prY, &tny, 0, n);
+    u.xprime.resize(m);
+    u.seX.resize(m);
+    u.yprime.resize(m);
+    u.seY.resize(m);
+    equiv(prX, u.scores, rfY, rcfY, tnx, tny, 0, 0, n, n, u.xprime, u.seX, slim, &u.lowX, &u.highX);
+    equiv(prY, u.scores, rfX, rcfX, tny, tnx, 0, 0, n, n, u.yprime, u.seY, slim, &u.lowY, &u.highY);
+    return u;
+}
+
 TEST(EquateSpline2, InverseOfTheFormYFunctionIsFoundOnItsCubicPieces) {
     // Two realistic 40-item forms of 4000 and 3600 examinees.
     Vec fX = testing_fixtures::betaBinomialCounts(40, 4.0, 3.0, 4000.0);
     Vec fY = testing_fixtures::betaBinomialCounts(40, 6.0, 3.5, 3600.0);
     const Vec srcX = fX, srcY = fY;
     constexpr int n = 40;
-    Vec scores(n + 1), rfX(n + 1), rcfX(n + 1), prX(n + 1), rfY(n + 1), rcfY(n + 1), prY(n + 1);
-    for (int i = 0; i <= n; ++i) scores[idx(i)] = i;
-    double tnx = 0.0, tny = 0.0;
-    freq(fX, rfX, rcfX, prX, &tnx, 0, n);
-    freq(fY, rfY, rcfY, prY, &tny, 0, n);
-    Vec xprime(n + 1), seX(n + 1), yprime(n + 1), seY(n + 1);
-    int jlowX = 0, jhighX = 0, jlowY = 0, jhighY = 0;
-    equiv(prX, scores, rfY, rcfY, tnx, tny, 0, 0, n, n, xprime, seX, 0.01, &jlowX, &jhighX);
-    equiv(prY, scores, rfX, rcfX, tny, tnx, 0, 0, n, n, yprime, seY, 0.01, &jlowY, &jhighY);
+    const Unsmoothed u = BothDirections(fX, fY, n, 0.01);
+    const Vec& scores = u.scores;
+    const Vec &xprime = u.xprime, &seX = u.seX, &yprime = u.yprime, &seY = u.seY;
+    const int jlowX = u.lowX, jhighX = u.highX, jlowY = u.lowY, jhighY = u.highY;
 
     for (double s : {0.05, 0.3, 1.0}) {
         Vec eqv(n + 1);
@@ -248,17 +268,11 @@ TEST(Smooth, NegativeTopCountsMeanNoScoreAboveTheLimit) {
     Vec fX = testing_fixtures::betaBinomialCounts(20, 4.0, 3.0, 2000.0, 1.0);
     Vec fY = testing_fixtures::betaBinomialCounts(20, 6.0, 3.5, 1800.0, 1.0);
     constexpr int n = 20;
-    Vec scores(n + 1), rfX(n + 1), rcfX(n + 1), prX(n + 1), rfY(n + 1), rcfY(n + 1), prY(n + 1);
-    for (int i = 0; i <= n; ++i) scores[idx(i)] = i;
-    double tnx = 0.0, tny = 0.0;
-    freq(fX, rfX, rcfX, prX, &tnx, 0, n);
-    freq(fY, rfY, rcfY, prY, &tny, 0, n);
-    Vec xprime(n + 1), seX(n + 1), yprime(n + 1), seY(n + 1);
-    int lowX = 0, highX = 0, lowY = 0, highY = 0;
-    equiv(prX, scores, rfY, rcfY, tnx, tny, 0, 0, n, n, xprime, seX, 0.0, &lowX, &highX);
-    equiv(prY, scores, rfX, rcfX, tny, tnx, 0, 0, n, n, yprime, seY, 0.0, &lowY, &highY);
-    ASSERT_EQ(highX, 0);
-    ASSERT_EQ(highY, 0);
+    const Unsmoothed u = BothDirections(fX, fY, n, 0.0);
+    ASSERT_EQ(u.highX, 0);
+    ASSERT_EQ(u.highY, 0);
+    const Vec& scores = u.scores;
+    const Vec &xprime = u.xprime, &seX = u.seX, &yprime = u.yprime, &seY = u.seY;
 
     Vec want(n + 1), got(n + 1);
     smooth(0, 0, n, n, scores, xprime, seX, scores, yprime, seY, want, 0.2, 0, 0, 0, 0);
