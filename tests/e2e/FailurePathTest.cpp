@@ -13,14 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A valid data file: six score points on both forms.
-const std::string kData =
-    "3 2 10\n"
-    "9 5 12\n"
-    "14 9 15\n"
-    "11 12 19\n"
-    "6 10 24\n"
-    "2 7 30\n";
 
 const std::string kCtl = "c.ctl";
 const std::string kValidHead = "Input d.dat\nOutput r.out\n";

@@ -64,4 +64,13 @@ std::string ToCrLf(const std::string& text);
 // The four graph programs, in the order they are created.
 const std::vector<std::string>& GraphFileNames();
 
+// A valid data file: six score points on both forms.
+inline const std::string kData =
+    "3 2 10\n"
+    "9 5 12\n"
+    "14 9 15\n"
+    "11 12 19\n"
+    "6 10 24\n"
+    "2 7 30\n";
+
 }  // namespace moldanix::e2e

@@ -25,13 +25,6 @@ constexpr double kTimeLimitSeconds = 30.0;
 // Peak resident memory allowed to one run, sanitizer shadow memory included.
 constexpr long kMemoryLimitKb = 1024L * 1024L;
 
-const std::string kData =
-    "3 2 10\n"
-    "9 5 12\n"
-    "14 9 15\n"
-    "11 12 19\n"
-    "6 10 24\n"
-    "2 7 30\n";
 const std::string kBase = "Input d.dat\nOutput r.out\nP 0.1 0.5\nN 1 2\nOld 2\nScale 1 30 1\n";
 
 RunOptions BaseOptions() {
