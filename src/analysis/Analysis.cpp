@@ -19,11 +19,9 @@ using Vec = std::vector<double>;
 // Converts every raw row of `cols` from `first` on to the scale.
 void ScaleRows(const RunData& run, ColumnSet* cols, std::size_t first) {
     const auto m = static_cast<std::size_t>(run.mtot);
-    cols->scale.resize(cols->raw.size(), Vec(m, 0.0));
-    cols->rscale.resize(cols->raw.size(), Vec(m, 0.0));
+    cols->scale.assign(cols->raw.size(), Vec(m, 0.0));
+    cols->rscale.assign(cols->raw.size(), Vec(m, 0.0));
     for (std::size_t k = first; k < cols->raw.size(); ++k) {
-        cols->scale[k].assign(m, 0.0);
-        cols->rscale[k].assign(m, 0.0);
         EquatedScale(run.ncat1, run.ncat2, run.scaleprop, 0, cols->raw[k], run.oldscale,
                      cols->scale[k], cols->rscale[k]);
     }
@@ -66,20 +64,18 @@ void FitForm(const RunData& run, int ncat, double psamp, long ssamp, const Vec& 
     const int degreenum = run.degreenum;
     fits->deviance.assign(static_cast<std::size_t>(degreenum), 0.0);
     fits->loglin.assign(static_cast<std::size_t>(degreenum), Vec(m, 0.0));
-    fits->iterations.assign(static_cast<std::size_t>(degreenum), 0);
     Vec fitcounts(m, 0.0);
     Vec para(static_cast<std::size_t>(degreenum) + 1, 0.0);
     const auto n = static_cast<std::size_t>(ncat);
     for (int d = degreenum; d >= 1; --d) {
         double deviance = 0.0;
-        const int it = UnivPolyLL(ncat, static_cast<int16_t>(d), run.scores, raw, fitcounts,
+        UnivPolyLL(ncat, static_cast<int16_t>(d), run.scores, raw, fitcounts,
                                   &deviance, para);
         double sum_fit = 0.0;
         for (std::size_t i = 0; i < n; ++i) sum_fit += fitcounts[i];
         Vec& row = fits->loglin[static_cast<std::size_t>(d - 1)];
         for (std::size_t i = 0; i < n; ++i) row[i] = fitcounts[i] / sum_fit;
         fits->deviance[static_cast<std::size_t>(d - 1)] = deviance;
-        fits->iterations[static_cast<std::size_t>(d - 1)] = it;
     }
 }
 

@@ -30,7 +30,6 @@ struct FormFits {
     // distribution as proportions (mtot entries).
     std::vector<double> deviance;
     std::vector<std::vector<double>> loglin;
-    std::vector<int> iterations;
 };
 
 struct AnalysisResults {

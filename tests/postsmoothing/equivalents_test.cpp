@@ -82,20 +82,32 @@ TEST(StdErr, WorkedExampleToFourPlaces) {
     EXPECT_NEAR(se, 0.3354, 0.00005);
 }
 
+// equiv on four-point forms after freq, Form X to Form Y.
+struct SmallEquiv {
+    Vec prX = Vec(4), xprime = Vec(4), se = Vec(4);
+    int low = -1, high = -1;
+};
+
+SmallEquiv EquivOfSmallForms(Vec fX, Vec fY, double slim) {
+    SmallEquiv e;
+    Vec rfX(4), rcfX(4), rfY(4), rcfY(4), prY(4);
+    double tnx = 0.0, tny = 0.0;
+    freq(fX, rfX, rcfX, e.prX, &tnx, 0, 3);
+    freq(fY, rfY, rcfY, prY, &tny, 0, 3);
+    const Vec scores{0.0, 1.0, 2.0, 3.0};
+    equiv(e.prX, scores, rfY, rcfY, tnx, tny, 0, 0, 3, 3, e.xprime, e.se, slim, &e.low, &e.high);
+    return e;
+}
+
 // Form X frequencies {4,3,2,1} against Form Y {1,2,3,4} (N = 10 each):
 // percentile ranks 0.2, 0.55, 0.8, 0.95 on Form Y's cumulative 0.1, 0.3,
 // 0.6, 1.0 give 0.5 + 0.1/0.2, 1.5 + 0.25/0.3, 2.5 + 0.2/0.4, 2.5 + 0.35/0.4.
 TEST(Equiv, SmallFormsMatchHandComputedEquivalentsAndLordErrors) {
     Vec fX{4.0, 3.0, 2.0, 1.0}, fY{1.0, 2.0, 3.0, 4.0};
     const Vec srcX = fX, srcY = fY;
-    Vec rfX(4), rcfX(4), prX(4), rfY(4), rcfY(4), prY(4);
-    double tnx = 0.0, tny = 0.0;
-    freq(fX, rfX, rcfX, prX, &tnx, 0, 3);
-    freq(fY, rfY, rcfY, prY, &tny, 0, 3);
-    const Vec scores{0.0, 1.0, 2.0, 3.0};
-    Vec xprime(4), se(4);
-    int low = -1, high = -1;
-    equiv(prX, scores, rfY, rcfY, tnx, tny, 0, 0, 3, 3, xprime, se, 0.0, &low, &high);
+    const SmallEquiv e = EquivOfSmallForms(fX, fY, 0.0);
+    const Vec &prX = e.prX, &xprime = e.xprime, &se = e.se;
+    const int low = e.low, high = e.high;
 
     const Vec want{1.0, 1.5 + 0.25 / 0.3, 3.0, 3.375};
     const Vec below{0.1, 0.3, 0.6, 0.6};  // Form Y proportion below the score found
@@ -126,14 +138,8 @@ class EquivLimits : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(EquivLimits, CountsScoresOutsideThePercentileRankLimits) {
     const LimitCase c = GetParam();
     Vec fX{4.0, 3.0, 2.0, 1.0}, fY{1.0, 2.0, 3.0, 4.0};
-    Vec rfX(4), rcfX(4), prX(4), rfY(4), rcfY(4), prY(4);
-    double tnx = 0.0, tny = 0.0;
-    freq(fX, rfX, rcfX, prX, &tnx, 0, 3);
-    freq(fY, rfY, rcfY, prY, &tny, 0, 3);
-    const Vec scores{0.0, 1.0, 2.0, 3.0};
-    Vec xprime(4), se(4);
-    int low = -1, high = -1;
-    equiv(prX, scores, rfY, rcfY, tnx, tny, 0, 0, 3, 3, xprime, se, c.slim, &low, &high);
+    const SmallEquiv e = EquivOfSmallForms(fX, fY, c.slim);
+    const int low = e.low, high = e.high;
     EXPECT_EQ(low, c.low) << c.slim;
     EXPECT_EQ(high, c.high) << c.slim;
 }
