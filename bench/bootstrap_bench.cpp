@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/Analysis.h"
-#include "analysis/Bootstrap.h"
-#include "analysis/RunSetup.h"
+#include "run/Analysis.h"
+#include "bootstrap/Bootstrap.h"
+#include "run/RunSetup.h"
 #include "control/ReadControlFile.h"
 #include "control/SimOptions.h"
 #include "postsmoothing/EquateSpline2.h"

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "analysis/Analysis.h"
-#include "analysis/RunSetup.h"
+#include "run/Analysis.h"
+#include "run/RunSetup.h"
 #include "bench_fixtures.h"
 #include "equating/epequate.h"
 #include "equating/linequate.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "analysis/DoSimulation.h"
+#include "app/DoSimulation.h"
 #include "control/ReadControlFile.h"
 #include "fuzz_util.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "control/FileUtil.h"
+#include "text/FileUtil.h"
 
 namespace moldanix {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "control/FileUtil.h"
+#include "text/FileUtil.h"
 
 namespace moldanix {
 

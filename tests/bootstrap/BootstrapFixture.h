@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/RunSetup.h"
+#include "run/RunSetup.h"
 
 namespace moldanix::testing {
 

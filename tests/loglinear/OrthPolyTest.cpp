@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "loglinear/fixtures.h"
+#include "loglinear/Fixtures.h"
 #include "presmoothing/loglinear/orthpoly.h"
 
 namespace moldanix {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "loglinear/fixtures.h"
+#include "loglinear/Fixtures.h"
 #include "presmoothing/loglinear/MLLogLin.h"
 #include "presmoothing/loglinear/UnivPolyLL.h"
 #include "presmoothing/loglinear/orthpoly.h"

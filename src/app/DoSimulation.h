@@ -1,0 +1,23 @@
+// The analysis run: checks, data, methods, report and graph files.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "export/Outputs.h"
+#include "control/SimOptions.h"
+
+namespace moldanix {
+
+// Runs the whole analysis and writes the report to outputFile (to `console`
+// when it is empty) and the four graph programs to the working directory.
+// Once the report is complete, writes the CSV tables and SVG plots that
+// `outputs` asks for; they never change the report or the graph programs.
+// Console messages go to `console`. Returns 0, or the failure code (30: the
+// report is complete but a CSV or SVG file could not be written).
+int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
+                     const std::string& outputFile, std::FILE* console,
+                     const OutputOptions& outputs = OutputOptions{});
+
+}  // namespace moldanix

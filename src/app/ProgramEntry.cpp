@@ -1,0 +1,238 @@
+// The program's life up to and after the analysis run.
+#include "app/ProgramEntry.h"
+
+#include <charconv>
+#include <cstdint>
+#include <system_error>
+
+#include "app/DoSimulation.h"
+#include "control/ReadControlFile.h"
+#include "control/SimOptions.h"
+
+namespace moldanix {
+
+namespace {
+
+constexpr const char* kVersionLine = "MOLDANIX 3.22 (September 20, 2005)\n";
+
+constexpr const char* kUsage =
+    "Usage: moldanix [OPTIONS] [CONTROL_FILE]\n"
+    "       moldanix --help | --version\n"
+    "\n"
+    "Equates the new form (Form X) to the old form (Form Y) under the random-groups\n"
+    "design as the control file directs, and writes the report it names.\n"
+    "Without CONTROL_FILE, temp.ctl in the working directory is read when it\n"
+    "exists; otherwise the name of the control file is asked for.\n"
+    "\n"
+    "Options may stand anywhere; an option's value is the argument after it.\n"
+    "  --csv          also write STEM_conversions.csv, STEM_distributions.csv and\n"
+    "                 STEM_fit.csv beside the report (STEM: the report's name\n"
+    "                 without its extension, or moldanix when the report goes to\n"
+    "                 standard output)\n"
+    "  --svg          also write graph_post.svg, graph_pre_eq.svg, graph_pre_x.svg\n"
+    "                 and graph_pre_y.svg beside the graph programs\n"
+    "  --bootstrap N  bootstrap replications, 2 to 100000\n"
+    "  --seed S       bootstrap seed, a 32-bit signed whole number (default 0)\n"
+    "  --threads T    bootstrap worker threads, 1 to 1024 (default: the number of\n"
+    "                 hardware threads)\n"
+    "  --help         print this text and exit\n"
+    "  --version      print the program line and exit\n";
+
+constexpr const char* kSeeHelp = " (moldanix --help lists the options)";
+
+enum class OptionId { kCsv, kSvg, kBootstrap, kSeed, kThreads, kHelp, kVersion };
+
+struct OptionDef {
+    const char* name;
+    OptionId id;
+    bool takes_value;
+};
+
+constexpr OptionDef kOptions[] = {
+    {"--csv", OptionId::kCsv, false},
+    {"--svg", OptionId::kSvg, false},
+    {"--bootstrap", OptionId::kBootstrap, true},
+    {"--seed", OptionId::kSeed, true},
+    {"--threads", OptionId::kThreads, true},
+    {"--help", OptionId::kHelp, false},
+    {"--version", OptionId::kVersion, false},
+};
+
+// The whole of `text` as a decimal whole number (an optional leading minus,
+// then digits only) within [lo, hi].
+bool ParseWhole(const std::string& text, long long lo, long long hi, long long* value) {
+    long long v = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto [ptr, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || ptr != last || v < lo || v > hi) return false;
+    *value = v;
+    return true;
+}
+
+// Checks and stores the value of an option that takes one.
+bool TakeValue(const OptionDef& opt, const std::string& value, CommandLine* cl, std::string* error) {
+    long long lo = 0, hi = 0;
+    const char* range = "";
+    switch (opt.id) {
+        case OptionId::kBootstrap:
+            lo = kMinBootstrap;
+            hi = kMaxBootstrap;
+            range = "a whole number from 2 to 100000";
+            break;
+        case OptionId::kSeed:
+            lo = INT32_MIN;
+            hi = INT32_MAX;
+            range = "a whole number from -2147483648 to 2147483647";
+            break;
+        case OptionId::kThreads:
+            lo = kMinThreads;
+            hi = kMaxThreads;
+            range = "a whole number from 1 to 1024";
+            break;
+        default: return true;
+    }
+    long long v = 0;
+    if (!ParseWhole(value, lo, hi, &v)) {
+        *error = std::string("moldanix: ") + opt.name + " takes " + range + ", not \"" + value + "\"";
+        return false;
+    }
+    if (opt.id == OptionId::kBootstrap) {
+        cl->outputs.bootstrap = static_cast<int>(v);
+    } else if (opt.id == OptionId::kSeed) {
+        cl->seed = static_cast<int32_t>(v);
+    } else {
+        cl->outputs.threads = static_cast<int>(v);
+    }
+    return true;
+}
+
+bool IsScanSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads one white-space delimited word from `in`; empty when the input ends first.
+std::string ReadWord(std::FILE* in) {
+    std::string word;
+    int c = std::getc(in);
+    while (c != EOF && IsScanSpace(c)) c = std::getc(in);
+    while (c != EOF && !IsScanSpace(c)) {
+        word.push_back(static_cast<char>(c));
+        c = std::getc(in);
+    }
+    if (c != EOF) std::ungetc(c, in);
+    return word;
+}
+
+// The control-file name: the argument, else "temp.ctl" when it can be
+// opened, else the answer to a prompt.
+std::string ResolveControlFile(const CommandLine& cl, std::FILE* in, std::FILE* out) {
+    if (cl.has_cfile) return cl.cfile;
+    if (std::FILE* probe = std::fopen("temp.ctl", "r")) {
+        std::fclose(probe);
+        return "temp.ctl";
+    }
+    std::fputs("\nPlease enter control file name here: ", out);
+    std::fflush(out);
+    return ReadWord(in);
+}
+
+int Finish(int status, std::FILE* out) {
+    std::fflush(out);
+    return status;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* cl, std::string* error) {
+    *cl = CommandLine{};
+    bool help = false, version = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.rfind("--", 0) != 0) {
+            if (!cl->has_cfile) {
+                cl->has_cfile = true;
+                cl->cfile = arg;
+            }
+            continue;
+        }
+        const OptionDef* opt = nullptr;
+        for (const OptionDef& o : kOptions) {
+            if (arg == o.name) opt = &o;
+        }
+        if (!opt) {
+            *error = "moldanix: unknown option \"" + arg + "\"" + kSeeHelp;
+            return false;
+        }
+        if (opt->takes_value) {
+            if (i + 1 >= args.size()) {
+                *error = std::string("moldanix: option ") + opt->name + " needs a value" + kSeeHelp;
+                return false;
+            }
+            if (!TakeValue(*opt, args[++i], cl, error)) return false;
+            continue;
+        }
+        switch (opt->id) {
+            case OptionId::kCsv: cl->outputs.csv = true; break;
+            case OptionId::kSvg: cl->outputs.svg = true; break;
+            case OptionId::kHelp: help = true; break;
+            case OptionId::kVersion: version = true; break;
+            default: break;
+        }
+    }
+    // --help wins over --version: its text starts with the program line.
+    if (help) {
+        cl->action = CommandLine::Action::kHelp;
+    } else if (version) {
+        cl->action = CommandLine::Action::kVersion;
+    }
+    return true;
+}
+
+int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* out) {
+    CommandLine cl;
+    std::string error;
+    if (!ParseCommandLine(args, &cl, &error)) {
+        std::fprintf(out, "%s\n", error.c_str());
+        return Finish(1, out);
+    }
+    if (cl.action == CommandLine::Action::kVersion) {
+        std::fputs(kVersionLine, out);
+        return Finish(0, out);
+    }
+    if (cl.action == CommandLine::Action::kHelp) {
+        std::fputs(kVersionLine, out);
+        std::fputs(kUsage, out);
+        return Finish(0, out);
+    }
+
+    SimOptions options;
+    std::string ifile;
+    std::string ofile;
+    const std::string cfile = ResolveControlFile(cl, in, out);
+    std::fprintf(out, "\n\nThe control file you entered is: %s\n", cfile.c_str());
+
+    const int16_t control_code = ReadControlFile(cfile, &options, &ifile, &ofile, out);
+    if (control_code != 0) {
+        std::fprintf(out, "\n (code %d)(control)\n", control_code);
+        return Finish(1, out);
+    }
+    if (options.smoothtype == 1 && options.smoothpara[0] > 1.0) {
+        std::fputs("Invalid parameter for smoothing.\n", out);
+        return Finish(1, out);
+    }
+    // The bootstrap count and seed travel in the options record, which no
+    // control-file entry sets.
+    if (cl.outputs.bootstrap > 0) options.nrep = cl.outputs.bootstrap;
+    options.seed = cl.seed;
+    std::fflush(out);
+    const int16_t run_code = DoSimulation(options, ifile, ofile, out, cl.outputs);
+    if (run_code != 0) {
+        std::fprintf(out, "\n (code %d)(simulation)\n", run_code);
+        return Finish(1, out);
+    }
+    std::fprintf(out, "\nPlease close this window and see output file (%s) for results.", ofile.c_str());
+    return Finish(0, out);
+}
+
+}  // namespace moldanix

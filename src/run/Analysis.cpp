@@ -1,0 +1,144 @@
+#include "run/Analysis.h"
+
+#include <span>
+
+#include "numeric/GetMoments.h"
+#include "equating/epequate.h"
+#include "equating/linequate.h"
+#include "equating/scale.h"
+#include "postsmoothing/EquateSpline2.h"
+#include "presmoothing/beta4/BetaCBinomial.h"
+#include "presmoothing/loglinear/UnivPolyLL.h"
+
+namespace moldanix {
+
+namespace {
+
+using Vec = std::vector<double>;
+
+// Converts every raw row of `cols` from `first` on to the scale.
+void ScaleRows(const RunData& run, ColumnSet* cols, std::size_t first) {
+    const auto m = static_cast<std::size_t>(run.mtot);
+    cols->scale.assign(cols->raw.size(), Vec(m, 0.0));
+    cols->rscale.assign(cols->raw.size(), Vec(m, 0.0));
+    for (std::size_t k = first; k < cols->raw.size(); ++k) {
+        EquatedScale(run.ncat1, run.ncat2, run.scaleprop, 0, cols->raw[k], run.oldscale,
+                     cols->scale[k], cols->rscale[k]);
+    }
+}
+
+// Equipercentile equivalents under two (smoothed) distributions.
+Vec Equate(const RunData& run, const Vec& dist1, const Vec& dist2) {
+    Vec r(static_cast<std::size_t>(run.mtot), 0.0);
+    RawEquate(run.ncat1, run.ncat2, dist1, dist2, r);
+    return r;
+}
+
+void FitForm(const RunData& run, int ncat, double psamp, long ssamp, const Vec& freq,
+             const Vec& sprop, FormFits* fits) {
+    const auto m = static_cast<std::size_t>(run.mtot);
+    // Beta4 on the frequencies as read.
+    fits->beta_density.assign(m, 0.0);
+    BetaCBinoDist beta;
+    beta.num_items = ncat - 1;
+    beta.num_persons = psamp;
+    beta.lordk = 0.0;
+    beta.momentsfit = 4;
+    beta.density = std::span<double>(fits->beta_density);
+    double obs[5] = {0, 0, 0, 0, 0};
+    GetMoments(ncat, run.scores, sprop, 4, obs);
+    for (int j = 0; j < 4; ++j) beta.rmoments[j] = obs[j + 1];
+    Beta4Smooth(std::span<const double>(freq.data(), static_cast<std::size_t>(ncat)), &beta);
+    for (int j = 0; j < 4; ++j) {
+        fits->beta_fmoments[j] = beta.fmoments[j];
+        fits->beta_para[j] = beta.beta[j];
+    }
+    fits->beta_lrchisq = beta.lrchisq;
+    fits->beta_momentsfit = beta.momentsfit;
+    fits->beta_num_items = beta.num_items;
+
+    // Log-linear fits of every degree on the proportions scaled to the
+    // rounded sample size.
+    Vec raw(m, 0.0);
+    for (std::size_t i = 0; i < m; ++i) raw[i] = static_cast<double>(ssamp) * sprop[i];
+    const int degreenum = run.degreenum;
+    fits->deviance.assign(static_cast<std::size_t>(degreenum), 0.0);
+    fits->loglin.assign(static_cast<std::size_t>(degreenum), Vec(m, 0.0));
+    Vec fitcounts(m, 0.0);
+    Vec para(static_cast<std::size_t>(degreenum) + 1, 0.0);
+    const auto n = static_cast<std::size_t>(ncat);
+    for (int d = degreenum; d >= 1; --d) {
+        double deviance = 0.0;
+        UnivPolyLL(ncat, static_cast<int16_t>(d), run.scores, raw, fitcounts,
+                                  &deviance, para);
+        double sum_fit = 0.0;
+        for (std::size_t i = 0; i < n; ++i) sum_fit += fitcounts[i];
+        Vec& row = fits->loglin[static_cast<std::size_t>(d - 1)];
+        for (std::size_t i = 0; i < n; ++i) row[i] = fitcounts[i] / sum_fit;
+        fits->deviance[static_cast<std::size_t>(d - 1)] = deviance;
+    }
+}
+
+}  // namespace
+
+void ComputePostsmoothing(const RunData& run, AnalysisResults* out) {
+    const auto m = static_cast<std::size_t>(run.mtot);
+    const int smoothnum = run.smoothnum();
+    out->seX.assign(m, 0.0);
+    ColumnSet& post = out->post;
+    post.raw.assign(static_cast<std::size_t>(smoothnum) + 2, Vec(m, 0.0));
+    post.raw[0] = Equate(run, run.sprop1, run.sprop2);
+    for (int k = 1; k <= smoothnum; ++k) {
+        Vec& row = post.raw[static_cast<std::size_t>(k)];
+        std::span<double> eqv[1] = {std::span<double>(row)};
+        const double s[1] = {run.smooth_para[static_cast<std::size_t>(k - 1)]};
+        EquateSpline2(0, run.ncat1 - 1, 0, run.ncat2 - 1, static_cast<double>(run.ssamp1),
+                      static_cast<double>(run.ssamp2), run.sprop1, run.sprop2, eqv, s, 1,
+                      run.smoothlimit, out->seX);
+    }
+    LinearEquate(run.ncat1, run.ncat2, run.sprop1, run.sprop2, 0,
+                 post.raw[static_cast<std::size_t>(smoothnum) + 1]);
+    ScaleRows(run, &post, 0);
+}
+
+void ComputePresmoothing(const RunData& run, AnalysisResults* out) {
+    const auto m = static_cast<std::size_t>(run.mtot);
+    const auto degreenum = static_cast<std::size_t>(run.degreenum);
+    FitForm(run, run.ncat2, run.psamp2, run.ssamp2, run.freq_pop2, run.sprop2, &out->fitsY);
+    FitForm(run, run.ncat1, run.psamp1, run.ssamp1, run.freq_pop1, run.sprop1, &out->fitsX);
+
+    out->presmooth_x = out->fitsX.loglin;
+    out->presmooth_x.push_back(out->fitsX.beta_density);
+    out->presmooth_y = out->fitsY.loglin;
+    out->presmooth_y.push_back(out->fitsY.beta_density);
+
+    ColumnSet& pre = out->pre;
+    pre.raw.assign(degreenum + 2, Vec(m, 0.0));
+    pre.raw[0] = out->post.raw[0];
+    for (std::size_t k = 1; k <= degreenum + 1; ++k) {
+        pre.raw[k] = Equate(run, out->presmooth_x[k - 1], out->presmooth_y[k - 1]);
+    }
+    ScaleRows(run, &pre, 1);
+    pre.scale[0] = out->post.scale[0];
+    pre.rscale[0] = out->post.rscale[0];
+
+    ColumnSet& pairs = out->pairs;
+    const auto npairs = static_cast<std::size_t>(run.npairs());
+    pairs.raw.assign(npairs + 1, Vec(m, 0.0));
+    pairs.raw[0] = out->post.raw[0];
+    for (std::size_t p = 1; p <= npairs; ++p) {
+        const auto rx = static_cast<std::size_t>(run.newpara[p - 1] - 1);
+        const auto ry = static_cast<std::size_t>(run.oldpara[p - 1] - 1);
+        pairs.raw[p] = Equate(run, out->presmooth_x[rx], out->presmooth_y[ry]);
+    }
+    ScaleRows(run, &pairs, 1);
+    pairs.scale[0] = out->post.scale[0];
+    pairs.rscale[0] = out->post.rscale[0];
+}
+
+void ComputeAnalysis(const RunData& run, AnalysisResults* out) {
+    ComputePostsmoothing(run, out);
+    ComputePresmoothing(run, out);
+}
+
+}  // namespace moldanix

@@ -1,0 +1,31 @@
+#include "run/Columns.h"
+
+#include <cstdio>
+
+namespace moldanix {
+
+std::vector<ColumnLabel> DescribeColumns(const RunData& run, const AnalysisResults& res) {
+    std::vector<ColumnLabel> cols;
+    char buf[64];
+    cols.push_back({"postsmoothing", "unsmoothed", "", &res.post, 0});
+    for (int k = 1; k <= run.smoothnum(); ++k) {
+        std::snprintf(buf, sizeof buf, "%g", run.smooth_para[static_cast<std::size_t>(k - 1)]);
+        cols.push_back({"postsmoothing", "cubic_spline", buf, &res.post, static_cast<std::size_t>(k)});
+    }
+    cols.push_back({"postsmoothing", "linear", "", &res.post,
+                    static_cast<std::size_t>(run.smoothnum()) + 1});
+    for (int d = 1; d <= run.degreenum; ++d) {
+        cols.push_back({"presmoothing", "loglinear", std::to_string(d), &res.pre,
+                        static_cast<std::size_t>(d)});
+    }
+    cols.push_back({"presmoothing", "beta4", "", &res.pre, static_cast<std::size_t>(run.degreenum) + 1});
+    for (int p = 1; p <= run.npairs(); ++p) {
+        const auto i = static_cast<std::size_t>(p - 1);
+        cols.push_back({"pairs", "loglinear",
+                        std::to_string(run.newpara[i]) + "," + std::to_string(run.oldpara[i]),
+                        &res.pairs, static_cast<std::size_t>(p)});
+    }
+    return cols;
+}
+
+}  // namespace moldanix

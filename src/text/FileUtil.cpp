@@ -1,0 +1,91 @@
+// Line and field utilities shared by the control-file and data-file readers.
+#include "text/FileUtil.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace moldanix {
+
+namespace {
+
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+bool EndsFields(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+
+// The white space that the scanning conversions skip (isspace in the C locale).
+bool IsScanSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+void GetLine_LR_CR(std::string& line, int max_num_char, std::FILE* fp) {
+    line.clear();
+    int c = std::getc(fp);
+    while (c != '\n' && c != '\r' && c != EOF) {
+        line.push_back(static_cast<char>(c));
+        if (max_num_char >= 0 && line.size() > static_cast<std::size_t>(max_num_char)) break;
+        c = std::getc(fp);
+    }
+}
+
+int16_t GetFields(int16_t maxfields, int16_t maxchar, std::string_view inpointer,
+                  std::vector<std::string>& fields) {
+    fields.clear();
+    const int limit_fields = maxfields < 0 ? 0 : maxfields;
+    const int limit_bytes = maxchar < 0 ? 0 : maxchar;
+    int used = 0;  // bytes of field text plus one NUL per field
+    std::size_t pos = 0;
+    const std::size_t n = inpointer.size();
+    for (;;) {
+        while (pos < n && IsBlankOrTab(inpointer[pos])) ++pos;
+        if (pos >= n || EndsFields(inpointer[pos])) break;
+        if (static_cast<int>(fields.size()) + 1 > limit_fields) break;
+        std::string field;
+        while (pos < n && !IsBlankOrTab(inpointer[pos]) && !EndsFields(inpointer[pos])) {
+            if (used + 1 > limit_bytes) return static_cast<int16_t>(fields.size());
+            field.push_back(inpointer[pos]);
+            ++used;
+            ++pos;
+        }
+        if (used + 1 > limit_bytes) return static_cast<int16_t>(fields.size());
+        ++used;  // the field's NUL
+        fields.push_back(std::move(field));
+        if (pos >= n || EndsFields(inpointer[pos])) break;
+    }
+    return static_cast<int16_t>(fields.size());
+}
+
+bool ScanInt16(const std::string& field, int16_t* value) {
+    std::size_t pos = 0;
+    const std::size_t n = field.size();
+    while (pos < n && IsScanSpace(field[pos])) ++pos;
+    bool negative = false;
+    if (pos < n && (field[pos] == '+' || field[pos] == '-')) {
+        negative = field[pos] == '-';
+        ++pos;
+    }
+    const std::size_t first_digit = pos;
+    // Magnitude, held back from growing once it is past the 16-bit range.
+    int32_t magnitude = 0;
+    while (pos < n && field[pos] >= '0' && field[pos] <= '9') {
+        if (magnitude <= 32768) magnitude = magnitude * 10 + (field[pos] - '0');
+        ++pos;
+    }
+    if (pos == first_digit) return false;
+    const int32_t signed_value = negative ? -magnitude : magnitude;
+    if (signed_value < INT16_MIN || signed_value > INT16_MAX) return false;
+    *value = static_cast<int16_t>(signed_value);
+    return true;
+}
+
+bool ScanDouble(const std::string& field, double* value) {
+    const char* start = field.c_str();
+    char* end = nullptr;
+    const double v = std::strtod(start, &end);
+    if (end == start || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}
+
+}  // namespace moldanix

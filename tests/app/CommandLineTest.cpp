@@ -1,0 +1,157 @@
+// The command line: options anywhere, values, errors before anything is
+// read, the help text, and outputs that leave the report untouched.
+#include "app/ProgramEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "support/OutputFixtures.h"
+
+namespace moldanix {
+namespace {
+
+using outputs_test::kShortX;
+using outputs_test::RunDir;
+
+struct Parsed {
+    std::vector<std::string> args;
+    CommandLine::Action action;
+    std::string cfile;  // "<none>" when no name was given
+    bool csv, svg;
+    int bootstrap, threads;
+    int32_t seed;
+};
+
+TEST(ParseCommandLine, OptionsAnywhereAndTheFirstOtherArgumentNamesTheControlFile) {
+    using A = CommandLine::Action;
+    const Parsed cases[] = {
+        {{}, A::kRun, "<none>", false, false, 0, 0, 0},
+        {{"a.ctl"}, A::kRun, "a.ctl", false, false, 0, 0, 0},
+        {{"--csv", "a.ctl", "--svg"}, A::kRun, "a.ctl", true, true, 0, 0, 0},
+        {{"a.ctl", "b.ctl", "--csv"}, A::kRun, "a.ctl", true, false, 0, 0, 0},
+        {{"--bootstrap", "200", "--seed", "-5", "a.ctl", "--threads", "8"},
+         A::kRun, "a.ctl", false, false, 200, 8, -5},
+        // A value is the next argument, even one that names a file.
+        {{"--threads", "3", "x.ctl"}, A::kRun, "x.ctl", false, false, 0, 3, 0},
+        // The last of a repeated option counts.
+        {{"--threads", "8", "--threads", "2", "--seed", "1", "--seed", "9"},
+         A::kRun, "<none>", false, false, 0, 2, 9},
+        // The limits themselves are accepted; leading zeros are plain digits.
+        {{"--bootstrap", "2", "--threads", "1", "--seed", "-2147483648"},
+         A::kRun, "<none>", false, false, 2, 1, INT32_MIN},
+        {{"--bootstrap", "100000", "--threads", "1024", "--seed", "2147483647"},
+         A::kRun, "<none>", false, false, 100000, 1024, INT32_MAX},
+        {{"--bootstrap", "0010"}, A::kRun, "<none>", false, false, 10, 0, 0},
+        // Single-dash and empty arguments are names, as they always were.
+        {{"-x", "--csv"}, A::kRun, "-x", true, false, 0, 0, 0},
+        {{""}, A::kRun, "", false, false, 0, 0, 0},
+        {{"a.ctl", "--version"}, A::kVersion, "a.ctl", false, false, 0, 0, 0},
+        {{"--version", "--help"}, A::kHelp, "<none>", false, false, 0, 0, 0},
+    };
+    for (const Parsed& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += "[" + a + "]";
+        SCOPED_TRACE(joined);
+        CommandLine cl;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(c.args, &cl, &error)) << error;
+        EXPECT_EQ(cl.action, c.action);
+        EXPECT_EQ(cl.has_cfile ? cl.cfile : "<none>", c.cfile);
+        EXPECT_EQ(cl.outputs.csv, c.csv);
+        EXPECT_EQ(cl.outputs.svg, c.svg);
+        EXPECT_EQ(cl.outputs.bootstrap, c.bootstrap);
+        EXPECT_EQ(cl.outputs.threads, c.threads);
+        EXPECT_EQ(cl.seed, c.seed);
+    }
+}
+
+// Each of these ends the run with its message before anything is read: a
+// temp.ctl that would be read is there, and no file appears.
+TEST(ProgramMain, BadCommandLinesFailWithOneLineAndReadNothing) {
+    const std::string see = " (moldanix --help lists the options)\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--frob"}, "moldanix: unknown option \"--frob\"" + see},
+        {{"run.ctl", "--csv=yes"}, "moldanix: unknown option \"--csv=yes\"" + see},
+        {{"--"}, "moldanix: unknown option \"--\"" + see},
+        {{"--help", "--frob"}, "moldanix: unknown option \"--frob\"" + see},
+        {{"run.ctl", "--seed"}, "moldanix: option --seed needs a value" + see},
+        {{"--bootstrap"}, "moldanix: option --bootstrap needs a value" + see},
+        {{"--csv", "--threads"}, "moldanix: option --threads needs a value" + see},
+        {{"--bootstrap", "1"}, "moldanix: --bootstrap takes a whole number from 2 to 100000, not \"1\"\n"},
+        {{"--bootstrap", "100001"},
+         "moldanix: --bootstrap takes a whole number from 2 to 100000, not \"100001\"\n"},
+        {{"--bootstrap", "5x"}, "moldanix: --bootstrap takes a whole number from 2 to 100000, not \"5x\"\n"},
+        {{"--bootstrap", "2.5"},
+         "moldanix: --bootstrap takes a whole number from 2 to 100000, not \"2.5\"\n"},
+        {{"--bootstrap", ""}, "moldanix: --bootstrap takes a whole number from 2 to 100000, not \"\"\n"},
+        {{"--bootstrap", "+20"},
+         "moldanix: --bootstrap takes a whole number from 2 to 100000, not \"+20\"\n"},
+        {{"--bootstrap", "--csv"},
+         "moldanix: --bootstrap takes a whole number from 2 to 100000, not \"--csv\"\n"},
+        {{"--seed", "2147483648"},
+         "moldanix: --seed takes a whole number from -2147483648 to 2147483647, not \"2147483648\"\n"},
+        {{"--seed", "-2147483649"},
+         "moldanix: --seed takes a whole number from -2147483648 to 2147483647, not \"-2147483649\"\n"},
+        {{"--seed", "99999999999999999999999"},
+         "moldanix: --seed takes a whole number from -2147483648 to 2147483647, not "
+         "\"99999999999999999999999\"\n"},
+        {{"--seed", " 7"},
+         "moldanix: --seed takes a whole number from -2147483648 to 2147483647, not \" 7\"\n"},
+        {{"--threads", "0"}, "moldanix: --threads takes a whole number from 1 to 1024, not \"0\"\n"},
+        {{"--threads", "1025"}, "moldanix: --threads takes a whole number from 1 to 1024, not \"1025\"\n"},
+        {{"--threads", "-1"}, "moldanix: --threads takes a whole number from 1 to 1024, not \"-1\"\n"},
+    };
+    RunDir dir(kShortX);
+    dir.Write("temp.ctl", "P 2\n");
+    const auto before = dir.Listing();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto r = dir.Run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.console, c.message);
+        EXPECT_EQ(dir.Listing(), before);
+    }
+}
+
+TEST(ProgramMain, HelpListsEveryOption) {
+    RunDir dir(kShortX);
+    const auto r = dir.Run({"run.ctl", "--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* option :
+         {"--csv", "--svg", "--bootstrap N", "--seed S", "--threads T", "--help", "--version"}) {
+        EXPECT_NE(r.console.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    }
+    EXPECT_EQ(r.console.find("control file you entered"), std::string::npos);
+    EXPECT_FALSE(dir.Exists("out/rep.txt"));
+}
+
+// The report and the graph programs do not depend on the options; the
+// options only add files.
+TEST(ProgramMain, OptionsLeaveTheReportAndGraphProgramsByteIdentical) {
+    RunDir plain(kShortX), with(kShortX);
+    const auto a = plain.Run({"run.ctl"});
+    const auto b =
+        with.Run({"--csv", "--seed", "-7", "run.ctl", "--svg", "--threads", "2", "--bootstrap", "20"});
+    ASSERT_EQ(a.status, 0) << a.console;
+    ASSERT_EQ(b.status, 0) << b.console;
+    for (const char* name :
+         {"out/rep.txt", "graph_post.sas", "graph_pre_eq.sas", "graph_pre_x.sas", "graph_pre_y.sas"}) {
+        const std::string text = plain.Read(name);
+        EXPECT_NE(text, "<missing>") << name;
+        EXPECT_EQ(with.Read(name), text) << name;
+    }
+    for (const char* name : {"out/rep_conversions.csv", "out/rep_distributions.csv", "out/rep_fit.csv",
+                             "graph_post.svg", "graph_pre_eq.svg", "graph_pre_x.svg", "graph_pre_y.svg"}) {
+        EXPECT_FALSE(plain.Exists(name)) << name;
+        EXPECT_TRUE(with.Exists(name)) << name;
+    }
+}
+
+}  // namespace
+}  // namespace moldanix

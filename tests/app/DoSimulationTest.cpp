@@ -1,0 +1,225 @@
+// The whole run: report and graph files in the working directory, and the
+// failures that must not stop (or must stop) the output.
+#include "app/DoSimulation.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/RunFixtures.h"
+
+namespace moldanix {
+namespace {
+
+using analysis_test::CaptureFile;
+using analysis_test::Fmt;
+using analysis_test::ReadFile;
+using analysis_test::ScopedChdir;
+using analysis_test::TempDir;
+
+// Both forms with the same symmetric distribution over six score points,
+// so the unsmoothed and the linear equating are the identity.
+const char kData[] = "5 5 10\n10 10 12\n20 20 14\n20 20 16\n10 10 18\n5 5 20\n";
+const char* const kGraphs[] = {"graph_pre_x.sas", "graph_pre_y.sas", "graph_pre_eq.sas", "graph_post.sas"};
+
+SimOptions Options() {
+    SimOptions o;
+    o.smoothnum = 1;
+    o.smoothpara[0] = 0.25;
+    o.newnum = 1;
+    o.newpara[0] = 2;
+    o.oldnum = 1;
+    o.oldpara[0] = 2;
+    o.scaleprop = {10, 20, 1};
+    return o;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char ch : s) {
+        if (ch == sep) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur.push_back(ch);
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+// The first characters of `s`, as many as `prefix` has.
+std::string Head(const std::string& s, const std::string& prefix) { return s.substr(0, prefix.size()); }
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> f;
+    for (std::string w; in >> w;) f.push_back(w);
+    return f;
+}
+
+TEST(DoSimulation, MissingTemplatesStillGiveCompleteGraphFiles) {
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    const std::string data = dir.Write("data.txt", kData);
+    CaptureFile console;
+    ASSERT_EQ(DoSimulation(Options(), data, "report.txt", console.get()), 0);
+    EXPECT_EQ(console.Contents(),
+              "error in reading template"
+              "error in reading template"
+              "error in reading template");
+
+    // graph_post.sas: count line, list line, then one row per score:
+    // score, SE, unsmoothed, S = 0.25, linear.
+    const std::string post = ReadFile(dir.path() / "graph_post.sas");
+    ASSERT_EQ(Head(post, "1\n 0.25 \n"), "1\n 0.25 \n") << post;
+    const std::vector<std::string> rows = Split(post.substr(9), '\n');
+    ASSERT_EQ(rows.size(), 7u) << post;  // the rows begin with their line feed
+    EXPECT_EQ(rows[0], "");
+    for (int i = 0; i < 6; ++i) {
+        const std::string& row = rows[static_cast<std::size_t>(i) + 1];
+        ASSERT_EQ(row.size(), 50u) << row;
+        const std::vector<std::string> f = Fields(row);
+        ASSERT_EQ(f.size(), 5u) << row;
+        EXPECT_EQ(f[0], std::to_string(i));
+        EXPECT_EQ(f[2], Fmt("%.3f", static_cast<double>(i))) << "identity equating: " << row;
+        EXPECT_EQ(f[4], Fmt("%.3f", static_cast<double>(i))) << "identity linear: " << row;
+    }
+    // Section 1 of the report holds the same rows.
+    const std::string report = ReadFile(dir.path() / "report.txt");
+    const std::string head = "    S=0.25    linear";
+    const std::size_t from = report.find(head);
+    const std::size_t to = report.find("\n\nRaw Score Moments for Postsmoothing:");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ(report.substr(from + head.size(), to - from - head.size()), post.substr(9));
+
+    // graph_pre_eq.sas: degree count, degree list, rows of score, SE,
+    // unsmoothed, degrees 1 and 2, Beta4, then a line feed.
+    const std::string eq = ReadFile(dir.path() / "graph_pre_eq.sas");
+    ASSERT_EQ(Head(eq, "2\n1 2 \n"), "2\n1 2 \n") << eq;
+    const std::vector<std::string> eq_rows = Split(eq.substr(7), '\n');
+    ASSERT_EQ(eq_rows.size(), 8u) << eq;
+    EXPECT_EQ(eq_rows[7], "");
+    for (int i = 0; i < 6; ++i) {
+        const std::vector<std::string> f = Fields(eq_rows[static_cast<std::size_t>(i) + 1]);
+        ASSERT_EQ(f.size(), 6u);
+        EXPECT_EQ(f[0], std::to_string(i));
+        EXPECT_EQ(f[2], Fmt("%.5f", static_cast<double>(i)));
+    }
+    // Smoothed distributions: score, observed proportion, degrees 1 and 2, Beta4.
+    for (const char* name : {"graph_pre_x.sas", "graph_pre_y.sas"}) {
+        const std::string g = ReadFile(dir.path() / name);
+        ASSERT_EQ(Head(g, "2\n1 2 \n"), "2\n1 2 \n") << name;
+        const std::vector<std::string> r = Split(g.substr(7), '\n');
+        ASSERT_EQ(r.size(), 8u) << name;
+        const std::vector<std::string> f = Fields(r[3]);
+        ASSERT_EQ(f.size(), 5u) << name;
+        EXPECT_EQ(f[0], "2");
+        EXPECT_EQ(f[1], "0.2857143") << name;  // 20 / 70
+    }
+}
+
+TEST(DoSimulation, EachRunRecreatesTheGraphFiles) {
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    const std::string data = dir.Write("data.txt", kData);
+    dir.Write("template_pre.sas", "p1\n%a\np2\n%b\np3\n    lines;\np4\n");
+    dir.Write("template_pre_eq.sas", "e1\n%a\ne2\n%b\ne3\n    lines;\ne4\n");
+    dir.Write("template_post.sas", "q1\n%a\nq2\n%b\nq3\n    lines;\nq4\n");
+    CaptureFile console;
+    ASSERT_EQ(DoSimulation(Options(), data, "report.txt", console.get()), 0);
+    std::vector<std::string> first;
+    for (const char* n : kGraphs) first.push_back(ReadFile(dir.path() / n));
+    const std::string report = ReadFile(dir.path() / "report.txt");
+    const std::string post_head = "q1\n%a\n1\nq2\n%b\n 0.25 \nq3\n    lines;\n\n         0";
+    EXPECT_EQ(Head(first[3], post_head), post_head);
+    EXPECT_EQ(first[3].substr(first[3].size() - 3), "q4\n");
+
+    ASSERT_EQ(DoSimulation(Options(), data, "report.txt", console.get()), 0);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(ReadFile(dir.path() / kGraphs[k]), first[k]) << kGraphs[k];
+    EXPECT_EQ(ReadFile(dir.path() / "report.txt"), report);
+    EXPECT_EQ(console.Contents(), "");
+}
+
+TEST(DoSimulation, ReportOnConsoleWhenNameIsEmpty) {
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    const std::string data = dir.Write("data.txt", kData);
+    CaptureFile console, quiet;
+    dir.Write("template_pre.sas", "");
+    dir.Write("template_pre_eq.sas", "");
+    dir.Write("template_post.sas", "");
+    ASSERT_EQ(DoSimulation(Options(), data, "named.txt", quiet.get()), 0);
+    ASSERT_EQ(DoSimulation(Options(), data, "", console.get()), 0);
+    std::string named = ReadFile(dir.path() / "named.txt");
+    const std::string line = "Output file:\tnamed.txt\n";
+    named.replace(named.find(line), line.size(), "Output file:\t\n");
+    EXPECT_EQ(console.Contents(), named);
+    EXPECT_NE(named.back(), '\n') << "the report does not end with a line feed";
+}
+
+TEST(DoSimulation, UncreatableReportStopsBeforeAnyGraphFile) {
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    const std::string data = dir.Write("data.txt", kData);
+    CaptureFile console;
+    EXPECT_EQ(DoSimulation(Options(), data, "no/such/dir/report.txt", console.get()), 13);
+    EXPECT_EQ(console.Contents(), "\n \a ERROR-->Cannot create output file no/such/dir/report.txt.");
+    for (const char* n : kGraphs) EXPECT_FALSE(std::filesystem::exists(dir.path() / n)) << n;
+}
+
+TEST(DoSimulation, UncreatableGraphFileIsSkippedAndReportIsComplete) {
+    TempDir normal, blocked;
+    std::string expected;
+    {
+        ScopedChdir cd(normal.path());
+        const std::string data = normal.Write("data.txt", kData);
+        CaptureFile console;
+        ASSERT_EQ(DoSimulation(Options(), "data.txt", "report.txt", console.get()), 0);
+        expected = ReadFile(normal.path() / "report.txt");
+    }
+    ScopedChdir cd(blocked.path());
+    blocked.Write("data.txt", kData);
+    std::filesystem::create_directory(blocked.path() / "graph_post.sas");
+    CaptureFile console;
+    EXPECT_EQ(DoSimulation(Options(), "data.txt", "report.txt", console.get()), 0);
+    EXPECT_EQ(console.Contents(),
+              "error in reading templateerror in reading templateerror in reading template"
+              "error in creating sas outfile");
+    EXPECT_EQ(ReadFile(blocked.path() / "report.txt"), expected);
+    EXPECT_EQ(ReadFile(blocked.path() / "graph_pre_eq.sas"), ReadFile(normal.path() / "graph_pre_eq.sas"));
+}
+
+// Writes that fail after the file was created (a full device) are reported:
+// the report with code 28, a graph file with code 29 after a complete report.
+TEST(DoSimulation, FailedWritesAreReportedNotClaimedAsSuccess) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    dir.Write("data.txt", kData);
+    {
+        CaptureFile console;
+        EXPECT_EQ(DoSimulation(Options(), "data.txt", "/dev/full", console.get()), 28);
+        EXPECT_EQ(console.Contents(),
+                  "error in reading templateerror in reading templateerror in reading template"
+                  "\n \a ERROR-->Writing output file /dev/full failed.");
+    }
+    std::filesystem::remove(dir.path() / "graph_pre_x.sas");
+    std::filesystem::create_symlink("/dev/full", dir.path() / "graph_pre_x.sas");
+    CaptureFile console;
+    EXPECT_EQ(DoSimulation(Options(), "data.txt", "report.txt", console.get()), 29);
+    EXPECT_EQ(console.Contents(),
+              "error in reading templateerror in reading templateerror in reading template"
+              "\n \a ERROR-->Writing graph file graph_pre_x.sas failed.");
+    const std::string report = ReadFile(dir.path() / "report.txt");
+    EXPECT_NE(report.find("Scale Score Moments for Presmoothing:"), std::string::npos);
+    EXPECT_NE(report.rfind("\n     rounded"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace moldanix

@@ -1,0 +1,97 @@
+#include "report/ReportWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "support/RunFixtures.h"
+
+namespace moldanix {
+namespace {
+
+using analysis_test::CaptureFile;
+
+std::string IntField(int width, double value) {
+    CaptureFile f;
+    ReportWriter w(f.get(), false);
+    w.int_field(width, value);
+    w.close();
+    return f.Contents();
+}
+
+TEST(ReportWriterIntField, TruncatesTowardZeroRightAligned) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {25.5, "     25"},   {25.0, "     25"},   {-7.9, "     -7"},
+        {-0.5, "      0"},   {0.0, "      0"},    {1234567.9, "1234567"},
+        {3e10, "30000000000"},                   // beyond the int range, not wrapped
+        {-3e10, "-30000000000"},
+        {std::nan(""), "    nan"}, {inf, "    inf"}, {-inf, "   -inf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IntField(7, c.value), c.text) << c.value;
+}
+
+TEST(ReportWriterIntField, MatchesIntConversionInsideIntRange) {
+    // For finite values in range the field is exactly "%7d" of the value
+    // converted to int by truncation.
+    for (double v : {-32767.99, -1.01, 0.99, 17.5, 2147483647.0, -2147483648.0}) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%7d", static_cast<int>(v));
+        EXPECT_EQ(IntField(7, v), buf) << v;
+    }
+}
+
+TEST(ReportWriter, WritesNothingWithoutStream) {
+    ReportWriter w;
+    w.print("%d", 5);
+    w.int_field(7, 1.0);
+    EXPECT_FALSE(w.is_open());
+    EXPECT_TRUE(w.close());
+}
+
+using Row = std::array<double, 5>;  // entries 1..4: mean, sd, skewness, kurtosis
+
+TEST(MarkClosest, PicksStrictlyCloserCandidatePerMoment) {
+    const double nan = std::nan("");
+    const Row target = {0, 10.0, 2.0, 0.0, 3.0};
+    const struct {
+        const char* what;
+        std::vector<Row> candidates;
+        std::array<int, 4> winners;  // per moment 1..4
+    } cases[] = {
+        {"single candidate wins everything", {{0, 99, 99, 99, 99}}, {0, 0, 0, 0}},
+        {"later closer candidate replaces",
+         {{0, 12.0, 2.5, 1.0, 3.5}, {0, 10.5, 3.0, 0.5, 3.4}, {0, 9.0, 2.1, 0.7, 2.0}},
+         {1, 2, 1, 1}},
+        {"tie keeps the earlier column, also across the target",
+         {{0, 11.0, 2.5, -0.25, 3.0}, {0, 9.0, 1.5, 0.25, 3.0}}, {0, 0, 0, 0}},
+        {"NaN candidate never replaces",
+         {{0, 12.0, 2.5, 1.0, 3.5}, {0, nan, nan, nan, nan}}, {0, 0, 0, 0}},
+        {"candidate after a NaN still compared with the current one",
+         {{0, 12.0, 2.5, 1.0, 3.5}, {0, nan, nan, nan, nan}, {0, 11.0, 2.0, 2.0, 3.5}},
+         {2, 2, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const MomentMarks m = MarkClosest(target.data(), c.candidates);
+        for (int j = 1; j <= 4; ++j) {
+            EXPECT_EQ(m.winner[j], c.winners[static_cast<std::size_t>(j - 1)]) << c.what << ", moment " << j;
+        }
+    }
+}
+
+TEST(MarkClosest, NoCandidatesMarksTheFirstPosition) {
+    const Row target = {0, 1, 1, 1, 1};
+    const std::vector<Row> none;
+    const MomentMarks m = MarkClosest(target.data(), none);
+    for (int j = 1; j <= 4; ++j) EXPECT_EQ(m.winner[j], 0);
+}
+
+}  // namespace
+}  // namespace moldanix

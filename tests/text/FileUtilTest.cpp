@@ -1,0 +1,182 @@
+// Line reading, field splitting and the scanning conversions.
+#include "text/FileUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace moldanix {
+namespace {
+
+using testing::CaptureFile;
+
+// Reads lines the way the control-file reader does: until the stream's end.
+std::vector<std::string> ReadAllLines(const std::string& bytes, int max_num_char) {
+    CaptureFile f(bytes);
+    std::vector<std::string> lines;
+    std::string line;
+    while (!std::feof(f.get())) {
+        GetLine_LR_CR(line, max_num_char, f.get());
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct LineCase {
+    const char* name;
+    std::string bytes;
+    int max_num_char;
+    std::vector<std::string> expected;
+};
+
+TEST(GetLineLrCr, SplitsOnEveryLineEndConvention) {
+    const std::string a151(151, 'a');
+    const std::string b49(49, 'b');
+    const std::vector<LineCase> cases = {
+        {"LF", "ab\ncd\n", 150, {"ab", "cd", ""}},
+        {"CR LF reads a line then an empty line", "ab\r\ncd\r\n", 150, {"ab", "", "cd", "", ""}},
+        {"lone CR", "ab\rcd\r", 150, {"ab", "cd", ""}},
+        {"no final line end", "ab\ncd", 150, {"ab", "cd"}},
+        {"empty stream", "", 150, {""}},
+        {"200 characters cut into 151 and 49", a151 + b49 + "\n", 150, {a151, b49, ""}},
+        // The cut stops before the line end, so the LF then ends an empty line.
+        {"exactly 151 characters", a151 + "\nx", 150, {a151, "", "x"}},
+        {"negative limit reads the line whole", a151 + b49 + "\n", -1, {a151 + b49, ""}},
+        {"limit 0 keeps one character", "abc\n", 0, {"a", "b", "c", "", ""}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadAllLines(c.bytes, c.max_num_char), c.expected) << c.name;
+    }
+}
+
+struct FieldCase {
+    const char* name;
+    std::string text;
+    int16_t maxfields;
+    int16_t maxchar;
+    std::vector<std::string> expected;
+};
+
+std::string Numbered(int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += " f" + std::to_string(i);
+    return s;
+}
+
+std::vector<std::string> NumberedFields(int n) {
+    std::vector<std::string> v;
+    for (int i = 1; i <= n; ++i) v.push_back("f" + std::to_string(i));
+    return v;
+}
+
+TEST(GetFields, SplitsOnBlanksAndTabsWithinLimits) {
+    const std::vector<FieldCase> cases = {
+        {"blanks and tabs", "  a\tbb  c \t", 20, 149, {"a", "bb", "c"}},
+        {"empty text", "", 20, 149, {}},
+        {"blanks and tabs only", " \t \t", 20, 149, {}},
+        {"CR ends the fields", "a b\r c", 20, 149, {"a", "b"}},
+        {"LF ends the fields", "a b\n c", 20, 149, {"a", "b"}},
+        {"NUL ends the fields", std::string("a\0b c", 5), 20, 149, {"a"}},
+        {"other control characters belong to a field", "a\vb c", 20, 149, {"a\vb", "c"}},
+        {"25 fields capped at 20", Numbered(25), 20, 149, NumberedFields(20)},
+        {"exactly maxfields", Numbered(3), 3, 149, NumberedFields(3)},
+        {"maxfields 0", "a b", 0, 149, {}},
+        // "abc" + NUL and "de" + NUL take 4 + 3 = 7 bytes.
+        {"field bytes exactly at maxchar", "abc de", 20, 7, {"abc", "de"}},
+        {"second field's NUL over maxchar drops it", "abc de", 20, 6, {"abc"}},
+        {"second field's text over maxchar drops it", "abc def", 20, 6, {"abc"}},
+        {"an over-long field drops the rest of the line", "abcdefgh x", 20, 5, {}},
+        {"blanks use no bytes", "a          b", 20, 4, {"a", "b"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> fields{"stale"};
+        const int16_t n = GetFields(c.maxfields, c.maxchar, c.text, fields);
+        EXPECT_EQ(fields, c.expected) << c.name;
+        EXPECT_EQ(n, static_cast<int16_t>(c.expected.size())) << c.name;
+    }
+}
+
+struct ShortCase {
+    const char* field;
+    bool ok;
+    int16_t value;
+};
+
+TEST(ScanInt16, AcceptsWhatShortDecimalScanningAcceptsWithinRange) {
+    const std::vector<ShortCase> cases = {
+        {"12", true, 12},
+        {"2.5", true, 2},
+        {"12abc", true, 12},
+        {"+7", true, 7},
+        {"-0", true, 0},
+        {"\v\f 9", true, 9},
+        {"0x10", true, 0},
+        {"000000000000000000000042", true, 42},
+        {"32767", true, 32767},
+        {"-32768", true, -32768},
+        {"32768", false, 0},
+        {"-32769", false, 0},
+        {"65537", false, 0},
+        {"99999999999999999999999", false, 0},
+        {"abc", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"+-1", false, 0},
+        {".5", false, 0},
+    };
+    for (const auto& c : cases) {
+        int16_t v = 1234;
+        EXPECT_EQ(ScanInt16(c.field, &v), c.ok) << c.field;
+        EXPECT_EQ(v, c.ok ? c.value : int16_t{1234}) << c.field;
+    }
+}
+
+struct DoubleCase {
+    const char* field;
+    bool ok;
+    double value;
+};
+
+TEST(ScanDouble, AcceptsALeadingFiniteNumber) {
+    const std::vector<DoubleCase> cases = {
+        {"12abc", true, 12.0},
+        {".005x", true, 0.005},
+        {"-1.5", true, -1.5},
+        {"+2", true, 2.0},
+        {"1e3", true, 1000.0},
+        {"1e", true, 1.0},
+        {"12.0x", true, 12.0},
+        {"0x1p3", true, 8.0},
+        {" \t3.25", true, 3.25},
+        {".", false, 0},
+        {"abc", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"nan", false, 0},
+        {"NaN(123)", false, 0},
+        {"inf", false, 0},
+        {"-infinity", false, 0},
+        {"1e999", false, 0},
+        {"-1e999", false, 0},
+    };
+    for (const auto& c : cases) {
+        double v = -777.0;
+        EXPECT_EQ(ScanDouble(c.field, &v), c.ok) << c.field;
+        EXPECT_EQ(v, c.ok ? c.value : -777.0) << c.field;
+    }
+}
+
+TEST(ScanDouble, AcceptsUnderflowAsATinyFiniteValue) {
+    double v = -1.0;
+    ASSERT_TRUE(ScanDouble("1e-400", &v));
+    EXPECT_TRUE(std::isfinite(v));
+    EXPECT_GE(v, 0.0);
+    EXPECT_LT(v, 1e-300);
+}
+
+}  // namespace
+}  // namespace moldanix
