@@ -189,7 +189,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* cl, std
     return true;
 }
 
-int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* out) {
+int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
+                std::FILE* err) {
+    (void)err;
     CommandLine cl;
     std::string error;
     if (!ParseCommandLine(args, &cl, &error)) {

@@ -12,9 +12,11 @@ namespace moldanix {
 
 // Runs the program with the command-line arguments `args` (without the
 // program name), reading the prompt answer from `in` and writing every console
-// message (and a report without a file name) to `out`. Returns the process
-// exit status: 0 after a completed run, 1 after any failure.
-int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* out);
+// message (and a report without a file name) to `out`, and the diagnostics
+// (where an input file is wrong, warnings) to `err`. Returns the process exit
+// status: 0 after a completed run, 1 after any failure.
+int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
+                std::FILE* err);
 
 // Limits of the option values.
 inline constexpr int kMinBootstrap = 2;

@@ -47,6 +47,7 @@ private:
 struct RunOutcome {
     int status = -1;
     std::string console;
+    std::string errors;  // standard error: the diagnostics
 };
 
 // Each test runs in a fresh working directory.
@@ -57,9 +58,11 @@ protected:
     RunOutcome Run(const std::vector<std::string>& args, const std::string& input = "") {
         InputStream in(input);
         CaptureFile out;
+        CaptureFile err;
         RunOutcome r;
-        r.status = ProgramMain(args, in.get(), out.get());
+        r.status = ProgramMain(args, in.get(), out.get(), err.get());
         r.console = out.Contents();
+        r.errors = err.Contents();
         return r;
     }
 

@@ -62,6 +62,7 @@ inline const std::string kControl =
 struct RunOutcome {
     int status = -1;
     std::string console;
+    std::string errors;  // standard error: the diagnostics
 };
 
 // A fresh directory with the graph templates, the score data "data.txt",
@@ -82,9 +83,11 @@ public:
         ScopedChdir cwd(dir_.path());
         CaptureFile in("");
         CaptureFile out;
+        CaptureFile err;
         RunOutcome r;
-        r.status = ProgramMain(args, in.get(), out.get());
+        r.status = ProgramMain(args, in.get(), out.get(), err.get());
         r.console = out.Contents();
+        r.errors = err.Contents();
         return r;
     }
 

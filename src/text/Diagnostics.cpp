@@ -1,0 +1,17 @@
+#include "text/Diagnostics.h"
+
+namespace moldanix {
+
+std::string Diagnostic::Format() const {
+    std::string s = "moldanix: ";
+    if (!file.empty()) {
+        s += file;
+        if (line > 0) s += ":" + std::to_string(line);
+        s += ": ";
+    }
+    if (kind == Kind::kWarning) s += "warning: ";
+    s += text;
+    return s;
+}
+
+}  // namespace moldanix
