@@ -31,9 +31,10 @@ void WritePostGraphHead(const RunData& run, GraphFiles& graphs) {
 }
 
 int16_t Run(const SimOptions& options, const std::string& inputFile,
-            const std::string& outputFile, std::FILE* console, const OutputOptions& outputs) {
+            const std::string& outputFile, std::FILE* console, const OutputOptions& outputs,
+            Diagnostics* diag) {
     RunData run;
-    if (const int16_t code = SetupRun(options, inputFile, console, &run); code != 0) return code;
+    if (const int16_t code = SetupRun(options, inputFile, console, &run, diag); code != 0) return code;
 
     AnalysisResults results;
     ComputePostsmoothing(run, &results);
@@ -90,9 +91,9 @@ int16_t Run(const SimOptions& options, const std::string& inputFile,
 
 int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
                      const std::string& outputFile, std::FILE* console,
-                     const OutputOptions& outputs) {
+                     const OutputOptions& outputs, Diagnostics* diag) {
     try {
-        return Run(options, inputFile, outputFile, console, outputs);
+        return Run(options, inputFile, outputFile, console, outputs, diag);
     } catch (const std::bad_alloc&) {
         // The run's working memory could not be had: no result is reported.
         std::fprintf(console, "\n \a ERROR-->Allocating memory failed");

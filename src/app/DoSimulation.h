@@ -7,6 +7,7 @@
 
 #include "export/Outputs.h"
 #include "control/SimOptions.h"
+#include "text/Diagnostics.h"
 
 namespace moldanix {
 
@@ -18,6 +19,7 @@ namespace moldanix {
 // report is complete but a CSV or SVG file could not be written).
 int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
                      const std::string& outputFile, std::FILE* console,
-                     const OutputOptions& outputs = OutputOptions{});
+                     const OutputOptions& outputs = OutputOptions{},
+                     Diagnostics* diag = nullptr);
 
 }  // namespace moldanix

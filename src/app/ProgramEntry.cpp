@@ -142,6 +142,7 @@ int Finish(int status, std::FILE* out) {
     return status;
 }
 
+
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* cl, std::string* error) {
@@ -191,7 +192,6 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* cl, std
 
 int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
                 std::FILE* err) {
-    (void)err;
     CommandLine cl;
     std::string error;
     if (!ParseCommandLine(args, &cl, &error)) {
@@ -214,7 +214,8 @@ int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* 
     const std::string cfile = ResolveControlFile(cl, in, out);
     std::fprintf(out, "\n\nThe control file you entered is: %s\n", cfile.c_str());
 
-    const int16_t control_code = ReadControlFile(cfile, &options, &ifile, &ofile, out);
+    Diagnostics diag(err);  // printed on standard error as they arise
+    const int16_t control_code = ReadControlFile(cfile, &options, &ifile, &ofile, out, &diag);
     if (control_code != 0) {
         std::fprintf(out, "\n (code %d)(control)\n", control_code);
         return Finish(1, out);
@@ -228,7 +229,7 @@ int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* 
     if (cl.outputs.bootstrap > 0) options.nrep = cl.outputs.bootstrap;
     options.seed = cl.seed;
     std::fflush(out);
-    const int16_t run_code = DoSimulation(options, ifile, ofile, out, cl.outputs);
+    const int16_t run_code = DoSimulation(options, ifile, ofile, out, cl.outputs, &diag);
     if (run_code != 0) {
         std::fprintf(out, "\n (code %d)(simulation)\n", run_code);
         return Finish(1, out);

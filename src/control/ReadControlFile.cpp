@@ -153,7 +153,8 @@ int16_t ApplyLine(const std::vector<std::string>& fields, SimOptions* options,
 }  // namespace
 
 int16_t ReadControlFile(const std::string& cfile, SimOptions* options, std::string* ifile,
-                        std::string* ofile, std::FILE* console) {
+                        std::string* ofile, std::FILE* console, Diagnostics* diag) {
+    (void)diag;
     std::unique_ptr<std::FILE, FileCloser> fp;
     // A name with a NUL in it names no file (the C string would be a different name).
     if (cfile.find('\0') == std::string::npos) fp.reset(std::fopen(cfile.c_str(), "r"));

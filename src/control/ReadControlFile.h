@@ -6,6 +6,7 @@
 #include <string>
 
 #include "control/SimOptions.h"
+#include "text/Diagnostics.h"
 
 namespace moldanix {
 
@@ -13,6 +14,6 @@ namespace moldanix {
 // the data and report file names. Error messages go to `console`. Returns 0,
 // or the code (1..17) of the first error.
 int16_t ReadControlFile(const std::string& cfile, SimOptions* options, std::string* ifile,
-                        std::string* ofile, std::FILE* console);
+                        std::string* ofile, std::FILE* console, Diagnostics* diag = nullptr);
 
 }  // namespace moldanix

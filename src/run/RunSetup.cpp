@@ -34,7 +34,7 @@ void DeriveDistributions(RunData* run) {
 }
 
 int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::FILE* console,
-                 RunData* run) {
+                 RunData* run, Diagnostics* diag) {
     run->scaleprop = options.scaleprop;
     run->smoothlimit = options.smoothlimit + 1e-09;
     const int smoothnum = options.smoothnum;
@@ -102,7 +102,7 @@ int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::F
     int16_t ncat1 = 0;
     int16_t ncat2 = 0;
     ScoreData data;
-    const int32_t result = read_dist(inputFile, run->cols, &ncat1, &ncat2, &data);
+    const int32_t result = read_dist(inputFile, run->cols, &ncat1, &ncat2, &data, diag);
     if (result == 0) {
         std::fprintf(console, "\n \a ERROR-->Invalid data file or invalid columns parameter.");
         return 10;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/SimOptions.h"
+#include "text/Diagnostics.h"
 
 namespace moldanix {
 
@@ -44,8 +45,9 @@ struct RunData {
 
 // Checks the options, reads the data file and derives the run data. Prints
 // the message of a failure to `console` and returns its code; 0 on success.
+// Diagnostics about the data file go to `diag` when it is not null.
 int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::FILE* console,
-                 RunData* run);
+                 RunData* run, Diagnostics* diag = nullptr);
 
 // Derives sample sizes and proportions from the raw frequencies already in
 // run->freq_pop1/freq_pop2 (mtot entries each; ncat1, ncat2 set).

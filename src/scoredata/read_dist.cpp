@@ -82,7 +82,9 @@ int32_t GetNumLinesUntil(std::FILE* file, const char* stopstr) {
 int32_t GetNumLines(std::FILE* file) { return GetNumLinesUntil(file, nullptr); }
 
 int32_t read_dist(const std::string& inputFile, const std::array<int16_t, 3>& cols,
-                  int16_t* ncat1, int16_t* ncat2, ScoreData* data) {
+                  int16_t* ncat1, int16_t* ncat2, ScoreData* data,
+                  Diagnostics* diag) {
+    (void)diag;
     *ncat1 = 0;
     *ncat2 = 0;
     data->pdist1.clear();

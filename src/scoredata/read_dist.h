@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "text/Diagnostics.h"
+
 namespace moldanix {
 
 // The three per-record arrays of a data file: Form X frequencies, Form Y
@@ -36,7 +38,9 @@ int32_t GetNumLines(std::FILE* file);
 // columns below 1; neither opens the file). Lines are read whole, whatever
 // their length. ncat1/ncat2 count the numeric Form X/Form Y frequency fields
 // (at most 32767; a larger count stays at 32767).
+// Where the file is wrong (file and line) goes to `diag` when it is not null.
 int32_t read_dist(const std::string& inputFile, const std::array<int16_t, 3>& cols,
-                  int16_t* ncat1, int16_t* ncat2, ScoreData* data);
+                  int16_t* ncat1, int16_t* ncat2, ScoreData* data,
+                  Diagnostics* diag = nullptr);
 
 }  // namespace moldanix

@@ -14,4 +14,12 @@ std::string Diagnostic::Format() const {
     return s;
 }
 
+void Diagnostics::Add(Diagnostic d) {
+    if (echo_ != nullptr) {
+        std::fprintf(echo_, "%s\n", d.Format().c_str());
+        std::fflush(echo_);
+    }
+    items_.push_back(std::move(d));
+}
+
 }  // namespace moldanix

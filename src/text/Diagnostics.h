@@ -3,6 +3,7 @@
 // setup collect them; only the program entry prints them (to standard error).
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,19 +22,26 @@ struct Diagnostic {
     std::string Format() const;
 };
 
-// The diagnostics of one run, in the order they arose.
+// The diagnostics of one run, in the order they arose. With an echo stream
+// each one is also printed there, one line, as it arises (so a long run shows
+// its warnings at once).
 class Diagnostics {
 public:
+    Diagnostics() = default;
+    explicit Diagnostics(std::FILE* echo) : echo_(echo) {}
+
     void Error(std::string file, long line, std::string text) {
-        items_.push_back({Diagnostic::Kind::kError, std::move(file), line, std::move(text)});
+        Add({Diagnostic::Kind::kError, std::move(file), line, std::move(text)});
     }
     void Warning(std::string file, long line, std::string text) {
-        items_.push_back({Diagnostic::Kind::kWarning, std::move(file), line, std::move(text)});
+        Add({Diagnostic::Kind::kWarning, std::move(file), line, std::move(text)});
     }
+    void Add(Diagnostic d);
     const std::vector<Diagnostic>& items() const { return items_; }
     bool empty() const { return items_.empty(); }
 
 private:
+    std::FILE* echo_ = nullptr;
     std::vector<Diagnostic> items_;
 };
 
