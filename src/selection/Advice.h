@@ -24,9 +24,11 @@ struct ScoreRange {
 // frequencies sample_size * prop[i] each raised by 1e-09 and their percentile
 // ranks P(i) (proportions), from the first score with P > slim to the last
 // score below the top run of scores with P >= 1 - slim. slim is the limit as
-// the spline receives it. Fails (out empty) with kEmpty for no scores,
+// the spline receives it. The range is empty when no score lies inside (for
+// instance slim >= 0.5). Fails (out empty) with kEmpty for no scores,
 // kNotFinite for a value that is not finite, kInvalidCount for a negative
-// proportion or a total that is not positive, kNoMemory.
+// proportion, kInvalidSampleSize for a sample size that is not positive,
+// kNoMemory.
 [[nodiscard]] SelectionStatus ScoresInsideLimits(std::span<const double> prop, double sample_size,
                                                  double slim, ScoreRange& out);
 
