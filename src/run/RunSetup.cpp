@@ -137,6 +137,7 @@ int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::F
         std::fprintf(console, "\n \a ERROR-->Too few valid entries in data file.");
         return 2;
     }
+    CheckScoreData(data, ncat1, ncat2, run->cols, run->scaleprop, options.scalegiven, inputFile, diag);
     DeriveDistributions(run);
     return 0;
 }
