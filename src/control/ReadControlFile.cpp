@@ -170,14 +170,23 @@ std::string Expected(Entry e) {
     return std::string(x.noun) + ", such as \"" + x.example + "\"";
 }
 
-bool Convert(const std::string& field, int16_t* v) { return ScanInt16(field, v); }
-bool Convert(const std::string& field, double* v) { return ScanDouble(field, v); }
+// A value converts as far as its leading number goes ("2.5" as a whole
+// number is 2), but a comma in it is refused: "0,005" would be read as 0.
+bool Convert(const std::string& field, int16_t* v) {
+    return field.find(',') == std::string::npos && ScanInt16(field, v);
+}
+bool Convert(const std::string& field, double* v) {
+    return field.find(',') == std::string::npos && ScanDouble(field, v);
+}
+
+constexpr const char* kDecimalComma = " (write a decimal point, not a comma: 0.5, not 0,5)";
 
 std::string NotA(const std::string& field, int16_t*) {
-    (void)field;
+    if (field.find(',') != std::string::npos) return std::string("a number") + kDecimalComma;
     return "a whole number from -32768 to 32767";
 }
 std::string NotA(const std::string& field, double*) {
+    if (field.find(',') != std::string::npos) return std::string("a number") + kDecimalComma;
     char* end = nullptr;
     const double v = std::strtod(field.c_str(), &end);
     if (end != field.c_str() && !std::isfinite(v)) return "a finite number";
@@ -278,7 +287,7 @@ int16_t ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::
                 return ln.Fail(2, "\n \a\a ERROR-->Postsmoothing Limit parameter missing!",
                                ln.NoValue(Expected(ln.entry)));
             }
-            if (!ScanDouble(ln.fields[1], &options->smoothlimit)) {
+            if (!Convert(ln.fields[1], &options->smoothlimit)) {
                 return ln.Fail(3, kConversionFailed,
                                ln.BadValue(1, NotA(ln.fields[1], &options->smoothlimit)) +
                                    ": expected " + Expected(ln.entry));

@@ -443,7 +443,8 @@ void CheckScoreData(const ScoreData& data, int ncat1, int ncat2,
         const auto n = std::min(static_cast<std::size_t>(std::max(ncat[form], 0)), freq[form]->size());
         double sum = 0.0;
         for (std::size_t i = 0; i < n; ++i) sum += (*freq[form])[i];
-        if (n > 0 && sum <= 1.0) {
+        // Proportions may add up to a little more than 1 by rounding.
+        if (n > 0 && sum <= 1.0 + 1e-9) {
             diag->Warning(inputFile, 0,
                           std::string("the ") + kFormName[form] + " frequencies (column " +
                               std::to_string(cols[static_cast<std::size_t>(form)]) + ") add up to " +

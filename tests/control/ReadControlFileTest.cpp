@@ -90,6 +90,12 @@ TEST(ReadControlFile, EveryErrorCodeHasItsExactMessage) {
          "moldanix: run.ctl:2: value 2 of the Postsmoothing line, \"x\", is not a number: expected the postsmoothing parameters S, such as \"Postsmoothing 0.1 0.25 0.5\""},
         {"P 0.1 nan\n", 5, kConvert,
          "moldanix: run.ctl:2: value 2 of the Postsmoothing line, \"nan\", is not a finite number: expected the postsmoothing parameters S, such as \"Postsmoothing 0.1 0.25 0.5\""},
+        {"P 0,25\n", 5, kConvert,
+         "moldanix: run.ctl:2: value 1 of the Postsmoothing line, \"0,25\", is not a number (write a "
+         "decimal point, not a comma: 0.5, not 0,5)"},
+        {"C 1 2,5 3\n", 11, kConvert,
+         "moldanix: run.ctl:2: value 2 of the Columns line, \"2,5\", is not a number (write a decimal "
+         "point"},
         {"D\n", 6, "\n\a\a ERROR-->Presmoothing parameters missing or too many",
          "moldanix: run.ctl:2: the Degrees line has no value: expected presmoothing degrees, such as \"Degrees 2 3\""},
         {"D 1 q\n", 7, kConvert,
