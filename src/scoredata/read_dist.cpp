@@ -452,6 +452,18 @@ void CheckScoreData(const ScoreData& data, int ncat1, int ncat2,
                               "needs counts of examinees; give the frequencies");
         }
     }
+    for (int form = 0; form < 2; ++form) {
+        const auto n = std::min(static_cast<std::size_t>(std::max(ncat[form], 0)), freq[form]->size());
+        if (n < 3) continue;
+        double others = 0.0;
+        for (std::size_t i = 0; i + 1 < n; ++i) others += (*freq[form])[i];
+        const double last = (*freq[form])[n - 1];
+        if (last > 0.0 && last == others) {
+            diag->Warning(inputFile, static_cast<long>(n),
+                          std::string("the last ") + kFormName[form] + " frequency, " + Number(last) +
+                              ", equals the sum of the others: if the line is a total row, delete it");
+        }
+    }
     const auto n2 = std::min(static_cast<std::size_t>(std::max(ncat2, 0)), data.equfunc.size());
     for (std::size_t i = 1; i < n2; ++i) {
         if (data.equfunc[i] < data.equfunc[i - 1]) {
@@ -484,6 +496,30 @@ void CheckScoreData(const ScoreData& data, int ncat1, int ncat2,
                       "column 1 reads 0, 1, 2, ... like raw scores, but it is read as the Form X "
                       "frequencies; if it holds the scores, add the line \"Columns 2 3 4\" to the "
                       "control file");
+    }
+}
+
+void DiagnoseTooFewEntries(int ncat1, int ncat2, double sum1, double sum2,
+                           const std::array<int16_t, 3>& cols, const std::string& inputFile,
+                           Diagnostics* diag) {
+    if (diag == nullptr) return;
+    const int ncat[2] = {ncat1, ncat2};
+    const double sum[2] = {sum1, sum2};
+    for (int form = 0; form < 2; ++form) {
+        const std::string column = " (column " + std::to_string(cols[static_cast<std::size_t>(form)]) + ")";
+        if (ncat[form] <= 3) {
+            diag->Error(inputFile, 0,
+                        std::string(kFormName[form]) + " has " + std::to_string(ncat[form]) +
+                            (ncat[form] == 1 ? " score point" : " score points") + column +
+                            ", but a form needs at least 4");
+            return;
+        }
+        if (!(sum[form] > 0.0)) {
+            diag->Error(inputFile, 0,
+                        std::string("the ") + kFormName[form] + " frequencies" + column +
+                            " add up to 0: a form needs examinees");
+            return;
+        }
     }
 }
 

@@ -57,11 +57,19 @@ int32_t read_dist(const std::string& inputFile, const std::array<int16_t, 3>& co
 // Warnings about data that are legal but look wrong, after a successful read:
 // a form whose frequencies add up to 1 or less (proportions, not counts), a
 // scale column that decreases, scale scores outside the scale's minimum and
-// maximum, no Scale line in the control file (scale_given false), and, with
+// maximum, no Scale line in the control file (scale_given false), a form
+// whose last frequency equals the sum of its others (a total row), and, with
 // the columns 1 2 3, a Form X column that reads 0, 1, 2, ... (raw scores).
 // `data`, ncat1 and ncat2 as read_dist left them; nothing is changed.
 void CheckScoreData(const ScoreData& data, int ncat1, int ncat2,
                     const std::array<int16_t, 3>& cols, const std::array<double, 3>& scaleprop,
                     bool scale_given, const std::string& inputFile, Diagnostics* diag);
+
+// The error for data that were read but give too few score points to equate
+// (a form with 3 score points or fewer, or whose frequencies add up to 0):
+// which form, and why. sum1/sum2: the forms' frequency sums.
+void DiagnoseTooFewEntries(int ncat1, int ncat2, double sum1, double sum2,
+                           const std::array<int16_t, 3>& cols, const std::string& inputFile,
+                           Diagnostics* diag);
 
 }  // namespace moldanix

@@ -103,6 +103,9 @@ std::vector<Mistake> Mistakes() {
                              "CR LF, not with CR alone; convert the line ends"),
          kFail10},
         {"OnlyBlankLines", kHead, "\n\n \n", 1, Err("scores.dat", "the data file holds only blank lines"), kFail10},
+        {"ThreeScorePoints", kHead, "3 2 10\n9 5 12\n14 9 15\n", 1,
+         Err("scores.dat", "Form X has 3 score points (column 1), but a form needs at least 4"),
+         "\n \a ERROR-->Too few valid entries in data file.\n (code 2)(simulation)\n"},
         {"DataFileMissing", "Input absent.dat\nOutput r.out\nScale 1 36 1\n", kData, 1,
          Err("absent.dat", "cannot open the data file: No such file or directory (looked for in \"{WORK}\"; a "
                            "name is taken relative to the working directory)"),
@@ -121,6 +124,10 @@ std::vector<Mistake> Mistakes() {
         {"ScaleOutsideTheScaleLine", "Input scores.dat\nOutput r.out\nScale 1 20 1\n", kData, 0,
          Warn("scores.dat:5", "the scale score 24 lies outside the Scale line's 1 to 20: the rounded scale "
                               "scores are held to that range"),
+         kDone},
+        {"TotalRow", kHead, kData + "* 45 33\n", 0,
+         Warn("scores.dat:7", "the last Form Y frequency, 45, equals the sum of the others: if the line is a "
+                              "total row, delete it"),
          kDone},
         {"NoScaleLine", "Input scores.dat\nOutput r.out\n", kData, 0, no_scale, kDone},
         {"ScoreColumnReadAsFormX", kHead, "0 3 2 10\n1 9 5 12\n2 14 9 15\n3 11 12 19\n4 6 13 24\n", 0,

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/TestSupport.h"
@@ -420,14 +421,19 @@ TEST(CheckScoreData, WarnsAboutLegalButSuspiciousData) {
           {1, "the scale score 0.5 lies outside the default scale's 1 to 36: the rounded scale "
               "scores are held to that range"}}},
         {"raw scores read as Form X",
-         {{0, 1, 2, 3}, {2, 5, 9, 12}, {10, 12, 15, 19}},
-         4, 4, def, s136, true,
+         {{0, 1, 2, 3, 4}, {2, 5, 9, 12, 9}, {10, 12, 15, 19, 20}},
+         5, 5, def, s136, true,
          {{0, "column 1 reads 0, 1, 2, ... like raw scores, but it is read as the Form X "
               "frequencies; if it holds the scores, add the line \"Columns 2 3 4\" to the control "
               "file"}}},
+        {"total row",
+         {{3, 9, 14, 11}, {2, 5, 9, 16}, {10, 12, 15, 19}},
+         4, 4, def, s136, true,
+         {{4, "the last Form Y frequency, 16, equals the sum of the others: if the line is a total "
+              "row, delete it"}}},
         {"0, 1, 2, ... with chosen columns is not warned about",
-         {{0, 1, 2, 3}, {2, 5, 9, 12}, {10, 12, 15, 19}},
-         4, 4, {1, 3, 2}, s136, true, {}},
+         {{0, 1, 2, 3, 4}, {2, 5, 9, 12, 9}, {10, 12, 15, 19, 20}},
+         5, 5, {1, 3, 2}, s136, true, {}},
         // The scale scores past Form Y's points are zeros, not data.
         {"scale past Form Y's points not looked at",
          {{3, 9, 14, 11, 4}, {2, 5, 9, 12, 0}, {10, 12, 15, 19, 0}},
@@ -444,6 +450,22 @@ TEST(CheckScoreData, WarnsAboutLegalButSuspiciousData) {
             EXPECT_EQ(d.line, c.warnings[i].first) << c.name;
             EXPECT_EQ(d.text, c.warnings[i].second) << c.name;
         }
+    }
+}
+
+TEST(DiagnoseTooFewEntries, NamesTheFormAndWhy) {
+    const std::array<int16_t, 3> cols{3, 1, 2};
+    const std::vector<std::tuple<int, int, double, double, std::string>> cases = {
+        {3, 10, 5, 5, "Form X has 3 score points (column 3), but a form needs at least 4"},
+        {10, 1, 5, 5, "Form Y has 1 score point (column 1), but a form needs at least 4"},
+        {10, 10, 0, 5, "the Form X frequencies (column 3) add up to 0: a form needs examinees"},
+        {10, 10, 5, 0, "the Form Y frequencies (column 1) add up to 0: a form needs examinees"},
+    };
+    for (const auto& [n1, n2, s1, s2, text] : cases) {
+        Diagnostics diag;
+        DiagnoseTooFewEntries(n1, n2, s1, s2, cols, "d.dat", &diag);
+        ASSERT_EQ(diag.items().size(), 1u) << text;
+        EXPECT_EQ(diag.items()[0].Format(), "moldanix: d.dat: " + text);
     }
 }
 
