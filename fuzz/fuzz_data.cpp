@@ -1,10 +1,21 @@
-// Fuzzes the score data reader with arbitrary bytes; the first byte picks
-// the column numbers.
+// Fuzzes the score data reader and its checks with arbitrary bytes; the
+// first byte picks the column numbers ('$' gives 1 2 3).
 #include "fuzz_util.h"
 #include "scoredata/read_dist.h"
 
+namespace {
+
+std::size_t Errors(const moldanix::Diagnostics& d) {
+    std::size_t n = 0;
+    for (const moldanix::Diagnostic& x : d.items()) n += x.kind == moldanix::Diagnostic::Kind::kError ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::array<int16_t, 3> cols{1, 2, 3};
+    const uint8_t selector = size > 0 ? data[0] : 0;
     if (size > 0) {
         cols = {static_cast<int16_t>(1 + data[0] % 4), static_cast<int16_t>(1 + (data[0] / 4) % 4),
                 static_cast<int16_t>(1 + (data[0] / 16) % 4)};
@@ -14,12 +25,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = moldanix_fuzz::WriteScratch("fuzz.dat", data, size);
     int16_t ncat1 = 0, ncat2 = 0;
     moldanix::ScoreData sd;
-    const int32_t n = moldanix::read_dist(path, cols, &ncat1, &ncat2, &sd);
-    if (n > 0) {
-        // Every record slot the reader reports must exist.
-        const auto need = static_cast<std::size_t>(n);
-        if (sd.pdist1.size() < need || sd.pdist2.size() < need || sd.equfunc.size() < need) __builtin_trap();
-        if (ncat1 > n || ncat2 > n) __builtin_trap();
+    moldanix::Diagnostics diag;
+    const int32_t n = moldanix::read_dist(path, cols, &ncat1, &ncat2, &sd, &diag);
+    if (n <= 0) {
+        // Every refusal says once what is wrong.
+        if (Errors(diag) != 1) __builtin_trap();
+        return 0;
     }
+    if (Errors(diag) != 0) __builtin_trap();
+    // Exactly one slot per record.
+    const auto records = static_cast<std::size_t>(n);
+    if (sd.pdist1.size() != records || sd.pdist2.size() != records || sd.equfunc.size() != records) {
+        __builtin_trap();
+    }
+    if (ncat1 > n || ncat2 > n || ncat1 < 0 || ncat2 < 0) __builtin_trap();
+    // A form's score points come first: past them every slot is a placeholder's 0.
+    for (std::size_t i = static_cast<std::size_t>(ncat1); i < records; ++i) {
+        if (sd.pdist1[i] != 0.0) __builtin_trap();
+    }
+    for (std::size_t i = static_cast<std::size_t>(ncat2); i < records; ++i) {
+        if (sd.pdist2[i] != 0.0 || sd.equfunc[i] != 0.0) __builtin_trap();
+    }
+    moldanix::CheckScoreData(sd, ncat1, ncat2, cols, {1.0, 36.0, 1.0}, (selector & 1) != 0, path, &diag);
+    if (Errors(diag) != 0) __builtin_trap();
     return 0;
 }

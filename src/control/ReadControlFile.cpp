@@ -1,7 +1,13 @@
 // The control-file reader: keyword lines selected by their first letter(s).
 #include "control/ReadControlFile.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "text/FileUtil.h"
@@ -10,10 +16,10 @@ namespace moldanix {
 
 namespace {
 
-// Longest control line before it is cut, and the splitter's limits for it.
-constexpr int kMaxLineChars = 150;
-constexpr int16_t kMaxFields = 20;
-constexpr int16_t kMaxFieldBytes = 149;
+// Fields kept of a control line: the keyword and at most 19 values.
+constexpr std::size_t kMaxFields = 20;
+// A keyword quoted in a message is cut to this many characters.
+constexpr std::size_t kQuoteChars = 40;
 
 constexpr const char* kConversionFailed = "\n \a\a INTERNAL ERROR-->sscanf failed. Unknown reason.";
 
@@ -23,33 +29,183 @@ struct FileCloser {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Where the values of one list entry go and how it fails.
-template <typename T>
-struct ListEntry {
-    int16_t* count;
-    T* values;
-    int16_t missing_code;
-    const char* missing_message;
-    int16_t convert_code;
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string Quote(const std::string& text) {
+    std::string s = "\"";
+    for (std::size_t i = 0; i < text.size() && i < kQuoteChars; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        s.push_back(c < 32 || c == 127 ? '?' : text[i]);
+    }
+    if (text.size() > kQuoteChars) s += "...";
+    return s + "\"";
+}
+
+// The first `n` characters of `text`, a UTF-8 sequence counted as one.
+std::string FirstChars(const std::string& text, int n) {
+    std::size_t end = 0;
+    for (int k = 0; k < n && end < text.size(); ++k) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    }
+    return text.substr(0, end);
+}
+
+// The documented keywords; an entry is selected by its first letter, and
+// the two O entries by their first two.
+enum class Entry { kNone, kColumns, kDegrees, kInput, kLimit, kNew, kOld, kOutput, kPost, kScale };
+
+struct KeywordDef {
+    Entry entry;
+    const char* word;
 };
 
-bool Convert(const std::string& field, int16_t* v) { return ScanInt16(field, v); }
-bool Convert(const std::string& field, double* v) { return ScanDouble(field, v); }
+constexpr KeywordDef kKeywords[] = {
+    {Entry::kColumns, "Columns"}, {Entry::kDegrees, "Degrees"}, {Entry::kInput, "Input"},
+    {Entry::kLimit, "Limit"},     {Entry::kNew, "New"},         {Entry::kOld, "Old"},
+    {Entry::kOutput, "Output"},   {Entry::kPost, "Postsmoothing"}, {Entry::kScale, "Scale"},
+};
+
+const char* WordOf(Entry e) {
+    for (const KeywordDef& k : kKeywords) {
+        if (k.entry == e) return k.word;
+    }
+    return "";
+}
+
+Entry Select(const std::string& keyword) {
+    switch (UpperAscii(keyword[0])) {
+        case 'C': return Entry::kColumns;
+        case 'D': return Entry::kDegrees;
+        case 'I': return Entry::kInput;
+        case 'L': return Entry::kLimit;
+        case 'N': return Entry::kNew;
+        case 'P': return Entry::kPost;
+        case 'S': return Entry::kScale;
+        case 'O':
+            if (keyword.size() < 2) return Entry::kNone;
+            if (UpperAscii(keyword[1]) == 'L') return Entry::kOld;
+            if (UpperAscii(keyword[1]) == 'U') return Entry::kOutput;
+            return Entry::kNone;
+        default: return Entry::kNone;
+    }
+}
+
+// True when `keyword` is the beginning of `word`, letter case aside.
+bool BeginsWord(const std::string& keyword, const char* word) {
+    const std::size_t n = std::strlen(word);
+    if (keyword.size() > n) return false;
+    for (std::size_t i = 0; i < keyword.size(); ++i) {
+        if (UpperAscii(keyword[i]) != UpperAscii(word[i])) return false;
+    }
+    return true;
+}
+
+// One control line being carried out: where it is, and where its messages go.
+struct Line {
+    const std::vector<std::string>& fields;  // keyword first; values end before a '#' field
+    Entry entry;
+    const std::string& file;
+    long number;
+    std::FILE* console;
+    Diagnostics* diag;
+
+    std::size_t nvalues() const { return fields.size() - 1; }
+
+    // Prints the code's console message, adds the diagnostic, returns the code.
+    int16_t Fail(int16_t code, const char* message, std::string text) const {
+        std::fputs(message, console);
+        if (diag != nullptr) diag->Error(file, number, std::move(text));
+        return code;
+    }
+
+    std::string Name() const { return std::string("the ") + WordOf(entry) + " line"; }
+
+    // The values of a line without any: what was expected, and a hint when
+    // the keyword runs into its value ("P0.3").
+    std::string NoValue(const std::string& expected) const {
+        std::string text = Name() + " has no value: expected " + expected;
+        const std::string& k = fields[0];
+        for (char c : k) {
+            if (!IsLetter(c)) {
+                text += "; put a blank between the keyword and its values";
+                break;
+            }
+        }
+        return text;
+    }
+
+    std::string BadValue(std::size_t i, const std::string& what) const {
+        return "value " + std::to_string(i) + " of " + Name() + ", " + Quote(fields[i]) + ", is not " +
+               what;
+    }
+};
+
+struct Expect {
+    const char* noun;      // what the values are
+    const char* example;   // a line that would be right
+};
+
+Expect ExpectedOf(Entry e) {
+    switch (e) {
+        case Entry::kColumns:
+            return {"the columns of the Form X frequency, the Form Y frequency and the scale score",
+                    "Columns 1 2 3"};
+        case Entry::kDegrees: return {"presmoothing degrees", "Degrees 2 3"};
+        case Entry::kInput: return {"the name of the score data file", "Input scores.dat"};
+        case Entry::kLimit:
+            return {"the postsmoothing limit, a percentile rank as a proportion", "Limit 0.005"};
+        case Entry::kNew: return {"the log-linear degrees of Form X (the new form)", "New 2 3 4"};
+        case Entry::kOld: return {"the log-linear degrees of Form Y (the old form)", "Old 2 3 4"};
+        case Entry::kOutput: return {"the name of the report file", "Output report.out"};
+        case Entry::kPost: return {"the postsmoothing parameters S", "Postsmoothing 0.1 0.25 0.5"};
+        case Entry::kScale:
+            return {"the minimum, maximum and increment of the scale", "Scale 1 36 1"};
+        default: return {"", ""};
+    }
+}
+
+std::string Expected(Entry e) {
+    const Expect x = ExpectedOf(e);
+    return std::string(x.noun) + ", such as \"" + x.example + "\"";
+}
+
+// A value converts as far as its leading number goes ("2.5" as a whole
+// number is 2), but a comma in it is refused: "0,005" would be read as 0.
+bool Convert(const std::string& field, int16_t* v) {
+    return field.find(',') == std::string::npos && ScanInt16(field, v);
+}
+bool Convert(const std::string& field, double* v) {
+    return field.find(',') == std::string::npos && ScanDouble(field, v);
+}
+
+constexpr const char* kDecimalComma = " (write a decimal point, not a comma: 0.5, not 0,5)";
+
+std::string NotA(const std::string& field, int16_t*) {
+    if (field.find(',') != std::string::npos) return std::string("a number") + kDecimalComma;
+    return "a whole number from -32768 to 32767";
+}
+std::string NotA(const std::string& field, double*) {
+    if (field.find(',') != std::string::npos) return std::string("a number") + kDecimalComma;
+    char* end = nullptr;
+    const double v = std::strtod(field.c_str(), &end);
+    if (end != field.c_str() && !std::isfinite(v)) return "a finite number";
+    return "a number";
+}
 
 // A list entry: 1 to 19 values, the count stored before the values are converted.
 template <typename T>
-int16_t ReadList(const std::vector<std::string>& fields, const ListEntry<T>& entry,
-                 std::FILE* console) {
-    const int nvalues = static_cast<int>(fields.size()) - 1;
-    if (nvalues < 1) {
-        std::fputs(entry.missing_message, console);
-        return entry.missing_code;
-    }
-    *entry.count = static_cast<int16_t>(nvalues);
+int16_t ReadList(const Line& ln, int16_t* count, T* values, int16_t missing_code,
+                 const char* missing_message, int16_t convert_code) {
+    const int nvalues = static_cast<int>(ln.nvalues());
+    if (nvalues < 1) return ln.Fail(missing_code, missing_message, ln.NoValue(Expected(ln.entry)));
+    *count = static_cast<int16_t>(nvalues);
     for (int i = 0; i < nvalues; ++i) {
-        if (!Convert(fields[static_cast<std::size_t>(i) + 1], &entry.values[i])) {
-            std::fputs(kConversionFailed, console);
-            return entry.convert_code;
+        const std::string& field = ln.fields[static_cast<std::size_t>(i) + 1];
+        if (!Convert(field, &values[i])) {
+            return ln.Fail(convert_code, kConversionFailed,
+                           ln.BadValue(static_cast<std::size_t>(i) + 1, NotA(field, &values[i])) +
+                               ": expected " + Expected(ln.entry));
         }
     }
     return 0;
@@ -57,125 +213,173 @@ int16_t ReadList(const std::vector<std::string>& fields, const ListEntry<T>& ent
 
 // An entry of exactly three values.
 template <typename T>
-int16_t ReadTriple(const std::vector<std::string>& fields, T* values, int16_t count_code,
-                   const char* count_message, int16_t convert_code, std::FILE* console) {
-    if (fields.size() != 4) {
-        std::fputs(count_message, console);
-        return count_code;
+int16_t ReadTriple(const Line& ln, T* values, int16_t count_code, const char* count_message,
+                   int16_t convert_code) {
+    if (ln.nvalues() != 3) {
+        const std::size_t n = ln.nvalues();
+        return ln.Fail(count_code, count_message,
+                       ln.Name() + " has " + std::to_string(n) + (n == 1 ? " value" : " values") +
+                           ", but needs exactly 3: " + Expected(ln.entry));
     }
     for (std::size_t i = 0; i < 3; ++i) {
-        if (!Convert(fields[i + 1], &values[i])) {
-            std::fputs(kConversionFailed, console);
-            return convert_code;
+        if (!Convert(ln.fields[i + 1], &values[i])) {
+            return ln.Fail(convert_code, kConversionFailed,
+                           ln.BadValue(i + 1, NotA(ln.fields[i + 1], &values[i])) + ": expected " +
+                               Expected(ln.entry));
         }
     }
     return 0;
 }
 
-// Carries out one control line whose fields are `fields` (keyword first).
-int16_t ApplyLine(const std::vector<std::string>& fields, SimOptions* options,
-                  std::string* ifile, std::string* ofile, std::FILE* console) {
-    std::string keyword = fields[0].substr(0, 3);
-    for (char& c : keyword) c = UpperAscii(c);
-    const bool has_value = fields.size() >= 2;
-    switch (keyword[0]) {
-        case 'C':
-            return ReadTriple(fields, options->datacols.data(), 10,
+// A warning when the keyword is not a documented word or an unambiguous
+// beginning of one: what it was taken as.
+void CheckKeyword(const Line& ln) {
+    if (ln.diag == nullptr) return;
+    const std::string& k = ln.fields[0];
+    if (ln.entry == Entry::kNone) {
+        std::string text;
+        if (k.size() == 1 && UpperAscii(k[0]) == 'O') {
+            text = Quote(k) + " is ignored: it could be Old or Output";
+        } else {
+            const std::string begins = FirstChars(k, UpperAscii(k[0]) == 'O' ? 2 : 1);
+            text = Quote(k) + " is ignored: no keyword begins with " + Quote(begins);
+        }
+        ln.diag->Warning(ln.file, ln.number, text + " (keywords: Columns, Degrees, Input, Limit, "
+                                                    "New, Old, Output, Postsmoothing, Scale)");
+        return;
+    }
+    const char* word = WordOf(ln.entry);
+    if (BeginsWord(k, word)) return;
+    const bool two = ln.entry == Entry::kOld || ln.entry == Entry::kOutput;
+    ln.diag->Warning(ln.file, ln.number,
+                     Quote(k) + " is read as " + word +
+                         (two ? " (only the first two letters count)" : " (only the first letter counts)"));
+}
+
+// Carries out one control line.
+int16_t ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::string* ofile) {
+    CheckKeyword(ln);
+    const bool has_value = ln.nvalues() >= 1;
+    switch (ln.entry) {
+        case Entry::kColumns:
+            return ReadTriple(ln, options->datacols.data(), 10,
                               "\n\a\a ERROR-->The number of columns to read is not exactly 3 "
                               "(new, old, scale). ",
-                              11, console);
-        case 'D':
-            return ReadList(fields,
-                            ListEntry<int16_t>{&options->degreenum, options->degreepara.data(), 6,
-                                               "\n\a\a ERROR-->Presmoothing parameters missing "
-                                               "or too many",
-                                               7},
-                            console);
-        case 'I':
+                              11);
+        case Entry::kDegrees: {
+            const int16_t code = ReadList(ln, &options->degreenum, options->degreepara.data(), 6,
+                                          "\n\a\a ERROR-->Presmoothing parameters missing or too many", 7);
+            if (code == 0 && ln.diag != nullptr) {
+                ln.diag->Warning(ln.file, ln.number,
+                                 "the degrees of a Degrees line are not used: the New and Old lines "
+                                 "set the presmoothing degrees");
+            }
+            return code;
+        }
+        case Entry::kInput:
             if (!has_value) {
-                std::fputs("\n \a\a ERROR-->Input file missing!", console);
-                return 12;
+                return ln.Fail(12, "\n \a\a ERROR-->Input file missing!", ln.NoValue(Expected(ln.entry)));
             }
-            *ifile = fields[1];
+            *ifile = ln.fields[1];
             return 0;
-        case 'L':
+        case Entry::kLimit:
             if (!has_value) {
-                std::fputs("\n \a\a ERROR-->Postsmoothing Limit parameter missing!", console);
-                return 2;
+                return ln.Fail(2, "\n \a\a ERROR-->Postsmoothing Limit parameter missing!",
+                               ln.NoValue(Expected(ln.entry)));
             }
-            if (!ScanDouble(fields[1], &options->smoothlimit)) {
-                std::fputs(kConversionFailed, console);
-                return 3;
-            }
-            return 0;
-        case 'N':
-            return ReadList(fields,
-                            ListEntry<int16_t>{&options->newnum, options->newpara.data(), 8,
-                                               "\n\a\a ERROR-->Presmoothing New Form parameters "
-                                               "missing or too many",
-                                               9},
-                            console);
-        case 'O':
-            if (keyword.size() < 2) return 0;
-            if (keyword[1] == 'L') {
-                return ReadList(fields,
-                                ListEntry<int16_t>{&options->oldnum, options->oldpara.data(), 14,
-                                                   "\n\a\a ERROR-->Presmoothing Old Form "
-                                                   "parameters missing or too many",
-                                                   15},
-                                console);
-            }
-            if (keyword[1] == 'U') {
-                if (!has_value) {
-                    std::fputs("\n \a\a ERROR-->Output file missing!", console);
-                    return 13;
-                }
-                *ofile = fields[1];
+            if (!Convert(ln.fields[1], &options->smoothlimit)) {
+                return ln.Fail(3, kConversionFailed,
+                               ln.BadValue(1, NotA(ln.fields[1], &options->smoothlimit)) +
+                                   ": expected " + Expected(ln.entry));
             }
             return 0;
-        case 'P':
-            return ReadList(fields,
-                            ListEntry<double>{&options->smoothnum, options->smoothpara.data(), 4,
-                                              "\n\a\a ERROR-->Postsmoothing parameters missing "
-                                              "or too many",
-                                              5},
-                            console);
-        case 'S':
-            return ReadTriple(fields, options->scaleprop.data(), 16,
-                              "\n\a\a ERROR-->The number of columns to read is not exactly 3 "
-                              "(min, max, step). ",
-                              17, console);
+        case Entry::kNew:
+            return ReadList(ln, &options->newnum, options->newpara.data(), 8,
+                            "\n\a\a ERROR-->Presmoothing New Form parameters missing or too many", 9);
+        case Entry::kOld:
+            return ReadList(ln, &options->oldnum, options->oldpara.data(), 14,
+                            "\n\a\a ERROR-->Presmoothing Old Form parameters missing or too many", 15);
+        case Entry::kOutput:
+            if (!has_value) {
+                return ln.Fail(13, "\n \a\a ERROR-->Output file missing!", ln.NoValue(Expected(ln.entry)));
+            }
+            *ofile = ln.fields[1];
+            return 0;
+        case Entry::kPost:
+            return ReadList(ln, &options->smoothnum, options->smoothpara.data(), 4,
+                            "\n\a\a ERROR-->Postsmoothing parameters missing or too many", 5);
+        case Entry::kScale: {
+            const int16_t code = ReadTriple(ln, options->scaleprop.data(), 16,
+                                            "\n\a\a ERROR-->The number of columns to read is not "
+                                            "exactly 3 (min, max, step). ",
+                                            17);
+            if (code == 0) options->scalegiven = true;
+            return code;
+        }
         default:
             return 0;
     }
+}
+
+// The folder in which a relative name is looked for.
+std::string FolderOf(const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(std::filesystem::path(name), ec);
+    if (ec) return "the working directory";
+    return "\"" + abs.lexically_normal().parent_path().string() + "\"";
 }
 
 }  // namespace
 
 int16_t ReadControlFile(const std::string& cfile, SimOptions* options, std::string* ifile,
                         std::string* ofile, std::FILE* console, Diagnostics* diag) {
-    (void)diag;
+    auto cannot = [&](const std::string& what, int err) -> int16_t {
+        std::fprintf(console, "\n \a\a ERROR-->Openning %s failed", cfile.c_str());
+        if (diag != nullptr) {
+            std::string text = "cannot " + what + " the control file: " +
+                               (err != 0 ? std::strerror(err) : "reason unknown");
+            if (!cfile.empty()) {
+                text += " (looked for in " + FolderOf(cfile) +
+                        "; a name is taken relative to the working directory)";
+            }
+            diag->Error(cfile.empty() ? "\"\"" : cfile, 0, std::move(text));
+        }
+        return 1;
+    };
     std::unique_ptr<std::FILE, FileCloser> fp;
     // A name with a NUL in it names no file (the C string would be a different name).
-    if (cfile.find('\0') == std::string::npos) fp.reset(std::fopen(cfile.c_str(), "r"));
-    if (!fp) {
+    if (cfile.find('\0') != std::string::npos) {
         std::fprintf(console, "\n \a\a ERROR-->Openning %s failed", cfile.c_str());
+        if (diag != nullptr) {
+            diag->Error("", 0, "cannot open the control file: its name holds a NUL byte");
+        }
         return 1;
     }
+    errno = 0;
+    fp.reset(std::fopen(cfile.c_str(), "r"));
+    if (!fp) return cannot("open", errno);
     std::string line;
     std::vector<std::string> fields;
-    while (!std::feof(fp.get()) && !std::ferror(fp.get())) {
-        GetLine_LR_CR(line, kMaxLineChars, fp.get());
-        if (line.empty() || line[0] == '#') continue;
-        if (GetFields(kMaxFields, kMaxFieldBytes, line, fields) == 0) continue;
-        const int16_t code = ApplyLine(fields, options, ifile, ofile, console);
+    long number = 0;
+    errno = 0;
+    while (ReadLine(fp.get(), line)) {
+        ++number;
+        if (number == 1) StripByteOrderMark(line);
+        if (SplitFields(line, kMaxFields, fields) == 0) continue;
+        if (fields[0][0] == '#') continue;  // a comment line
+        // A field that begins with '#' ends the values: the rest is a comment.
+        for (std::size_t i = 1; i < fields.size(); ++i) {
+            if (fields[i][0] == '#') {
+                fields.resize(i);
+                break;
+            }
+        }
+        const Line ln{fields, Select(fields[0]), cfile, number, console, diag};
+        const int16_t code = ApplyLine(ln, options, ifile, ofile);
         if (code != 0) return code;
     }
     // A name that opens but cannot be read (a folder, say) names no control file.
-    if (std::ferror(fp.get())) {
-        std::fprintf(console, "\n \a\a ERROR-->Openning %s failed", cfile.c_str());
-        return 1;
-    }
+    if (std::ferror(fp.get())) return cannot("read", errno);
     return 0;
 }
 

@@ -21,6 +21,7 @@ struct SimOptions {
     int16_t smoothtype = 1;
     std::array<int16_t, 3> datacols{1, 2, 3};
     std::array<double, 3> scaleprop{1.0, 36.0, 1.0};
+    bool scalegiven = false;  // a Scale line of the control file set scaleprop
 };
 
 }  // namespace moldanix

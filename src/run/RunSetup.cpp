@@ -116,6 +116,7 @@ int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::F
         return 12;
     }
     if (result > kMaxRecords) {
+        if (diag) diag->Error(inputFile, 0, std::to_string(result) + " score points, but at most 32767 are allowed");
         std::fprintf(console, "\n \a ERROR-->Too many score points in data file (Maximum is %d).",
                      kMaxRecords);
         return 27;
@@ -134,9 +135,11 @@ int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::F
         sum2 += run->freq_pop2[i];
     }
     if (ncat1 <= 3 || ncat2 <= 3 || !(sum1 > 0.0) || !(sum2 > 0.0)) {
+        DiagnoseTooFewEntries(ncat1, ncat2, sum1, sum2, run->cols, inputFile, diag);
         std::fprintf(console, "\n \a ERROR-->Too few valid entries in data file.");
         return 2;
     }
+    CheckScoreData(data, ncat1, ncat2, run->cols, run->scaleprop, options.scalegiven, inputFile, diag);
     DeriveDistributions(run);
     return 0;
 }

@@ -1,8 +1,14 @@
 // The score data file reader.
 #include "scoredata/read_dist.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 #include <memory>
 #include <new>
 
@@ -12,29 +18,35 @@ namespace moldanix {
 
 namespace {
 
-// The splitter's limits for a data line.
-constexpr int16_t kMaxFields = 25;
-constexpr int16_t kMaxFieldBytes = 299;
+// Fields beyond this many on a line are ignored (column numbers are below 25).
+constexpr std::size_t kMaxFields = 25;
 // Column numbers must be below this.
 constexpr int16_t kColumnLimit = 25;
 // Largest frequency accepted: far beyond any sample, small enough that sums
 // and proportions of a whole file stay exact enough and finite.
 constexpr double kMaxFrequency = 1e12;
+// A field quoted in a message is cut to this many characters.
+constexpr std::size_t kQuoteChars = 40;
+
+constexpr const char* kColumnRole[3] = {"Form X frequency", "Form Y frequency", "scale score"};
+constexpr const char* kFormName[2] = {"Form X", "Form Y"};
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// Reads one line of any length, up to and including its LF, into `line`.
-// Returns false when nothing could be read (the stream is at its end).
+// Reads one line of any length, up to its LF (consumed, not stored), into
+// `line`. Returns false when nothing could be read (the stream is at its end).
 bool ReadWholeLine(std::FILE* fp, std::string& line) {
     line.clear();
     int c;
+    bool any = false;
     while ((c = std::getc(fp)) != EOF) {
-        line.push_back(static_cast<char>(c));
+        any = true;
         if (c == '\n') break;
+        line.push_back(static_cast<char>(c));
     }
-    return !line.empty();
+    return any;
 }
 
 // A field holds a score point when it begins with a digit or a point.
@@ -43,13 +55,285 @@ bool IsNumeric(const std::string& field) {
     return (c >= '0' && c <= '9') || c == '.';
 }
 
-bool ReadFrequency(const std::string& field, double* value) {
-    return ScanDouble(field, value) && *value <= kMaxFrequency;
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int16_t Saturate16(int32_t n) {
     return n > std::numeric_limits<int16_t>::max() ? std::numeric_limits<int16_t>::max()
                                                    : static_cast<int16_t>(n);
+}
+
+// A field as a message shows it: quoted, control characters as '?', cut
+// when long.
+std::string Quote(const std::string& field) {
+    std::string s = "\"";
+    for (std::size_t i = 0; i < field.size() && i < kQuoteChars; ++i) {
+        const auto c = static_cast<unsigned char>(field[i]);
+        s.push_back(c < 32 || c == 127 ? '?' : field[i]);
+    }
+    if (field.size() > kQuoteChars) s += "...";
+    return s + "\"";
+}
+
+std::string Number(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
+
+std::string Column(int16_t col, int role) {
+    return "column " + std::to_string(col) + " (" + kColumnRole[role] + ")";
+}
+
+// Fields of `line` when ';' or ',' separates them as well as blanks and tabs.
+std::size_t FieldsSplitAlsoAt(const std::string& line, char separator) {
+    std::size_t n = 0;
+    bool in_field = false;
+    for (char c : line) {
+        const bool sep = c == ' ' || c == '\t' || c == separator;
+        if (!sep && !in_field) ++n;
+        in_field = !sep;
+    }
+    return n;
+}
+
+constexpr const char* kCsvAdvice =
+    ", as in a spreadsheet's CSV file; separate them with blanks or tabs "
+    "(save the sheet as tab-delimited text)";
+
+// Digits, then groups of a comma and three digits, then an optional decimal
+// part: a number written with thousands separators.
+bool HasThousandsSeparators(const std::string& f) {
+    std::size_t i = 0;
+    while (i < f.size() && IsDigit(f[i])) ++i;
+    if (i == 0 || i > 3) return false;
+    bool grouped = false;
+    while (i < f.size() && f[i] == ',') {
+        for (std::size_t k = 1; k <= 3; ++k) {
+            if (i + k >= f.size() || !IsDigit(f[i + k])) return false;
+        }
+        i += 4;
+        grouped = true;
+    }
+    if (i < f.size() && f[i] == '.') {
+        ++i;
+        while (i < f.size() && IsDigit(f[i])) ++i;
+    }
+    return grouped && i == f.size();
+}
+
+// Why a numeric field is not a number, and what to write instead.
+std::string NotANumber(const std::string& field, int16_t col, int role) {
+    std::string s = Column(col, role) + " holds " + Quote(field) + ", which is not a number";
+    if (field.find(';') != std::string::npos) {
+        s += ": the fields are separated by semicolons";
+        return s + kCsvAdvice;
+    }
+    const std::size_t comma = field.find(',');
+    if (comma != std::string::npos) {
+        if (HasThousandsSeparators(field)) {
+            return s + ": write numbers without thousands separators (1234, not 1,234)";
+        }
+        const bool decimal_comma = comma > 0 && comma + 1 < field.size() &&
+                                   field.find(',', comma + 1) == std::string::npos &&
+                                   field.find_first_not_of("0123456789,") == std::string::npos;
+        if (decimal_comma) return s + ": write a decimal point, not a decimal comma (2.5, not 2,5)";
+        s += ": the fields are separated by commas";
+        return s + kCsvAdvice;
+    }
+    char* end = nullptr;
+    const double v = std::strtod(field.c_str(), &end);
+    if (end != field.c_str() && *end == '\0' && !std::isfinite(v)) {
+        return Column(col, role) + " holds " + Quote(field) + ", which is out of range";
+    }
+    return s + " (a number must be the whole field)";
+}
+
+// What the reader knows while it goes through the file.
+class Reader {
+public:
+    Reader(const std::string& file, const std::array<int16_t, 3>& cols, Diagnostics* diag)
+        : file_(file), cols_(cols), diag_(diag) {}
+
+    // Reads the lines of fp into `data`; false (with one error) when the
+    // file is refused.
+    bool Read(std::FILE* fp, ScoreData* data);
+
+    int32_t count(int form) const { return count_[form]; }
+
+private:
+    bool Fail(long line, std::string text) {
+        if (diag_ != nullptr) diag_->Error(file_, line, std::move(text));
+        return false;
+    }
+    // One record: fields holds at least needed_ fields.
+    bool Record(long line, const std::vector<std::string>& fields, ScoreData* data);
+    bool Frequency(long line, const std::vector<std::string>& fields, int form, double* value);
+
+    const std::string& file_;
+    std::array<int16_t, 3> cols_;
+    Diagnostics* diag_;
+    std::size_t needed_ = 0;  // fields a record must have
+    int largest_role_ = 0;    // the column that asks for them
+    int32_t count_[2] = {0, 0};
+    long placeholder_line_[2] = {0, 0};  // first placeholder of each form, 0: none
+    std::string placeholder_[2];
+    bool first_line_all_text_ = false;  // line 1 holds no numeric field at all
+};
+
+bool Reader::Frequency(long line, const std::vector<std::string>& fields, int form,
+                       double* value) {
+    const int16_t col = cols_[static_cast<std::size_t>(form)];
+    const std::string& field = fields[static_cast<std::size_t>(col - 1)];
+    *value = 0.0;
+    if (!IsNumeric(field)) {
+        if (placeholder_line_[form] == 0) {
+            placeholder_line_[form] = line;
+            placeholder_[form] = field;
+        }
+        return true;
+    }
+    if (placeholder_line_[form] != 0) {
+        const long at = placeholder_line_[form];
+        std::string text = "column " + std::to_string(col) + " holds " + Quote(placeholder_[form]) +
+                           ", which is not a number";
+        if (at == 1 && first_line_all_text_) {
+            text += "; a header line is not allowed (delete line 1)";
+        } else {
+            text += ", but line " + std::to_string(line) + " has a number there: a placeholder " +
+                    "may only follow " + kFormName[form] + "'s last score point (write 0 for a " +
+                    "score that nobody had)";
+        }
+        return Fail(at, std::move(text));
+    }
+    if (!ScanWholeDouble(field, value)) return Fail(line, NotANumber(field, col, form));
+    if (*value > kMaxFrequency) {
+        return Fail(line, Column(col, form) + " holds " + Quote(field) +
+                              ", above the largest frequency accepted (1e12)");
+    }
+    ++count_[form];
+    return true;
+}
+
+bool Reader::Record(long line, const std::vector<std::string>& fields, ScoreData* data) {
+    if (line == 1) {
+        first_line_all_text_ = true;
+        for (const std::string& f : fields) {
+            if (IsNumeric(f)) first_line_all_text_ = false;
+        }
+    }
+    double x = 0.0, y = 0.0, scale = 0.0;
+    if (!Frequency(line, fields, 0, &x)) return false;
+    const bool old_numeric = IsNumeric(fields[static_cast<std::size_t>(cols_[1] - 1)]);
+    if (!Frequency(line, fields, 1, &y)) return false;
+    if (old_numeric) {
+        const std::string& field = fields[static_cast<std::size_t>(cols_[2] - 1)];
+        if (!ScanWholeDouble(field, &scale)) {
+            std::string text = NotANumber(field, cols_[2], 2);
+            if (!IsNumeric(field) && field[0] != '-' && field[0] != '+') {
+                text = Column(cols_[2], 2) + " holds " + Quote(field) +
+                       ", which is not a number: every score point of Form Y needs its scale score";
+            }
+            return Fail(line, std::move(text));
+        }
+    }
+    data->pdist1.push_back(x);
+    data->pdist2.push_back(y);
+    data->equfunc.push_back(scale);
+    return true;
+}
+
+bool Reader::Read(std::FILE* fp, ScoreData* data) {
+    needed_ = 0;
+    for (int role = 0; role < 3; ++role) {
+        const auto n = static_cast<std::size_t>(cols_[static_cast<std::size_t>(role)]);
+        if (n > needed_) {
+            needed_ = n;
+            largest_role_ = role;
+        }
+    }
+    std::string line;
+    std::vector<std::string> fields;
+    long lineno = 0;
+    long first_blank = 0;  // first blank line after the last record, 0: none
+    while (ReadWholeLine(fp, line)) {
+        ++lineno;
+        if (lineno == 1) StripByteOrderMark(line);
+        if (line.find('\0') != std::string::npos) {
+            return Fail(lineno, "the line holds a NUL byte: the file is not plain text (saved as "
+                                "UTF-16 \"Unicode\" text?); save it as plain text (ASCII or UTF-8)");
+        }
+        const std::size_t cr = line.find('\r');
+        if (cr != std::string::npos) {
+            if (line.find_first_not_of(" \t\r", cr) != std::string::npos) {
+                return Fail(lineno, "the line holds a carriage return (CR) before its end: lines "
+                                    "must end with LF or CR LF, not with CR alone; convert the "
+                                    "line ends");
+            }
+            line.resize(cr);
+        }
+        SplitFields(line, kMaxFields, fields);
+        if (fields.empty()) {
+            if (first_blank == 0) first_blank = lineno;
+            continue;
+        }
+        if (first_blank != 0) {
+            return Fail(first_blank, "the line is blank, but line " + std::to_string(lineno) +
+                                         " holds a record: every line up to the last is one raw "
+                                         "score, so a blank line would move the later scores; "
+                                         "delete it");
+        }
+        if (fields.size() < needed_) {
+            std::string text = std::to_string(fields.size()) +
+                               (fields.size() == 1 ? " field" : " fields") + ", but " +
+                               Column(static_cast<int16_t>(needed_), largest_role_) +
+                               " is asked for";
+            bool csv = false;
+            for (char sep : {';', ','}) {
+                if (!csv && line.find(sep) != std::string::npos &&
+                    FieldsSplitAlsoAt(line, sep) >= needed_) {
+                    text += std::string(": the fields are separated by ") +
+                            (sep == ',' ? "commas" : "semicolons") + kCsvAdvice;
+                    csv = true;
+                }
+            }
+            if (!csv) {
+                text += ": every line up to the last needs a field in each column read (a "
+                        "placeholder such as * where a form has no score point)";
+            }
+            return Fail(lineno, std::move(text));
+        }
+        if (!Record(lineno, fields, data)) return false;
+    }
+    if (std::ferror(fp)) {
+        const int err = errno;
+        return Fail(0, std::string("cannot read the data file: ") + std::strerror(err));
+    }
+    if (data->pdist1.empty()) {
+        return Fail(0, lineno == 0 ? "the data file is empty"
+                                   : "the data file holds only blank lines");
+    }
+    for (int form = 0; form < 2; ++form) {
+        const std::string& p = placeholder_[form];
+        double v = 0.0;
+        if (placeholder_line_[form] != 0 && (p[0] == '-' || p[0] == '+') && ScanWholeDouble(p, &v)) {
+            if (diag_ != nullptr) {
+                diag_->Warning(file_, placeholder_line_[form],
+                               "column " + std::to_string(cols_[static_cast<std::size_t>(form)]) +
+                                   " holds " + Quote(p) + ", which is read as a placeholder: " +
+                                   kFormName[form] + "'s score points end before this line " +
+                                   "(a frequency is written without a sign)");
+            }
+        }
+    }
+    return true;
+}
+
+// The folder in which a relative name is looked for.
+std::string FolderOf(const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(std::filesystem::path(name), ec);
+    if (ec) return "the working directory";
+    return "\"" + abs.lexically_normal().parent_path().string() + "\"";
 }
 
 }  // namespace
@@ -84,74 +368,159 @@ int32_t GetNumLines(std::FILE* file) { return GetNumLinesUntil(file, nullptr); }
 int32_t read_dist(const std::string& inputFile, const std::array<int16_t, 3>& cols,
                   int16_t* ncat1, int16_t* ncat2, ScoreData* data,
                   Diagnostics* diag) {
-    (void)diag;
     *ncat1 = 0;
     *ncat2 = 0;
     data->pdist1.clear();
     data->pdist2.clear();
     data->equfunc.clear();
+    auto fail = [&](long line, std::string text) {
+        if (diag != nullptr) diag->Error(inputFile, line, std::move(text));
+    };
     for (int16_t col : cols) {
-        if (col >= kColumnLimit) return -2;
-    }
-    for (int16_t col : cols) {
-        if (col < 1) return 0;
-    }
-    if (inputFile.find('\0') != std::string::npos) return -1;
-    std::unique_ptr<std::FILE, FileCloser> fp(std::fopen(inputFile.c_str(), "r"));
-    if (!fp) return -1;
-
-    const int32_t nlines = GetNumLines(fp.get());
-    if (nlines == 0) return 0;
-
-    const auto col_new = static_cast<std::size_t>(cols[0] - 1);
-    const auto col_old = static_cast<std::size_t>(cols[1] - 1);
-    const auto col_scale = static_cast<std::size_t>(cols[2] - 1);
-    std::size_t needed = col_new;
-    if (col_old > needed) needed = col_old;
-    if (col_scale > needed) needed = col_scale;
-    ++needed;  // fields a line must have to be a record
-
-    int32_t n1 = 0;
-    int32_t n2 = 0;
-    bool valid = true;
-    try {
-        std::string line;
-        std::vector<std::string> fields;
-        for (int32_t i = 0; i < nlines && valid; ++i) {
-            ReadWholeLine(fp.get(), line);
-            GetFields(kMaxFields, kMaxFieldBytes, line, fields);
-            if (fields.size() < needed) continue;  // not a record: later records move up
-
-            double x = 0.0;
-            if (IsNumeric(fields[col_new])) {
-                if (!ReadFrequency(fields[col_new], &x)) valid = false;
-                ++n1;
-            }
-            double y = 0.0;
-            double scale = 0.0;
-            if (valid && IsNumeric(fields[col_old])) {
-                if (!ReadFrequency(fields[col_old], &y) || !ScanDouble(fields[col_scale], &scale)) {
-                    valid = false;
-                }
-                ++n2;
-            }
-            data->pdist1.push_back(x);
-            data->pdist2.push_back(y);
-            data->equfunc.push_back(scale);
+        if (col >= kColumnLimit) {
+            fail(0, "column " + std::to_string(col) +
+                        " is asked for (Columns line), but column numbers must be below 25");
+            return -2;
         }
+    }
+    for (int16_t col : cols) {
+        if (col < 1) {
+            fail(0, "column " + std::to_string(col) +
+                        " is asked for (Columns line), but columns are counted from 1");
+            return 0;
+        }
+    }
+    if (inputFile.empty()) {
+        if (diag != nullptr) {
+            diag->Error("", 0, "no data file is named: the control file needs a line \"Input FILE\"");
+        }
+        return -1;
+    }
+    if (inputFile.find('\0') != std::string::npos) {
+        fail(0, "cannot open the data file: its name holds a NUL byte");
+        return -1;
+    }
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> fp(std::fopen(inputFile.c_str(), "r"));
+    if (!fp) {
+        const int err = errno;
+        fail(0, std::string("cannot open the data file: ") +
+                    (err != 0 ? std::strerror(err) : "reason unknown") + " (looked for in " +
+                    FolderOf(inputFile) + "; a name is taken relative to the working directory)");
+        return -1;
+    }
+
+    Reader reader(inputFile, cols, diag);
+    bool valid = false;
+    try {
+        valid = reader.Read(fp.get(), data);
     } catch (const std::bad_alloc&) {
+        fail(0, "not enough memory to read the data file");
         valid = false;
     }
-    *ncat1 = Saturate16(n1);
-    *ncat2 = Saturate16(n2);
-    const auto records = static_cast<int32_t>(data->pdist1.size());
-    if (!valid || records == 0) {
+    *ncat1 = Saturate16(reader.count(0));
+    *ncat2 = Saturate16(reader.count(1));
+    if (!valid) {
         std::vector<double>().swap(data->pdist1);
         std::vector<double>().swap(data->pdist2);
         std::vector<double>().swap(data->equfunc);
         return 0;
     }
-    return records;
+    return static_cast<int32_t>(data->pdist1.size());
+}
+
+void CheckScoreData(const ScoreData& data, int ncat1, int ncat2,
+                    const std::array<int16_t, 3>& cols, const std::array<double, 3>& scaleprop,
+                    bool scale_given, const std::string& inputFile, Diagnostics* diag) {
+    if (diag == nullptr) return;
+    if (!scale_given) {
+        diag->Warning("", 0, "the control file has no Scale line: the scale from 1 to 36 by 1 is "
+                             "used (a line such as \"Scale 1 36 1\" sets it)");
+    }
+    const std::vector<double>* freq[2] = {&data.pdist1, &data.pdist2};
+    const int ncat[2] = {ncat1, ncat2};
+    for (int form = 0; form < 2; ++form) {
+        const auto n = std::min(static_cast<std::size_t>(std::max(ncat[form], 0)), freq[form]->size());
+        double sum = 0.0;
+        for (std::size_t i = 0; i < n; ++i) sum += (*freq[form])[i];
+        // Proportions may add up to a little more than 1 by rounding.
+        if (n > 0 && sum <= 1.0 + 1e-9) {
+            diag->Warning(inputFile, 0,
+                          std::string("the ") + kFormName[form] + " frequencies (column " +
+                              std::to_string(cols[static_cast<std::size_t>(form)]) + ") add up to " +
+                              Number(sum) + ": they look like proportions, but the smoothing " +
+                              "needs counts of examinees; give the frequencies");
+        }
+    }
+    for (int form = 0; form < 2; ++form) {
+        const auto n = std::min(static_cast<std::size_t>(std::max(ncat[form], 0)), freq[form]->size());
+        if (n < 3) continue;
+        double others = 0.0;
+        for (std::size_t i = 0; i + 1 < n; ++i) others += (*freq[form])[i];
+        const double last = (*freq[form])[n - 1];
+        if (last > 0.0 && last == others) {
+            diag->Warning(inputFile, static_cast<long>(n),
+                          std::string("the last ") + kFormName[form] + " frequency, " + Number(last) +
+                              ", equals the sum of the others: if the line is a total row, delete it");
+        }
+    }
+    const auto n2 = std::min(static_cast<std::size_t>(std::max(ncat2, 0)), data.equfunc.size());
+    for (std::size_t i = 1; i < n2; ++i) {
+        if (data.equfunc[i] < data.equfunc[i - 1]) {
+            diag->Warning(inputFile, static_cast<long>(i) + 1,
+                          "the scale score " + Number(data.equfunc[i]) + " (column " +
+                              std::to_string(cols[2]) + ") is below the " +
+                              Number(data.equfunc[i - 1]) + " of line " + std::to_string(i) +
+                              ": a scale column should not decrease as the raw score rises");
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < n2; ++i) {
+        const double v = data.equfunc[i];
+        if (v < scaleprop[0] || v > scaleprop[1]) {
+            diag->Warning(inputFile, static_cast<long>(i) + 1,
+                          "the scale score " + Number(v) + " lies outside " +
+                              (scale_given ? "the Scale line's " : "the default scale's ") +
+                              Number(scaleprop[0]) + " to " + Number(scaleprop[1]) +
+                              ": the rounded scale scores are held to that range");
+            break;
+        }
+    }
+    const auto n1 = std::min(static_cast<std::size_t>(std::max(ncat1, 0)), data.pdist1.size());
+    bool score_column = cols == std::array<int16_t, 3>{1, 2, 3} && n1 >= 3;
+    for (std::size_t i = 0; score_column && i < n1; ++i) {
+        if (data.pdist1[i] != static_cast<double>(i)) score_column = false;
+    }
+    if (score_column) {
+        diag->Warning(inputFile, 0,
+                      "column 1 reads 0, 1, 2, ... like raw scores, but it is read as the Form X "
+                      "frequencies; if it holds the scores, add the line \"Columns 2 3 4\" to the "
+                      "control file");
+    }
+}
+
+void DiagnoseTooFewEntries(int ncat1, int ncat2, double sum1, double sum2,
+                           const std::array<int16_t, 3>& cols, const std::string& inputFile,
+                           Diagnostics* diag) {
+    if (diag == nullptr) return;
+    const int ncat[2] = {ncat1, ncat2};
+    const double sum[2] = {sum1, sum2};
+    for (int form = 0; form < 2; ++form) {
+        const std::string column = " (column " + std::to_string(cols[static_cast<std::size_t>(form)]) + ")";
+        if (ncat[form] <= 3) {
+            diag->Error(inputFile, 0,
+                        std::string(kFormName[form]) + " has " + std::to_string(ncat[form]) +
+                            (ncat[form] == 1 ? " score point" : " score points") + column +
+                            ", but a form needs at least 4");
+            return;
+        }
+        if (!(sum[form] > 0.0)) {
+            diag->Error(inputFile, 0,
+                        std::string("the ") + kFormName[form] + " frequencies" + column +
+                            " add up to 0: a form needs examinees");
+            return;
+        }
+    }
 }
 
 }  // namespace moldanix

@@ -12,11 +12,11 @@
 namespace moldanix {
 
 // The three per-record arrays of a data file: Form X frequencies, Form Y
-// frequencies and Form Y scale scores, slot k holding the k-th record. After
-// a successful read each vector has exactly as many entries as there are
-// records (the result of read_dist); a line with too few fields is no record,
-// so the records after it move up one slot. A placeholder field gives 0.0.
-// After any other result the vectors are empty.
+// frequencies and Form Y scale scores, slot k holding line k + 1 of the file
+// (every line up to the last non-blank one is a record). A placeholder field
+// gives 0.0. After a successful read each vector has exactly as many entries
+// as there are records (the result of read_dist); after any other result the
+// vectors are empty.
 struct ScoreData {
     std::vector<double> pdist1;
     std::vector<double> pdist2;
@@ -31,16 +31,45 @@ int32_t GetNumLinesUntil(std::FILE* file, const char* stopstr);
 int32_t GetNumLines(std::FILE* file);
 
 // Reads the data file. cols: 1-based columns of the Form X frequency, Form Y
-// frequency and Form Y scale score. Returns the record count (> 0), 0 for an
-// invalid file (no lines, no records, a numeric field that does not convert or
-// is not finite, a frequency above 1e12, a column below 1), -1 when the file
-// cannot be opened, -2 when a column number is 25 or more (tested before the
-// columns below 1; neither opens the file). Lines are read whole, whatever
-// their length. ncat1/ncat2 count the numeric Form X/Form Y frequency fields
-// (at most 32767; a larger count stays at 32767).
-// Where the file is wrong (file and line) goes to `diag` when it is not null.
+// frequency and Form Y scale score. Lines end with LF or CR LF and are read
+// whole, whatever their length; a UTF-8 byte-order mark at the start is
+// skipped. A frequency field that begins with a digit or a point is a number
+// and must be one as a whole; any other frequency field is a placeholder (no
+// score point of that form), allowed only after the form's last score point.
+// A Form Y score point needs a scale score that is a number as a whole.
+// Every line up to the last non-blank one must hold every column named;
+// blank lines at the end are ignored.
+//
+// Returns the record count (> 0); 0 for an invalid file (no records, a line
+// that breaks the rules above, a text frequency or scale score that is not a
+// finite number, a frequency above 1e12, a NUL byte, a CR inside a line, a
+// column below 1, a file that cannot be read); -1 when the file cannot be
+// opened; -2 when a column number is 25 or more (tested before the columns
+// below 1; neither opens the file). ncat1/ncat2 count the Form X/Form Y score
+// points (at most 32767; a larger count stays at 32767).
+// Every refusal adds one error to `diag` (when it is not null) saying where
+// the file is wrong and how to fix it; a placeholder that reads as a signed
+// number adds a warning.
 int32_t read_dist(const std::string& inputFile, const std::array<int16_t, 3>& cols,
                   int16_t* ncat1, int16_t* ncat2, ScoreData* data,
                   Diagnostics* diag = nullptr);
+
+// Warnings about data that are legal but look wrong, after a successful read:
+// a form whose frequencies add up to 1 or less (proportions, not counts), a
+// scale column that decreases, scale scores outside the scale's minimum and
+// maximum, no Scale line in the control file (scale_given false), a form
+// whose last frequency equals the sum of its others (a total row), and, with
+// the columns 1 2 3, a Form X column that reads 0, 1, 2, ... (raw scores).
+// `data`, ncat1 and ncat2 as read_dist left them; nothing is changed.
+void CheckScoreData(const ScoreData& data, int ncat1, int ncat2,
+                    const std::array<int16_t, 3>& cols, const std::array<double, 3>& scaleprop,
+                    bool scale_given, const std::string& inputFile, Diagnostics* diag);
+
+// The error for data that were read but give too few score points to equate
+// (a form with 3 score points or fewer, or whose frequencies add up to 0):
+// which form, and why. sum1/sum2: the forms' frequency sums.
+void DiagnoseTooFewEntries(int ncat1, int ncat2, double sum1, double sum2,
+                           const std::array<int16_t, 3>& cols, const std::string& inputFile,
+                           Diagnostics* diag);
 
 }  // namespace moldanix

@@ -29,6 +29,43 @@ void GetLine_LR_CR(std::string& line, int max_num_char, std::FILE* fp) {
     }
 }
 
+bool ReadLine(std::FILE* fp, std::string& line) {
+    line.clear();
+    int c = std::getc(fp);
+    if (c == EOF) return false;
+    while (c != EOF && c != '\n') {
+        if (c == '\r') {
+            const int next = std::getc(fp);
+            if (next != '\n' && next != EOF) std::ungetc(next, fp);
+            break;
+        }
+        line.push_back(static_cast<char>(c));
+        c = std::getc(fp);
+    }
+    return true;
+}
+
+bool StripByteOrderMark(std::string& line) {
+    if (line.rfind("\xEF\xBB\xBF", 0) != 0) return false;
+    line.erase(0, 3);
+    return true;
+}
+
+std::size_t SplitFields(std::string_view text, std::size_t maxfields,
+                        std::vector<std::string>& fields) {
+    fields.clear();
+    std::size_t pos = 0;
+    const std::size_t n = text.size();
+    while (fields.size() < maxfields) {
+        while (pos < n && IsBlankOrTab(text[pos])) ++pos;
+        if (pos >= n || EndsFields(text[pos])) break;
+        const std::size_t start = pos;
+        while (pos < n && !IsBlankOrTab(text[pos]) && !EndsFields(text[pos])) ++pos;
+        fields.emplace_back(text.substr(start, pos - start));
+    }
+    return fields.size();
+}
+
 int16_t GetFields(int16_t maxfields, int16_t maxchar, std::string_view inpointer,
                   std::vector<std::string>& fields) {
     fields.clear();
@@ -84,6 +121,17 @@ bool ScanDouble(const std::string& field, double* value) {
     char* end = nullptr;
     const double v = std::strtod(start, &end);
     if (end == start || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}
+
+bool ScanWholeDouble(const std::string& field, double* value) {
+    const char* start = field.c_str();
+    char* end = nullptr;
+    const double v = std::strtod(start, &end);
+    if (end == start || *end != '\0' || !std::isfinite(v)) return false;
+    // The text must end where the field ends (no NUL inside it).
+    if (static_cast<std::size_t>(end - start) != field.size()) return false;
     *value = v;
     return true;
 }

@@ -15,6 +15,22 @@ namespace moldanix {
 // max_num_char means no limit (the whole line is read).
 void GetLine_LR_CR(std::string& line, int max_num_char, std::FILE* fp);
 
+// Reads one line of any length from fp into `line`. The line ends at LF,
+// CR LF or a lone CR, which is consumed and not stored. Returns false, with
+// `line` empty, when the stream is at its end before any character.
+bool ReadLine(std::FILE* fp, std::string& line);
+
+// Removes a UTF-8 byte-order mark (EF BB BF) from the start of `line`
+// (the first line of a file). Returns true when there was one.
+bool StripByteOrderMark(std::string& line);
+
+// Splits `text` (up to its first CR, LF or NUL) into blank/tab separated
+// fields like GetFields, but with no limit on the length of a field: at most
+// maxfields fields are kept, the rest of the line is ignored. Returns the
+// number of fields kept; `fields` is replaced by them.
+std::size_t SplitFields(std::string_view text, std::size_t maxfields,
+                        std::vector<std::string>& fields);
+
 // Splits `inpointer` (up to its first CR, LF or NUL) into blank/tab separated
 // fields. At most maxfields fields are returned; the field texts plus one NUL
 // each may use at most maxchar bytes (a field that would exceed it is dropped
@@ -34,5 +50,8 @@ bool ScanInt16(const std::string& field, int16_t* value);
 // *value unchanged, when the field does not begin with a number or the value
 // is not finite (nan, inf, or out of the range of double).
 bool ScanDouble(const std::string& field, double* value);
+
+// Like ScanDouble, but the number must be the whole field.
+bool ScanWholeDouble(const std::string& field, double* value);
 
 }  // namespace moldanix

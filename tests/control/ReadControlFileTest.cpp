@@ -20,14 +20,29 @@ struct ReadResult {
     SimOptions options;
     std::string ifile;
     std::string ofile;
+    std::string path;
+    Diagnostics diag;
 };
 
 ReadResult ReadFile(const std::string& path) {
     ReadResult r;
+    r.path = path;
     CaptureFile console;
-    r.code = ReadControlFile(path, &r.options, &r.ifile, &r.ofile, console.get());
+    r.code = ReadControlFile(path, &r.options, &r.ifile, &r.ofile, console.get(), &r.diag);
     r.console = console.Contents();
     return r;
+}
+
+// The diagnostics of a read, one formatted line each, with the file's path
+// shown as "run.ctl".
+std::vector<std::string> Lines(const ReadResult& r) {
+    std::vector<std::string> lines;
+    for (const Diagnostic& d : r.diag.items()) {
+        Diagnostic copy = d;
+        if (copy.file == r.path) copy.file = "run.ctl";
+        lines.push_back(copy.Format());
+    }
+    return lines;
 }
 
 ReadResult ReadText(const std::string& text) {
@@ -58,39 +73,72 @@ struct ErrorCase {
     std::string text;
     int16_t code;
     std::string message;
+    std::string diagnostic;  // the error on standard error, the line after a comment line
 };
 
 TEST(ReadControlFile, EveryErrorCodeHasItsExactMessage) {
     const std::vector<ErrorCase> cases = {
-        {"L\n", 2, "\n \a\a ERROR-->Postsmoothing Limit parameter missing!"},
-        {"L abc\n", 3, kConvert},
-        {"P\n", 4, "\n\a\a ERROR-->Postsmoothing parameters missing or too many"},
-        {"P0.3\n", 4, "\n\a\a ERROR-->Postsmoothing parameters missing or too many"},
-        {"P 0.1 x\n", 5, kConvert},
-        {"P 0.1 nan\n", 5, kConvert},
-        {"D\n", 6, "\n\a\a ERROR-->Presmoothing parameters missing or too many"},
-        {"D 1 q\n", 7, kConvert},
-        {"N\n", 8, "\n\a\a ERROR-->Presmoothing New Form parameters missing or too many"},
-        {"N 2 65537\n", 9, kConvert},
+        {"L\n", 2, "\n \a\a ERROR-->Postsmoothing Limit parameter missing!",
+         "moldanix: run.ctl:2: the Limit line has no value: expected the postsmoothing limit, a percentile rank as a proportion, such as \"Limit 0.005\""},
+        {"L abc\n", 3, kConvert,
+         "moldanix: run.ctl:2: value 1 of the Limit line, \"abc\", is not a number: expected the postsmoothing limit, a percentile rank as a proportion, such as \"Limit 0.005\""},
+        {"P\n", 4, "\n\a\a ERROR-->Postsmoothing parameters missing or too many",
+         "moldanix: run.ctl:2: the Postsmoothing line has no value: expected the postsmoothing parameters S, such as \"Postsmoothing 0.1 0.25 0.5\""},
+        {"P0.3\n", 4, "\n\a\a ERROR-->Postsmoothing parameters missing or too many",
+         "moldanix: run.ctl:2: the Postsmoothing line has no value: expected the postsmoothing parameters S, such as \"Postsmoothing 0.1 0.25 0.5\"; put a blank between the keyword and its values"},
+        {"P 0.1 x\n", 5, kConvert,
+         "moldanix: run.ctl:2: value 2 of the Postsmoothing line, \"x\", is not a number: expected the postsmoothing parameters S, such as \"Postsmoothing 0.1 0.25 0.5\""},
+        {"P 0.1 nan\n", 5, kConvert,
+         "moldanix: run.ctl:2: value 2 of the Postsmoothing line, \"nan\", is not a finite number: expected the postsmoothing parameters S, such as \"Postsmoothing 0.1 0.25 0.5\""},
+        {"P 0,25\n", 5, kConvert,
+         "moldanix: run.ctl:2: value 1 of the Postsmoothing line, \"0,25\", is not a number (write a "
+         "decimal point, not a comma: 0.5, not 0,5)"},
+        {"C 1 2,5 3\n", 11, kConvert,
+         "moldanix: run.ctl:2: value 2 of the Columns line, \"2,5\", is not a number (write a decimal "
+         "point"},
+        {"D\n", 6, "\n\a\a ERROR-->Presmoothing parameters missing or too many",
+         "moldanix: run.ctl:2: the Degrees line has no value: expected presmoothing degrees, such as \"Degrees 2 3\""},
+        {"D 1 q\n", 7, kConvert,
+         "moldanix: run.ctl:2: value 2 of the Degrees line, \"q\", is not a whole number from -32768 to 32767: expected presmoothing degrees, such as \"Degrees 2 3\""},
+        {"N\n", 8, "\n\a\a ERROR-->Presmoothing New Form parameters missing or too many",
+         "moldanix: run.ctl:2: the New line has no value: expected the log-linear degrees of Form X (the new form), such as \"New 2 3 4\""},
+        {"N 2 65537\n", 9, kConvert,
+         "moldanix: run.ctl:2: value 2 of the New line, \"65537\", is not a whole number from -32768 to 32767: expected the log-linear degrees of Form X (the new form), such as \"New 2 3 4\""},
         {"Columns 1 2\n", 10,
-         "\n\a\a ERROR-->The number of columns to read is not exactly 3 (new, old, scale). "},
+         "\n\a\a ERROR-->The number of columns to read is not exactly 3 (new, old, scale). ",
+         "moldanix: run.ctl:2: the Columns line has 2 values, but needs exactly 3: the columns of the Form X frequency, the Form Y frequency and the scale score, such as \"Columns 1 2 3\""},
         {"Columns 1 2 3 4\n", 10,
-         "\n\a\a ERROR-->The number of columns to read is not exactly 3 (new, old, scale). "},
-        {"C 1 2 x\n", 11, kConvert},
-        {"C 1 2 65537\n", 11, kConvert},
-        {"I\n", 12, "\n \a\a ERROR-->Input file missing!"},
-        {"Out\n", 13, "\n \a\a ERROR-->Output file missing!"},
-        {"Old\n", 14, "\n\a\a ERROR-->Presmoothing Old Form parameters missing or too many"},
-        {"OL -32769\n", 15, kConvert},
+         "\n\a\a ERROR-->The number of columns to read is not exactly 3 (new, old, scale). ",
+         "moldanix: run.ctl:2: the Columns line has 4 values, but needs exactly 3: the columns of the Form X frequency, the Form Y frequency and the scale score, such as \"Columns 1 2 3\""},
+        {"C 1 2 x\n", 11, kConvert,
+         "moldanix: run.ctl:2: value 3 of the Columns line, \"x\", is not a whole number from -32768 to 32767: expected the columns of the Form X frequency, the Form Y frequency and the scale score, such as \"Columns 1 2 3\""},
+        {"C 1 2 65537\n", 11, kConvert,
+         "moldanix: run.ctl:2: value 3 of the Columns line, \"65537\", is not a whole number from -32768 to 32767"},
+        {"I\n", 12, "\n \a\a ERROR-->Input file missing!",
+         "moldanix: run.ctl:2: the Input line has no value: expected the name of the score data file, such as \"Input scores.dat\""},
+        {"Out\n", 13, "\n \a\a ERROR-->Output file missing!",
+         "moldanix: run.ctl:2: the Output line has no value: expected the name of the report file, such as \"Output report.out\""},
+        {"Old\n", 14, "\n\a\a ERROR-->Presmoothing Old Form parameters missing or too many",
+         "moldanix: run.ctl:2: the Old line has no value: expected the log-linear degrees of Form Y (the old form), such as \"Old 2 3 4\""},
+        {"OL -32769\n", 15, kConvert,
+         "moldanix: run.ctl:2: value 1 of the Old line, \"-32769\", is not a whole number from -32768 to 32767"},
         {"Scale 0 40\n", 16,
-         "\n\a\a ERROR-->The number of columns to read is not exactly 3 (min, max, step). "},
-        {"S 0 40 1e999\n", 17, kConvert},
-        {"S 0 inf 1\n", 17, kConvert},
+         "\n\a\a ERROR-->The number of columns to read is not exactly 3 (min, max, step). ",
+         "moldanix: run.ctl:2: the Scale line has 2 values, but needs exactly 3: the minimum, maximum and increment of the scale, such as \"Scale 1 36 1\""},
+        {"S 0 40 1e999\n", 17, kConvert,
+         "moldanix: run.ctl:2: value 3 of the Scale line, \"1e999\", is not a finite number"},
+        {"S 0 inf 1\n", 17, kConvert,
+         "moldanix: run.ctl:2: value 2 of the Scale line, \"inf\", is not a finite number"},
     };
     for (const auto& c : cases) {
-        const ReadResult r = ReadText(c.text);
+        const ReadResult r = ReadText("# the error is on line 2\n" + c.text);
         EXPECT_EQ(r.code, c.code) << c.text;
         EXPECT_EQ(r.console, c.message) << c.text;
+        // One error (after any keyword warning), naming the file and the line.
+        const std::vector<std::string> lines = Lines(r);
+        ASSERT_FALSE(lines.empty()) << c.text;
+        EXPECT_EQ(r.diag.items().back().kind, Diagnostic::Kind::kError) << c.text;
+        EXPECT_EQ(lines.back().substr(0, c.diagnostic.size()), c.diagnostic) << c.text;
     }
 }
 
@@ -101,9 +149,23 @@ TEST(ReadControlFile, UnopenableFileGivesCode1NamingIt) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.console, "\n \a\a ERROR-->Openning " + missing + " failed");
 
+    ASSERT_EQ(r.diag.items().size(), 1u);
+    EXPECT_EQ(r.diag.items()[0].file, missing);
+    EXPECT_EQ(r.diag.items()[0].text,
+              "cannot open the control file: No such file or directory (looked for in \"" +
+                  dir.path().string() + "\"; a name is taken relative to the working directory)");
+
     const ReadResult empty = ReadFile("");
     EXPECT_EQ(empty.code, 1);
     EXPECT_EQ(empty.console, "\n \a\a ERROR-->Openning  failed");
+    EXPECT_EQ(Lines(empty),
+              std::vector<std::string>{"moldanix: \"\": cannot open the control file: No such file or directory"});
+
+    // A folder opens but cannot be read.
+    const ReadResult folder = ReadFile(dir.path().string());
+    EXPECT_EQ(folder.code, 1);
+    ASSERT_EQ(folder.diag.items().size(), 1u);
+    EXPECT_EQ(folder.diag.items()[0].text.substr(0, 44), "cannot read the control file: Is a directory");
 }
 
 TEST(ReadControlFile, ErrorStopsReadingAndKeepsWhatWasSet) {
@@ -225,25 +287,109 @@ TEST(ReadControlFile, ListTakesAtMost19Values) {
     EXPECT_EQ(r.options.newpara[19], 0);
 }
 
-TEST(ReadControlFile, LineOf200CharactersIsReadAsTwoControlLines) {
-    // Cut after 151 characters: "P 0.5" then blanks, and a second line
-    // "I data.txt" padded to 49. Read whole, it would be a "P" line whose
-    // value "I" does not convert (code 5).
+TEST(ReadControlFile, LinesAreReadWholeWhateverTheirLength) {
+    // A 200-character line is one line: the "I" is a value of the P line.
     const std::string first = "P 0.5" + std::string(146, ' ');
     const std::string second = "I data.txt" + std::string(39, ' ');
-    ASSERT_EQ(first.size() + second.size(), 200u);
     const ReadResult r = ReadText(first + second + "\n");
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.options.smoothpara[0], 0.5);
-    EXPECT_EQ(r.options.smoothnum, 1);
-    EXPECT_EQ(r.ifile, "data.txt");
+    EXPECT_EQ(r.code, 5);
+    EXPECT_EQ(r.ifile, "");
+    EXPECT_EQ(Lines(r).back().substr(0, 59), "moldanix: run.ctl:1: value 2 of the Postsmoothing line, \"I\"");
+
+    // Long comments, and a keyword after 151 '#', are comments.
+    const ReadResult comments = ReadText("# " + std::string(181, 'c') + "\n" + std::string(151, '#') +
+                                         "Output hijack.out\nInput d.dat\n");
+    EXPECT_EQ(comments.code, 0);
+    EXPECT_EQ(comments.console, "");
+    EXPECT_TRUE(comments.diag.empty());
+    EXPECT_EQ(comments.ofile, "");
+    EXPECT_EQ(comments.ifile, "d.dat");
+
+    // A name of any length, from a line of any length.
+    const std::string name(5000, 'n');
+    const ReadResult named = ReadText(std::string(3000, ' ') + "Input " + name + "\nOut " + name + ".out\n");
+    EXPECT_EQ(named.code, 0);
+    EXPECT_EQ(named.ifile, name);
+    EXPECT_EQ(named.ofile, name + ".out");
 }
 
-TEST(ReadControlFile, FileNameFieldIsLimitedByTheFieldBytes) {
-    const std::string fits(146, 'n');
-    EXPECT_EQ(ReadText("I " + fits + "\n").ifile, fits);
-    const ReadResult too_long = ReadText("I " + fits + "n\n");
-    EXPECT_EQ(too_long.code, 12);
+TEST(ReadControlFile, HashFieldEndsTheValuesAndByteOrderMarkIsSkipped) {
+    const ReadResult r = ReadText(
+        "\xEF\xBB\xBFInput d.dat # the data\r\n"
+        "New 3 4 5 6 # degrees\r\n"
+        "Old 2 #3 4\r\n"
+        "Columns 3 1 2 #new old scale\r\n"
+        "Scale 1 36 1 #\r\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.diag.empty());
+    EXPECT_EQ(r.options.scaleprop, (std::array<double, 3>{1, 36, 1}));
+    EXPECT_EQ(r.ifile, "d.dat");
+    EXPECT_EQ(r.options.newnum, 4);
+    EXPECT_EQ(r.options.newpara[3], 6);
+    EXPECT_EQ(r.options.oldnum, 1);
+    EXPECT_EQ(r.options.datacols, (std::array<int16_t, 3>{3, 1, 2}));
+
+    EXPECT_EQ(ReadText("Input # a name comes here\n").code, 12);
+    // Without the mark skipped, the first keyword would be unknown.
+    const ReadResult bom = ReadText("\xEF\xBB\xBFOutput r.out\n");
+    EXPECT_EQ(bom.ofile, "r.out");
+    EXPECT_TRUE(bom.diag.empty());
+}
+
+TEST(ReadControlFile, ScaleLineIsRecorded) {
+    EXPECT_FALSE(ReadText("Input d.dat\n").options.scalegiven);
+    EXPECT_TRUE(ReadText("scale 0 40 2\n").options.scalegiven);
+    EXPECT_FALSE(ReadText("Scale 0 40\n").options.scalegiven);
+}
+
+// Keywords outside the documented words and their beginnings are warned
+// about with what they were taken as; the line numbers count CR LF as one
+// line end.
+TEST(ReadControlFile, UndocumentedKeywordsAreWarnedAbout) {
+    const ReadResult r = ReadText(
+        "# keywords as written\r\n"
+        "post 0.1\r\n"
+        "OUT r.out\r\n"
+        "Presmoothing 0.3\r\n"
+        "Otuput x.out\r\n"
+        "\r\n"
+        "Oldform 2\r\n"
+        "O 3\r\n"
+        "Hello 1 2\r\n"
+        "Degrees 2 3\r\n"
+        "inp d.dat\r\n"
+        "COLUMNS 1 2 3\r\n"
+        "Newer 2\r\n"
+        "\xC3\xA9" "chelle 1 36 1\r\n"
+        "s 1 36 1\r\n"
+        "L 0.01\r\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.console, "");
+    const std::string known =
+        " (keywords: Columns, Degrees, Input, Limit, New, Old, Output, Postsmoothing, Scale)";
+    EXPECT_EQ(Lines(r), (std::vector<std::string>{
+                            "moldanix: run.ctl:4: warning: \"Presmoothing\" is read as Postsmoothing "
+                            "(only the first letter counts)",
+                            "moldanix: run.ctl:5: warning: \"Otuput\" is ignored: no keyword begins "
+                            "with \"Ot\"" + known,
+                            "moldanix: run.ctl:7: warning: \"Oldform\" is read as Old (only the first "
+                            "two letters count)",
+                            "moldanix: run.ctl:8: warning: \"O\" is ignored: it could be Old or Output" + known,
+                            "moldanix: run.ctl:9: warning: \"Hello\" is ignored: no keyword begins with "
+                            "\"H\"" + known,
+                            "moldanix: run.ctl:10: warning: the degrees of a Degrees line are not "
+                            "used: the New and Old lines set the presmoothing degrees",
+                            "moldanix: run.ctl:13: warning: \"Newer\" is read as New (only the first "
+                            "letter counts)",
+                            "moldanix: run.ctl:14: warning: \"\xC3\xA9" "chelle\" is ignored: no keyword "
+                            "begins with \"\xC3\xA9\"" + known,
+                        }));
+    EXPECT_EQ(r.ofile, "r.out");
+    EXPECT_EQ(r.ifile, "d.dat");
+    EXPECT_EQ(r.options.smoothpara[0], 0.3);
+    EXPECT_EQ(r.options.oldpara[0], 2);
+    EXPECT_EQ(r.options.newpara[0], 2);
+    EXPECT_EQ(r.options.degreenum, 2);
 }
 
 }  // namespace

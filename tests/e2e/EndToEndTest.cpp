@@ -35,7 +35,12 @@ struct GoldenCase {
     std::string control;  // control file in the folder
     RunOptions opts;         // what the control file says, stated here independently
     bool identical_forms = false;
+    std::string err = "";  // what the run writes on standard error
 };
+
+const std::string kNoScaleLine =
+    "moldanix: warning: the control file has no Scale line: the scale from 1 to 36 by 1 is used "
+    "(a line such as \"Scale 1 36 1\" sets it)\n";
 
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.folder; }
 
@@ -57,7 +62,8 @@ const std::vector<GoldenCase>& Cases() {
     static const std::vector<GoldenCase> cases = {
         {"unequal_points", "unequal.ctl",
          Options("unequal.dat", "unequal.out", {1, 2, 3}, 0.01, {0.1, 0.5}, {1, 2, 3}, {2, 3}, {10, 30, 1})},
-        {"stdout_no_degrees", "nodeg.ctl", Options("nodeg.dat", "", {2, 3, 1}, 0.02, {0.25}, {}, {}, {1, 36, 1})},
+        {"stdout_no_degrees", "nodeg.ctl", Options("nodeg.dat", "", {2, 3, 1}, 0.02, {0.25}, {}, {}, {1, 36, 1}), false,
+         kNoScaleLine},
         {"identical_forms", "same.ctl",
          Options("same.dat", "same.out", {1, 2, 3}, 0.005, {0.05, 0.25, 1.0}, {1, 2, 3}, {1, 2, 3}, {0, 20, 0.5}),
          true},
@@ -113,7 +119,7 @@ std::string RunAndVerify(const Scratch& s, const GoldenCase& c, const std::vecto
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0) << r.out;
     EXPECT_FALSE(HasSanitizerReport(r.err)) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err);
 
     const std::string report = ReportOf(s, r, c.opts, stdout_prefix);
     const std::string expected_stdout =

@@ -194,9 +194,9 @@ std::vector<Hostile> Cases() {
     // The data file.
     refused("EmptyDataFile", kBase, "", "(code 10)(simulation)");
     either("BinaryDataFile", kBase, Bytes(4096, 2));
-    refused("LoneCrDataFile", kBase, Replace(kData, '\n', "\r"), "(code 2)(simulation)");
+    refused("LoneCrDataFile", kBase, Replace(kData, '\n', "\r"), "(code 10)(simulation)");
     complete("CrLfDataFile", kBase, Replace(kData, '\n', "\r\n"), NoEdit());
-    complete("MegabyteFieldLineSkipped", kBase, kData + mb + "\n", NoEdit());
+    refused("MegabyteFieldLineAfterTheRecords", kBase, kData + mb + "\n", "(code 10)(simulation)");
     complete("MegabyteCommentOnARecord", kBase, "3 2 10 " + mb + "\n" + kData.substr(7), NoEdit());
     refused("MillionRecords", kBase, Repeat("1 1 1\n", 1000000), "(code 27)(simulation)");
     refused("MillionEmptyLines", kBase, Repeat("\n", 1000000), "(code 10)(simulation)");

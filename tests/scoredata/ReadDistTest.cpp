@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/TestSupport.h"
@@ -59,13 +60,22 @@ struct Read {
     int16_t ncat1 = -1;
     int16_t ncat2 = -1;
     ScoreData data;
+    std::string path;
+    Diagnostics diag;
 };
 
 Read ReadPath(const std::string& path, std::array<int16_t, 3> cols = {1, 2, 3}) {
     Read r;
+    r.path = path;
     r.data.pdist1 = {42.0};  // stale contents that must not survive
-    r.result = read_dist(path, cols, &r.ncat1, &r.ncat2, &r.data);
+    r.result = read_dist(path, cols, &r.ncat1, &r.ncat2, &r.data, &r.diag);
     return r;
+}
+
+std::size_t Count(const Diagnostics& d, Diagnostic::Kind kind) {
+    std::size_t n = 0;
+    for (const Diagnostic& x : d.items()) n += x.kind == kind ? 1 : 0;
+    return n;
 }
 
 Read ReadText(const std::string& text, std::array<int16_t, 3> cols = {1, 2, 3}) {
@@ -84,7 +94,7 @@ std::string Num(double v) {
     return buf;
 }
 
-std::string FortyOneLines(const char* eol = "\n") {
+std::string FortyOneLines(const std::string& eol = "\n") {
     std::string s;
     for (int i = 0; i < 41; ++i) {
         s += Num(NewFreq(i)) + " \t" + Num(OldFreq(i)) + "  " + Num(Scale(i)) + eol;
@@ -93,6 +103,7 @@ std::string FortyOneLines(const char* eol = "\n") {
 }
 
 void ExpectFortyOneRecords(const Read& r, const std::string& what) {
+    EXPECT_TRUE(r.diag.empty()) << what << ": " << (r.diag.empty() ? "" : r.diag.items()[0].Format());
     ASSERT_EQ(r.result, 41) << what;
     EXPECT_EQ(r.ncat1, 41) << what;
     EXPECT_EQ(r.ncat2, 41) << what;
@@ -116,6 +127,15 @@ TEST(ReadDist, ReadsEveryLineInOrder) {
     std::string no_final_end = FortyOneLines();
     no_final_end.pop_back();
     ExpectFortyOneRecords(ReadText(no_final_end), "no final line end");
+    // What editors and spreadsheets add around correct data.
+    ExpectFortyOneRecords(ReadText("\xEF\xBB\xBF" + FortyOneLines()), "UTF-8 byte-order mark");
+    ExpectFortyOneRecords(ReadText("\xEF\xBB\xBF" + FortyOneLines("\r\n") + "\r\n \t\r\n"),
+                          "byte-order mark, CR LF and blank CR LF lines at the end");
+    ExpectFortyOneRecords(ReadText(FortyOneLines("\t\n")), "trailing tab");
+    ExpectFortyOneRecords(ReadText(FortyOneLines(" \r\n")), "blank before CR LF");
+    ExpectFortyOneRecords(ReadText(FortyOneLines() + "\n\n   \n\t\n"), "blank lines at the end");
+    ExpectFortyOneRecords(ReadText(FortyOneLines(" " + std::string(100000, 'c') + "\n")),
+                          "a 100000-character field after the columns read");
 }
 
 TEST(ReadDist, ColumnsChooseTheFields) {
@@ -151,7 +171,8 @@ TEST(ReadDist, RefusesInvalidFilesAndColumns) {
         {"scale inf", "1 2 3\n1 2 -inf\n", {1, 2, 3}, 0},
         {"scale overflows", "1 2 3\n1 2 1e999\n", {1, 2, 3}, 0},
         {"frequency of exactly 1e12 is accepted", "1e12 2 3\n", {1, 2, 3}, 1},
-        {"number followed by text", "12.0x 2 3\n", {1, 2, 3}, 1},
+        {"number followed by text", "12.0x 2 3\n", {1, 2, 3}, 0},
+        {"scale score followed by text", "1 2 3x\n", {1, 2, 3}, 0},
     };
     for (const auto& c : cases) {
         const Read r = ReadText(c.text, c.cols);
@@ -159,6 +180,10 @@ TEST(ReadDist, RefusesInvalidFilesAndColumns) {
         if (r.result <= 0) {
             EXPECT_TRUE(r.data.pdist1.empty() && r.data.pdist2.empty() && r.data.equfunc.empty())
                 << c.name;
+            // Every refusal says once, as an error, what is wrong.
+            EXPECT_EQ(Count(r.diag, Diagnostic::Kind::kError), 1u) << c.name;
+        } else {
+            EXPECT_TRUE(r.diag.empty()) << c.name;
         }
     }
 }
@@ -204,36 +229,244 @@ TEST(ReadDist, OldFormPlaceholderZeroesTheScaleScoreToo) {
     EXPECT_EQ(r.data.equfunc, (std::vector<double>{-1.5, 0, 0}));
 }
 
-TEST(ReadDist, LineWithTooFewFieldsIsSkippedAndLaterRecordsMoveUp) {
-    const Read r = ReadText("1 2 3\n4 5\n6 7 8\n\n9 10 11\n");
-    ASSERT_EQ(r.result, 3);
-    EXPECT_EQ(r.ncat1, 3);
-    EXPECT_EQ(r.ncat2, 3);
-    EXPECT_EQ(r.data.pdist1, (std::vector<double>{1, 6, 9}));
-    EXPECT_EQ(r.data.pdist2, (std::vector<double>{2, 7, 10}));
-    EXPECT_EQ(r.data.equfunc, (std::vector<double>{3, 8, 11}));
+struct Refusal {
+    const char* name;
+    std::string text;
+    std::array<int16_t, 3> cols;
+    long line;            // the line the error names, 0: the file as a whole
+    std::string message;  // part of the error's text
+};
+
+// Each mistake is refused (0) with one error naming its line and saying
+// what is wrong; nothing is read past it.
+TEST(ReadDist, RefusesWhatCannotBeReadAsMeant) {
+    const std::string ok = "3 2 10\n9 5 12\n14 9 15\n";
+    const std::vector<Refusal> cases = {
+        {"header line", "score newA oldB scale\n0 3 2 10\n1 9 5 12\n", {2, 3, 4}, 1,
+         "column 2 holds \"newA\", which is not a number; a header line is not allowed"},
+        {"header line, default columns", "x y scale\n" + ok, {1, 2, 3}, 1,
+         "column 1 holds \"x\", which is not a number; a header line is not allowed"},
+        {"NA inside the Form X column", "3 2 10\nNA 5 12\n14 9 15\n", {1, 2, 3}, 2,
+         "column 1 holds \"NA\", which is not a number, but line 3 has a number there: a "
+         "placeholder may only follow Form X's last score point"},
+        {"-3 inside the Form Y column", "3 2 10\n9 -3 12\n14 9 15\n", {1, 2, 3}, 2,
+         "column 2 holds \"-3\", which is not a number, but line 3 has a number there"},
+        {"* then a number further down", ok + "* 1 16\n* * 17\n2 1 18\n", {1, 2, 3}, 4,
+         "but line 6 has a number there"},
+        {"blank line in the middle", "3 2 10\n9 5 12\n\n \t\n14 9 15\n", {1, 2, 3}, 3,
+         "the line is blank, but line 5 holds a record"},
+        {"blank first line", "\n" + ok, {1, 2, 3}, 1, "the line is blank, but line 2 holds a record"},
+        {"short line in the middle", "3 2 10\n9 5\n14 9 15\n", {1, 2, 3}, 2,
+         "2 fields, but column 3 (scale score) is asked for"},
+        {"blank cells on the last line", ok + "2 7\n", {1, 2, 3}, 4,
+         "2 fields, but column 3 (scale score) is asked for"},
+        {"scale column shorter than the scores", "3 2 10\n9 5 12\n14 9\n11 12\n", {1, 2, 3}, 3,
+         "2 fields, but column 3 (scale score) is asked for"},
+        // The old-form column is the highest one: a short line is refused,
+        // not read with a neighbouring field as the Form Y frequency.
+        {"Form Y in the highest column, short line", "3 10 2\n9 12 5\n14 15\n", {1, 3, 2}, 3,
+         "2 fields, but column 3 (Form Y frequency) is asked for"},
+        {"Form X in the highest column", "2 10 3\n5 12 9\n9 15\n", {3, 1, 2}, 3,
+         "column 3 (Form X frequency) is asked for"},
+        {"comma-separated", "3,2,10\n9,5,12\n", {1, 2, 3}, 1,
+         "1 field, but column 3 (scale score) is asked for: the fields are separated by commas, as "
+         "in a spreadsheet's CSV file"},
+        {"semicolon-separated", "3;2;10\n", {1, 2, 3}, 1, "the fields are separated by semicolons"},
+        {"comma and blank separated", "3, 2, 10\n", {1, 2, 3}, 1,
+         "column 1 (Form X frequency) holds \"3,\", which is not a number: the fields are "
+         "separated by commas"},
+        {"thousands separator", ok + "1,234 5 16\n", {1, 2, 3}, 4,
+         "column 1 (Form X frequency) holds \"1,234\", which is not a number: write numbers "
+         "without thousands separators"},
+        {"decimal comma", "3 2 10\n9 5 12,5\n", {1, 2, 3}, 2,
+         "column 3 (scale score) holds \"12,5\", which is not a number: write a decimal point"},
+        {"number followed by text", "3 2 10\n9 5% 12\n", {1, 2, 3}, 2,
+         "column 2 (Form Y frequency) holds \"5%\", which is not a number (a number must be the "
+         "whole field)"},
+        {"overflowing frequency", "3 2 10\n1e999 5 12\n", {1, 2, 3}, 2,
+         "column 1 (Form X frequency) holds \"1e999\", which is out of range"},
+        {"frequency above 1e12", "3 2e12 10\n", {1, 2, 3}, 1, "above the largest frequency accepted"},
+        {"Form Y score point without a scale score", "3 2 10\n9 5 *\n", {1, 2, 3}, 2,
+         "column 3 (scale score) holds \"*\", which is not a number: every score point of Form Y "
+         "needs its scale score"},
+        {"NUL byte", std::string("3 2 10\n9 5\0 12\n", 14), {1, 2, 3}, 2, "the line holds a NUL byte"},
+        {"UTF-16 text", std::string("\xFF\xFE" "3\0 \0" "2\0\n\0", 10), {1, 2, 3}, 1,
+         "the line holds a NUL byte: the file is not plain text"},
+        {"lone CR line ends", "3 2 10\r9 5 12\r14 9 15\r", {1, 2, 3}, 1,
+         "the line holds a carriage return (CR) before its end"},
+        {"empty file", "", {1, 2, 3}, 0, "the data file is empty"},
+        {"only blank lines", "\n \n\t\r\n", {1, 2, 3}, 0, "the data file holds only blank lines"},
+        {"a megabyte of text after the records", ok + std::string(1 << 20, 'x') + "\n", {1, 2, 3}, 4,
+         "1 field, but column 3 (scale score) is asked for"},
+        {"column 25", ok, {1, 2, 25}, 0,
+         "column 25 is asked for (Columns line), but column numbers must be below 25"},
+        {"column 0", ok, {0, 2, 3}, 0, "column 0 is asked for (Columns line), but columns are counted from 1"},
+    };
+    for (const auto& c : cases) {
+        const Read r = ReadText(c.text, c.cols);
+        EXPECT_EQ(r.result, c.name == std::string("column 25") ? -2 : 0) << c.name;
+        EXPECT_TRUE(r.data.pdist1.empty() && r.data.pdist2.empty() && r.data.equfunc.empty()) << c.name;
+        ASSERT_EQ(r.diag.items().size(), 1u) << c.name;
+        const Diagnostic& d = r.diag.items()[0];
+        EXPECT_EQ(d.kind, Diagnostic::Kind::kError) << c.name;
+        EXPECT_EQ(d.file, r.path) << c.name;
+        EXPECT_EQ(d.line, c.line) << c.name << ": " << d.text;
+        EXPECT_NE(d.text.find(c.message), std::string::npos) << c.name << ": " << d.text;
+    }
+}
+
+TEST(ReadDist, UnopenableFileIsNamedWithItsFolderAndTheReason) {
+    TempDir dir;
+    const Read r = ReadPath((dir.path() / "sub" / "absent.dat").string());
+    EXPECT_EQ(r.result, -1);
+    ASSERT_EQ(r.diag.items().size(), 1u);
+    const std::string& text = r.diag.items()[0].text;
+    EXPECT_NE(text.find("cannot open the data file: No such file or directory"), std::string::npos) << text;
+    EXPECT_NE(text.find("looked for in \"" + (dir.path() / "sub").string() + "\""), std::string::npos)
+        << text;
+
+    const Read folder = ReadPath(dir.path().string());
+    EXPECT_EQ(folder.result, 0);
+    ASSERT_EQ(folder.diag.items().size(), 1u);
+    EXPECT_EQ(folder.diag.items()[0].text, "cannot read the data file: Is a directory");
+
+    const Read unnamed = ReadPath("");
+    EXPECT_EQ(unnamed.result, -1);
+    ASSERT_EQ(unnamed.diag.items().size(), 1u);
+    EXPECT_NE(unnamed.diag.items()[0].text.find("needs a line \"Input FILE\""), std::string::npos);
+}
+
+TEST(ReadDist, FormYInTheHighestColumnWithPlaceholders) {
+    // Columns 1 3 2: Form Y is the third field; Form X ends after two points.
+    const Read r = ReadText("3 10 2\n9 12 5\n* 15 9\n- 19 12\n", {1, 3, 2});
+    ASSERT_EQ(r.result, 4);
+    EXPECT_TRUE(r.diag.empty());
+    EXPECT_EQ(r.ncat1, 2);
+    EXPECT_EQ(r.ncat2, 4);
+    EXPECT_EQ(r.data.pdist1, (std::vector<double>{3, 9, 0, 0}));
+    EXPECT_EQ(r.data.pdist2, (std::vector<double>{2, 5, 9, 12}));
+    EXPECT_EQ(r.data.equfunc, (std::vector<double>{10, 12, 15, 19}));
+}
+
+TEST(ReadDist, SignedNumberAsTrailingPlaceholderIsWarnedAbout) {
+    const Read r = ReadText("3 2 10\n9 5 12\n-1 9 15\n* 4 16\n");
+    ASSERT_EQ(r.result, 4);
+    EXPECT_EQ(r.ncat1, 2);
+    ASSERT_EQ(r.diag.items().size(), 1u);
+    const Diagnostic& d = r.diag.items()[0];
+    EXPECT_EQ(d.kind, Diagnostic::Kind::kWarning);
+    EXPECT_EQ(d.line, 3);
+    EXPECT_EQ(d.text, "column 1 holds \"-1\", which is read as a placeholder: Form X's score points "
+                      "end before this line (a frequency is written without a sign)");
 }
 
 TEST(ReadDist, LongLinesAreReadWhole) {
-    // Blanks use no field bytes, so a line of 5000 leading blanks still has
-    // its three fields; a long fourth field is dropped by the field limit; a
-    // first field of 300 digits exceeds the 299 bytes and leaves no fields.
+    // 5000 leading blanks, a 400-character comment field and a first field
+    // of 300 characters (leading zeros) are all read as written.
     const std::string text = std::string(5000, ' ') + "1 2 3\n" +
                              "4 5 6 " + std::string(400, 'c') + "\n" +
-                             std::string(300, '7') + " 8 9\n" +
+                             std::string(299, '0') + "7 8 9\n" +
                              "10 11 12\n";
     const Read r = ReadText(text);
-    ASSERT_EQ(r.result, 3);
-    EXPECT_EQ(r.data.pdist1, (std::vector<double>{1, 4, 10}));
-    EXPECT_EQ(r.data.pdist2, (std::vector<double>{2, 5, 11}));
-    EXPECT_EQ(r.data.equfunc, (std::vector<double>{3, 6, 12}));
+    ASSERT_EQ(r.result, 4);
+    EXPECT_TRUE(r.diag.empty());
+    EXPECT_EQ(r.data.pdist1, (std::vector<double>{1, 4, 7, 10}));
+    EXPECT_EQ(r.data.pdist2, (std::vector<double>{2, 5, 8, 11}));
+    EXPECT_EQ(r.data.equfunc, (std::vector<double>{3, 6, 9, 12}));
 }
 
-TEST(ReadDist, CrEndsTheFieldsButNotTheLine) {
-    // "1 2 3\r4 5 6\n" is one line whose fields end at the CR.
-    const Read r = ReadText("1 2 3\r4 5 6\n7 8 9\n");
-    ASSERT_EQ(r.result, 2);
-    EXPECT_EQ(r.data.pdist1, (std::vector<double>{1, 7}));
+struct CheckCase {
+    const char* name;
+    ScoreData data;
+    int ncat1, ncat2;
+    std::array<int16_t, 3> cols;
+    std::array<double, 3> scale;
+    bool scale_given;
+    std::vector<std::pair<long, std::string>> warnings;  // line and exact text, in order
+};
+
+TEST(CheckScoreData, WarnsAboutLegalButSuspiciousData) {
+    const std::array<int16_t, 3> def{1, 2, 3};
+    const std::array<double, 3> s136{1, 36, 1};
+    const std::vector<CheckCase> cases = {
+        {"clean", {{3, 9, 14, 11}, {2, 5, 9, 12}, {10, 12, 15, 19}}, 4, 4, def, s136, true, {}},
+        {"no Scale line",
+         {{3, 9, 14, 11}, {2, 5, 9, 12}, {10, 12, 15, 19}},
+         4, 4, def, s136, false,
+         {{0, "the control file has no Scale line: the scale from 1 to 36 by 1 is used (a line such "
+              "as \"Scale 1 36 1\" sets it)"}}},
+        {"proportions",
+         {{0.1, 0.2, 0.3, 0.4}, {2, 5, 9, 12}, {10, 12, 15, 19}},
+         4, 4, def, s136, true,
+         {{0, "the Form X frequencies (column 1) add up to 1: they look like proportions, but the "
+              "smoothing needs counts of examinees; give the frequencies"}}},
+        // Only the form's own score points are summed (the 5 is past ncat2).
+        {"Form Y proportions, columns 3 1 2",
+         {{3, 9, 14, 11}, {0.25, 0.25, 0.25, 5}, {10, 12, 15, 19}},
+         4, 3, {3, 1, 2}, s136, true,
+         {{0, "the Form Y frequencies (column 1) add up to 0.75: they look like proportions, but the "
+              "smoothing needs counts of examinees; give the frequencies"}}},
+        {"decreasing scale, then outside the scale",
+         {{3, 9, 14, 11}, {2, 5, 9, 12}, {10, 12, 11.5, 40}},
+         4, 4, def, s136, true,
+         {{3, "the scale score 11.5 (column 3) is below the 12 of line 2: a scale column should not "
+              "decrease as the raw score rises"},
+          {4, "the scale score 40 lies outside the Scale line's 1 to 36: the rounded scale scores "
+              "are held to that range"}}},
+        {"below the minimum, no Scale line",
+         {{3, 9, 14, 11}, {2, 5, 9, 12}, {0.5, 12, 15, 19}},
+         4, 4, def, s136, false,
+         {{0, "the control file has no Scale line: the scale from 1 to 36 by 1 is used (a line such "
+              "as \"Scale 1 36 1\" sets it)"},
+          {1, "the scale score 0.5 lies outside the default scale's 1 to 36: the rounded scale "
+              "scores are held to that range"}}},
+        {"raw scores read as Form X",
+         {{0, 1, 2, 3, 4}, {2, 5, 9, 12, 9}, {10, 12, 15, 19, 20}},
+         5, 5, def, s136, true,
+         {{0, "column 1 reads 0, 1, 2, ... like raw scores, but it is read as the Form X "
+              "frequencies; if it holds the scores, add the line \"Columns 2 3 4\" to the control "
+              "file"}}},
+        {"total row",
+         {{3, 9, 14, 11}, {2, 5, 9, 16}, {10, 12, 15, 19}},
+         4, 4, def, s136, true,
+         {{4, "the last Form Y frequency, 16, equals the sum of the others: if the line is a total "
+              "row, delete it"}}},
+        {"0, 1, 2, ... with chosen columns is not warned about",
+         {{0, 1, 2, 3, 4}, {2, 5, 9, 12, 9}, {10, 12, 15, 19, 20}},
+         5, 5, {1, 3, 2}, s136, true, {}},
+        // The scale scores past Form Y's points are zeros, not data.
+        {"scale past Form Y's points not looked at",
+         {{3, 9, 14, 11, 4}, {2, 5, 9, 12, 0}, {10, 12, 15, 19, 0}},
+         5, 4, def, s136, true, {}},
+    };
+    for (const auto& c : cases) {
+        Diagnostics diag;
+        CheckScoreData(c.data, c.ncat1, c.ncat2, c.cols, c.scale, c.scale_given, "d.dat", &diag);
+        ASSERT_EQ(diag.items().size(), c.warnings.size()) << c.name;
+        for (std::size_t i = 0; i < c.warnings.size(); ++i) {
+            const Diagnostic& d = diag.items()[i];
+            EXPECT_EQ(d.kind, Diagnostic::Kind::kWarning) << c.name;
+            EXPECT_EQ(d.file, c.warnings[i].first == 0 && i == 0 && !c.scale_given ? "" : "d.dat") << c.name;
+            EXPECT_EQ(d.line, c.warnings[i].first) << c.name;
+            EXPECT_EQ(d.text, c.warnings[i].second) << c.name;
+        }
+    }
+}
+
+TEST(DiagnoseTooFewEntries, NamesTheFormAndWhy) {
+    const std::array<int16_t, 3> cols{3, 1, 2};
+    const std::vector<std::tuple<int, int, double, double, std::string>> cases = {
+        {3, 10, 5, 5, "Form X has 3 score points (column 3), but a form needs at least 4"},
+        {10, 1, 5, 5, "Form Y has 1 score point (column 1), but a form needs at least 4"},
+        {10, 10, 0, 5, "the Form X frequencies (column 3) add up to 0: a form needs examinees"},
+        {10, 10, 5, 0, "the Form Y frequencies (column 1) add up to 0: a form needs examinees"},
+    };
+    for (const auto& [n1, n2, s1, s2, text] : cases) {
+        Diagnostics diag;
+        DiagnoseTooFewEntries(n1, n2, s1, s2, cols, "d.dat", &diag);
+        ASSERT_EQ(diag.items().size(), 1u) << text;
+        EXPECT_EQ(diag.items()[0].Format(), "moldanix: d.dat: " + text);
+    }
 }
 
 }  // namespace

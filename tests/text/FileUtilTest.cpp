@@ -180,3 +180,76 @@ TEST(ScanDouble, AcceptsUnderflowAsATinyFiniteValue) {
 
 }  // namespace
 }  // namespace moldanix
+
+namespace moldanix {
+namespace {
+
+std::vector<std::string> ReadLines(const std::string& bytes) {
+    testing::CaptureFile f(bytes);
+    std::vector<std::string> lines;
+    std::string line = "stale";
+    while (ReadLine(f.get(), line)) lines.push_back(line);
+    EXPECT_EQ(line, "");
+    return lines;
+}
+
+TEST(ReadLine, ReadsWholeLinesWithOneLineEndEach) {
+    const std::string long_line(100000, 'x');
+    EXPECT_EQ(ReadLines("ab\ncd\n"), (std::vector<std::string>{"ab", "cd"}));
+    EXPECT_EQ(ReadLines("ab\r\ncd\r\n"), (std::vector<std::string>{"ab", "cd"}));
+    EXPECT_EQ(ReadLines("ab\rcd\r"), (std::vector<std::string>{"ab", "cd"}));
+    EXPECT_EQ(ReadLines("ab\r\r\ncd"), (std::vector<std::string>{"ab", "", "cd"}));
+    EXPECT_EQ(ReadLines("\n\r\n"), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(ReadLines("ab\r"), (std::vector<std::string>{"ab"}));
+    EXPECT_EQ(ReadLines(""), (std::vector<std::string>{}));
+    EXPECT_EQ(ReadLines(long_line + "\nz"), (std::vector<std::string>{long_line, "z"}));
+}
+
+TEST(StripByteOrderMark, RemovesOnlyALeadingUtf8Mark) {
+    std::string with = "\xEF\xBB\xBFInput d.dat";
+    EXPECT_TRUE(StripByteOrderMark(with));
+    EXPECT_EQ(with, "Input d.dat");
+    std::string twice = "\xEF\xBB\xBF\xEF\xBB\xBFx";
+    EXPECT_TRUE(StripByteOrderMark(twice));
+    EXPECT_EQ(twice, "\xEF\xBB\xBFx");
+    for (std::string other : {std::string("x\xEF\xBB\xBF"), std::string("\xEF\xBB"), std::string("")}) {
+        const std::string before = other;
+        EXPECT_FALSE(StripByteOrderMark(other));
+        EXPECT_EQ(other, before);
+    }
+}
+
+TEST(SplitFields, KeepsFieldsOfAnyLengthUpToTheFieldCount) {
+    std::vector<std::string> fields{"stale"};
+    const std::string big(70000, 'f');
+    EXPECT_EQ(SplitFields("  " + big + "\tb  c \t", 25, fields), 3u);
+    EXPECT_EQ(fields, (std::vector<std::string>{big, "b", "c"}));
+    EXPECT_EQ(SplitFields("a b c d", 2, fields), 2u);
+    EXPECT_EQ(fields, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(SplitFields("a b\r c", 25, fields), 2u);
+    EXPECT_EQ(SplitFields(std::string("a\0b c", 5), 25, fields), 1u);
+    EXPECT_EQ(SplitFields(" \t ", 25, fields), 0u);
+    EXPECT_TRUE(fields.empty());
+}
+
+TEST(ScanWholeDouble, TheNumberMustBeTheWholeField) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"12", true},     {"-1.5", true},  {".5", true},    {"1e3", true}, {"0x1p3", true},
+        {"12.0x", false}, {"1,234", false}, {"2,5", false}, {"5%", false}, {"1e", false},
+        {"", false},      {".", false},     {"nan", false}, {"1e999", false},
+        {std::string("1\0" "2", 3), false},
+    };
+    for (const auto& [field, ok] : cases) {
+        double v = -7.0;
+        EXPECT_EQ(ScanWholeDouble(field, &v), ok) << field;
+        if (!ok) {
+            EXPECT_EQ(v, -7.0) << field;
+        }
+    }
+    double v = 0.0;
+    ASSERT_TRUE(ScanWholeDouble("0x1p3", &v));
+    EXPECT_EQ(v, 8.0);
+}
+
+}  // namespace
+}  // namespace moldanix
