@@ -13,14 +13,13 @@
 namespace moldanix {
 namespace {
 
-using analysis_test::CaptureFile;
 
 std::string IntField(int width, double value) {
-    CaptureFile f;
-    ReportWriter w(f.get(), false);
+    StringSink sink;
+    ReportWriter w(&sink);
     w.int_field(width, value);
     w.close();
-    return f.Contents();
+    return sink.text;
 }
 
 TEST(ReportWriterIntField, TruncatesTowardZeroRightAligned) {
