@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <span>
+#include <limits>
 #include <string>
 
 #include "report/Format.h"
@@ -17,7 +17,8 @@ using Vec = std::vector<double>;
 
 // A row of moments that is not in the results: NaN throughout.
 const MomentRow& At(const std::vector<MomentRow>& rows, std::size_t k) {
-    static const MomentRow kMissing = {NAN, NAN, NAN, NAN, NAN};
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    static const MomentRow kMissing = {kNaN, kNaN, kNaN, kNaN, kNaN};
     return k < rows.size() ? rows[k] : kMissing;
 }
 
