@@ -1,12 +1,16 @@
-// The analysis run: checks, data, methods, report and graph files.
+// The analysis run: checks, data, methods, then the report, the graph
+// programs and the optional outputs from the complete results.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include "export/Outputs.h"
 #include "control/SimOptions.h"
+#include "export/Outputs.h"
+#include "report/OutputFile.h"
+#include "run/Analysis.h"
+#include "run/RunSetup.h"
 #include "text/Diagnostics.h"
 
 namespace moldanix {
@@ -15,11 +19,22 @@ namespace moldanix {
 // when it is empty) and the four graph programs to the working directory.
 // Once the report is complete, writes the CSV tables and SVG plots that
 // `outputs` asks for; they never change the report or the graph programs.
-// Console messages go to `console`. Returns 0, or the failure code (30: the
-// report is complete but a CSV or SVG file could not be written).
+// Before anything is read or written, refuses (code 31) an output that is
+// the same file as the control file (`controlFile`, when given), the data
+// file, a template or another output. Console messages go to `console`.
+// Returns 0, or the failure code (30: the report is complete but a CSV or
+// SVG file could not be written).
 int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
                      const std::string& outputFile, std::FILE* console,
                      const OutputOptions& outputs = OutputOptions{},
-                     Diagnostics* diag = nullptr);
+                     Diagnostics* diag = nullptr, const std::string& controlFile = std::string());
+
+// The output half of a run: from the complete results, the report (to
+// `console` when paths.report is empty), the graph programs and the optional
+// outputs, every file opened through `files`. Returns 0 or the failure code
+// (13, 28, 29, 30) with its messages on `console`.
+int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const AnalysisResults& results,
+                        const std::string& inputFile, const OutputPaths& paths, const OutputOptions& outputs,
+                        std::FILE* console, SinkOpener& files, Diagnostics* diag);
 
 }  // namespace moldanix

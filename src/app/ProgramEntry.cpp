@@ -8,12 +8,13 @@
 #include "app/DoSimulation.h"
 #include "control/ReadControlFile.h"
 #include "control/SimOptions.h"
+#include "report/ProgramLine.h"
 
 namespace moldanix {
 
 namespace {
 
-constexpr const char* kVersionLine = "MOLDANIX 3.22 (September 20, 2005)\n";
+constexpr const char* kVersionLine = kProgramLine;
 
 constexpr const char* kUsage =
     "Usage: moldanix [OPTIONS] [CONTROL_FILE]\n"
@@ -229,7 +230,7 @@ int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* 
     if (cl.outputs.bootstrap > 0) options.nrep = cl.outputs.bootstrap;
     options.seed = cl.seed;
     std::fflush(out);
-    const int16_t run_code = DoSimulation(options, ifile, ofile, out, cl.outputs, &diag);
+    const int16_t run_code = DoSimulation(options, ifile, ofile, out, cl.outputs, &diag, cfile);
     if (run_code != 0) {
         std::fprintf(out, "\n (code %d)(simulation)\n", run_code);
         return Finish(1, out);

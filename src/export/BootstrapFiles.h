@@ -5,18 +5,30 @@
 #include <vector>
 
 #include "bootstrap/Bootstrap.h"
+#include "export/Outputs.h"
+#include "report/ReportWriter.h"
 #include "run/RunSetup.h"
 
 namespace moldanix {
 
-// Writes STEM_bootstrap.csv (one record per column and Form X score:
+// STEM_bootstrap.csv: one record per column and Form X score:
 // phase,method,parameter,x_score,estimate,se_raw,bias_raw,
-// se_scale_unrounded,se_scale_rounded; RFC 4180 quoting, numbers "%.17g",
-// "nan", "inf", "-inf") and STEM_bootstrap.txt (a header with the
-// replication count, the seed and, on its own line, the thread count; then
-// per phase a table of the raw and one of the rounded-scale SEs by Form X
-// score). Only the thread count line depends on the thread count. Returns
-// false and names each file that could not be written in `failed`.
+// se_scale_unrounded,se_scale_rounded (RFC 4180 quoting, numbers "%.17g",
+// "nan", "inf", "-inf").
+void WriteBootstrapCsv(const BootstrapResults& res, ReportWriter& out);
+
+// STEM_bootstrap.txt: a header with the replication count, the seed and, on
+// its own line, the thread count; then per phase a table of the raw and one
+// of the rounded-scale SEs by Form X score. Only the thread count line
+// depends on the thread count.
+void WriteBootstrapText(const RunData& run, const BootstrapResults& res, ReportWriter& out);
+
+// Writes both files under their names in `paths`. Returns false and names
+// each file that could not be written in `failed`.
+bool WriteBootstrapFiles(const RunData& run, const BootstrapResults& res, const OutputPaths& paths,
+                         SinkOpener& files, std::vector<std::string>* failed);
+
+// The same, as files STEM_bootstrap.csv and STEM_bootstrap.txt.
 bool WriteBootstrapFiles(const RunData& run, const BootstrapResults& res, const std::string& stem,
                          std::vector<std::string>* failed);
 

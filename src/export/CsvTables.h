@@ -1,17 +1,16 @@
-// Field formatting of the CSV tables.
+// The machine-readable tables: conversions, distributions and fit statistics.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "export/Csv.h"
+#include "report/ReportWriter.h"
+#include "run/Analysis.h"
+#include "run/RunSetup.h"
 
 namespace moldanix {
 
-// A text field: quoted when it holds a comma, a double quote, CR or LF,
-// with each double quote doubled inside the quotes; unchanged otherwise.
-std::string CsvField(std::string_view text);
-
-// A number with "%.17g" (enough digits to read back the same double);
-// "nan", "inf" and "-inf" for the values that are not finite.
-std::string CsvNumber(double value);
+// The three tables' contents.
+void WriteConversionsCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out);
+void WriteDistributionsCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out);
+void WriteFitCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out);
 
 }  // namespace moldanix

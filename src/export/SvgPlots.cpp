@@ -5,12 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 
-#include "run/Columns.h"
 #include "export/Outputs.h"
-#include "report/ReportWriter.h"
+#include "report/Format.h"
+#include "run/Columns.h"
 
 namespace moldanix {
 
@@ -27,23 +25,6 @@ constexpr const char* kSeriesColours[15] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d
                                             "#8c564b", "#e377c2", "#17becf", "#bcbd22", "#393b79",
                                             "#637939", "#8c6d31", "#843c39", "#7b4173", "#66c2a5"};
 constexpr const char* kSeriesDashes[4] = {"", "8 3", "2 2.5", "9 3 2 3"};
-
-// printf to the end of `s`.
-__attribute__((format(printf, 2, 3))) void Append(std::string* s, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, again);
-    va_end(again);
-    if (n > 0) {
-        const std::size_t old = s->size();
-        s->resize(old + static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(s->data() + old, static_cast<std::size_t>(n) + 1, format, args);
-        s->resize(old + static_cast<std::size_t>(n));
-    }
-    va_end(args);
-}
 
 std::string XmlEscape(const std::string& text) {
     std::string out;
@@ -120,11 +101,7 @@ Axis ValueAxis(const std::vector<const std::vector<double>*>& rows, double pad, 
     return a;
 }
 
-std::string TickLabel(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
+std::string TickLabel(double v) { return Format("%g", v); }
 
 // Path data through the finite points; a point that is not finite ends the
 // current piece, and a piece of one point is drawn as a dot.
@@ -140,7 +117,7 @@ std::string LineData(const std::vector<double>& x, const std::vector<double>& y,
             piece = 0;
             continue;
         }
-        Append(&d, "%s%s%.2f %.2f", d.empty() ? "" : " ", piece == 0 ? "M" : "L", ax.Map(x[i], kLeft, kRight),
+        AppendFormat(&d, "%s%s%.2f %.2f", d.empty() ? "" : " ", piece == 0 ? "M" : "L", ax.Map(x[i], kLeft, kRight),
                ay.Map(y[i], kBottom, kTop));
         ++piece;
     }
@@ -166,11 +143,11 @@ std::string BandData(const std::vector<double>& x, const std::vector<double>& lo
         while (j < n && ok(j)) ++j;
         if (j - i >= 2) {
             for (std::size_t k = i; k < j; ++k) {
-                Append(&d, "%s%s%.2f %.2f", d.empty() ? "" : " ", k == i ? "M" : "L",
+                AppendFormat(&d, "%s%s%.2f %.2f", d.empty() ? "" : " ", k == i ? "M" : "L",
                        ax.Map(x[k], kLeft, kRight), ay.Map(lo[k], kBottom, kTop));
             }
             for (std::size_t k = j; k-- > i;) {
-                Append(&d, " L%.2f %.2f", ax.Map(x[k], kLeft, kRight), ay.Map(hi[k], kBottom, kTop));
+                AppendFormat(&d, " L%.2f %.2f", ax.Map(x[k], kLeft, kRight), ay.Map(hi[k], kBottom, kTop));
             }
             d += " Z";
         }
@@ -181,14 +158,14 @@ std::string BandData(const std::vector<double>& x, const std::vector<double>& lo
 
 void Text(std::string* s, double x, double y, const char* anchor, double size, const std::string& text,
           const char* extra = "") {
-    Append(s, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\" font-size=\"%.0f\"%s>", x, y, anchor, size,
+    AppendFormat(s, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\" font-size=\"%.0f\"%s>", x, y, anchor, size,
            extra);
     *s += XmlEscape(text);
     *s += "</text>\n";
 }
 
 void DashAttr(std::string* s, const std::string& dash) {
-    if (!dash.empty()) Append(s, " stroke-dasharray=\"%s\"", dash.c_str());
+    if (!dash.empty()) AppendFormat(s, " stroke-dasharray=\"%s\"", dash.c_str());
 }
 
 }  // namespace
@@ -221,13 +198,13 @@ std::string RenderSvg(const SvgPlot& plot) {
     PlaceTicks(&ay, 8, false);
 
     std::string s;
-    Append(&s,
+    AppendFormat(&s,
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
            "viewBox=\"0 0 %.0f %.0f\" font-family=\"%s\">\n",
            kWidth, kHeight, kWidth, kHeight, kFont);
     s += "<title>" + XmlEscape(plot.title) + "</title>\n";
-    Append(&s,
+    AppendFormat(&s,
            "<rect class=\"background\" x=\"0\" y=\"0\" width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n",
            kWidth, kHeight);
     const double mid = (kLeft + kRight) / 2;
@@ -238,27 +215,27 @@ std::string RenderSvg(const SvgPlot& plot) {
     s += "<g class=\"grid\" stroke=\"#e3e3e3\" stroke-width=\"1\">\n";
     for (double t : ax.ticks) {
         const double px = ax.Map(t, kLeft, kRight);
-        Append(&s, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", px, kTop, px, kBottom);
+        AppendFormat(&s, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", px, kTop, px, kBottom);
     }
     for (double t : ay.ticks) {
         const double py = ay.Map(t, kBottom, kTop);
-        Append(&s, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", kLeft, py, kRight, py);
+        AppendFormat(&s, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", kLeft, py, kRight, py);
     }
     s += "</g>\n<g class=\"ticks\" stroke=\"#333333\" stroke-width=\"1\">\n";
     for (double t : ax.ticks) {
         const double px = ax.Map(t, kLeft, kRight);
-        Append(&s, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", px, kBottom, px, kBottom + 6);
+        AppendFormat(&s, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", px, kBottom, px, kBottom + 6);
     }
     for (double t : ay.ticks) {
         const double py = ay.Map(t, kBottom, kTop);
-        Append(&s, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", kLeft - 6, py, kLeft, py);
+        AppendFormat(&s, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", kLeft - 6, py, kLeft, py);
     }
     s += "</g>\n<g class=\"tick-labels\" fill=\"#333333\">\n";
     for (double t : ax.ticks) Text(&s, ax.Map(t, kLeft, kRight), kBottom + 21, "middle", 12, TickLabel(t));
     for (double t : ay.ticks) Text(&s, kLeft - 10, ay.Map(t, kBottom, kTop) + 4, "end", 12, TickLabel(t));
     s += "</g>\n";
     Text(&s, mid, kBottom + 48, "middle", 14, plot.x_label, " class=\"x-label\"");
-    Append(&s,
+    AppendFormat(&s,
            "<text class=\"y-label\" x=\"0\" y=\"0\" text-anchor=\"middle\" font-size=\"14\" "
            "transform=\"translate(24 %.1f) rotate(-90)\">",
            (kTop + kBottom) / 2);
@@ -267,7 +244,7 @@ std::string RenderSvg(const SvgPlot& plot) {
     // Band and bars behind the lines.
     const std::string band_fill = "#9fb6cd";
     if (!plot.band_lo.empty()) {
-        Append(&s, "<path class=\"se-band\" fill=\"%s\" fill-opacity=\"0.45\" stroke=\"none\" d=\"",
+        AppendFormat(&s, "<path class=\"se-band\" fill=\"%s\" fill-opacity=\"0.45\" stroke=\"none\" d=\"",
                band_fill.c_str());
         s += BandData(plot.x, plot.band_lo, plot.band_hi, ax, ay) + "\"/>\n";
     }
@@ -281,14 +258,14 @@ std::string RenderSvg(const SvgPlot& plot) {
             const double x1 = ax.Map(plot.x[i] + hw, kLeft, kRight);
             const double top = ay.Map(std::max(v, 0.0), kBottom, kTop);
             const double bottom = ay.Map(std::min(v, 0.0), kBottom, kTop);
-            Append(&s, "<rect class=\"observed\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n",
+            AppendFormat(&s, "<rect class=\"observed\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n",
                    x0, top, x1 - x0, bottom - top);
         }
         s += "</g>\n";
     }
     if (plot.zero_line && ay.lo < 0 && ay.hi > 0) {
         const double py = ay.Map(0.0, kBottom, kTop);
-        Append(&s,
+        AppendFormat(&s,
                "<line class=\"zero-line\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" "
                "stroke=\"#555555\" stroke-width=\"1\" stroke-dasharray=\"1 3\"/>\n",
                kLeft, py, kRight, py);
@@ -298,7 +275,7 @@ std::string RenderSvg(const SvgPlot& plot) {
     std::string lines;
     for (const SvgSeries& ser : plot.series) {
         std::string p;
-        Append(&p,
+        AppendFormat(&p,
                "<path class=\"series\" data-method=\"%s\" data-parameter=\"%s\" fill=\"none\" "
                "stroke=\"%s\" stroke-width=\"%.1f\" stroke-linejoin=\"round\" stroke-linecap=\"round\"",
                XmlEscape(ser.method).c_str(), XmlEscape(ser.parameter).c_str(), XmlEscape(ser.colour).c_str(),
@@ -310,7 +287,7 @@ std::string RenderSvg(const SvgPlot& plot) {
     s += lines;
 
     // Frame around the plot area.
-    Append(&s,
+    AppendFormat(&s,
            "<rect class=\"frame\" x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\" fill=\"none\" "
            "stroke=\"#333333\" stroke-width=\"1\"/>\n",
            kLeft, kTop, kRight - kLeft, kBottom - kTop);
@@ -320,7 +297,7 @@ std::string RenderSvg(const SvgPlot& plot) {
         plot.series.size() + (plot.band_lo.empty() ? 0 : 1) + (plot.bars.empty() ? 0 : 1);
     const double step =
         std::min(21.0, (kBottom - kTop - 16) / static_cast<double>(std::max<std::size_t>(entries, 1)));
-    Append(
+    AppendFormat(
         &s,
         "<g class=\"legend\">\n<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.1f\" fill=\"#ffffff\" "
         "stroke=\"#bbbbbb\"/>\n",
@@ -328,14 +305,14 @@ std::string RenderSvg(const SvgPlot& plot) {
     double y = kTop + 6 + step / 2;
     const double sx = kLegendX + 10, tx = kLegendX + 52;
     if (!plot.band_lo.empty()) {
-        Append(&s,
+        AppendFormat(&s,
                "<rect x=\"%.1f\" y=\"%.1f\" width=\"34\" height=\"10\" fill=\"%s\" fill-opacity=\"0.45\"/>\n",
                sx, y - 5, band_fill.c_str());
         Text(&s, tx, y + 4, "start", 12, plot.band_label);
         y += step;
     }
     if (!plot.bars.empty()) {
-        Append(
+        AppendFormat(
             &s,
             "<rect x=\"%.1f\" y=\"%.1f\" width=\"22\" height=\"12\" fill=\"#cfd5dc\" stroke=\"#9aa4ae\"/>\n",
             sx + 6, y - 6);
@@ -343,7 +320,7 @@ std::string RenderSvg(const SvgPlot& plot) {
         y += step;
     }
     for (const SvgSeries& ser : plot.series) {
-        Append(&s,
+        AppendFormat(&s,
                "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"%.1f\"",
                sx, y, sx + 34, y, XmlEscape(ser.colour).c_str(), ser.width);
         DashAttr(&s, ser.dash);
@@ -362,8 +339,7 @@ constexpr const char* kGrey = "#6b6b6b";
 
 // The equating plot of one phase: each column's equivalents minus the Form X
 // raw score, the band around the unsmoothed differences.
-SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, const std::string& phase,
-                     const char* title) {
+SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase, const char* title) {
     SvgPlot plot;
     plot.title = title;
     plot.subtitle = "Band: unsmoothed equivalents plus and minus one standard error";
@@ -387,20 +363,24 @@ SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, const std::
         for (std::size_t i = 0; i < n; ++i) ser.y.push_back(raw[i] - plot.x[i]);
         plot.series.push_back(std::move(ser));
     };
-    add("Unsmoothed", "unsmoothed", "", unsmoothed, kBlack, "", 2.4);
+    add("Unsmoothed", MethodName(Method::kUnsmoothed), "", unsmoothed, kBlack, "", 2.4);
     int k = 0;
     for (const ColumnLabel& col : DescribeColumns(run, res)) {
         if (col.phase != phase) continue;
         const std::vector<double>& raw = col.set->raw[col.row];
-        if (col.method == "cubic_spline" || col.method == "loglinear") {
-            std::string colour, dash;
-            SeriesStyle(k++, &colour, &dash);
-            const char* prefix = col.method == "cubic_spline" ? "S=" : "C=";
-            add(prefix + col.parameter, col.method, col.parameter, raw, colour, dash, 1.6);
-        } else if (col.method == "linear") {
-            add("Linear", col.method, "", raw, kGrey, "6 4", 1.8);
-        } else if (col.method == "beta4") {
-            add("Beta4", col.method, "", raw, kGrey, "6 4", 1.8);
+        const char* method = MethodName(col.method);
+        switch (col.method) {
+            case Method::kCubicSpline:
+            case Method::kLogLinear: {
+                std::string colour, dash;
+                SeriesStyle(k++, &colour, &dash);
+                const char* prefix = col.method == Method::kCubicSpline ? "S=" : "C=";
+                add(prefix + col.parameter, method, col.parameter, raw, colour, dash, 1.6);
+                break;
+            }
+            case Method::kLinear: add("Linear", method, "", raw, kGrey, "6 4", 1.8); break;
+            case Method::kBeta4: add("Beta4", method, "", raw, kGrey, "6 4", 1.8); break;
+            case Method::kUnsmoothed: break;  // drawn first, above
         }
     }
     return plot;
@@ -431,39 +411,32 @@ SvgPlot DistributionPlot(const RunData& run, const char* form, int ncat, const s
     for (int d = 1; d <= run.degreenum; ++d) {
         std::string colour, dash;
         SeriesStyle(d - 1, &colour, &dash);
-        add("C=" + std::to_string(d), "loglinear", std::to_string(d),
+        add("C=" + std::to_string(d), MethodName(Method::kLogLinear), std::to_string(d),
             smoothed[static_cast<std::size_t>(d - 1)], colour, dash, 1.6);
     }
-    add("Beta4", "beta4", "", smoothed[static_cast<std::size_t>(run.degreenum)], kBlack, "6 3", 2.2);
+    add("Beta4", MethodName(Method::kBeta4), "", smoothed[static_cast<std::size_t>(run.degreenum)], kBlack, "6 3", 2.2);
     return plot;
-}
-
-bool WriteFile(const std::string& name, const std::string& text, std::vector<std::string>* failed) {
-    ReportWriter out;
-    const bool ok = out.create(name) && (out.write(text), out.close());
-    if (!ok) failed->push_back(name);
-    return ok;
 }
 
 }  // namespace
 
-bool WriteSvgPlots(const RunData& run, const AnalysisResults& res, std::vector<std::string>* failed) {
-    bool ok =
-        WriteFile("graph_post.svg",
-                  RenderSvg(EquatingPlot(run, res, "postsmoothing",
-                                         "Postsmoothed equating: equated score minus Form X raw score")),
-                  failed);
-    ok = WriteFile("graph_pre_eq.svg",
-                   RenderSvg(EquatingPlot(run, res, "presmoothing",
-                                          "Presmoothed equating: equated score minus Form X raw score")),
-                   failed) &&
-         ok;
-    ok = WriteFile("graph_pre_x.svg",
-                   RenderSvg(DistributionPlot(run, "X", run.ncat1, run.sprop1, res.presmooth_x)), failed) &&
-         ok;
-    ok = WriteFile("graph_pre_y.svg",
-                   RenderSvg(DistributionPlot(run, "Y", run.ncat2, run.sprop2, res.presmooth_y)), failed) &&
-         ok;
+bool WriteSvgPlots(const RunData& run, const AnalysisResults& res, const OutputPaths& paths, SinkOpener& files,
+                   std::vector<std::string>* failed) {
+    const struct {
+        const std::string& name;
+        std::string text;
+    } plots[] = {
+        {paths.svg_post, RenderSvg(EquatingPlot(run, res, Phase::kPostsmoothing,
+                                                "Postsmoothed equating: equated score minus Form X raw score"))},
+        {paths.svg_pre_eq, RenderSvg(EquatingPlot(run, res, Phase::kPresmoothing,
+                                                  "Presmoothed equating: equated score minus Form X raw score"))},
+        {paths.svg_pre_x, RenderSvg(DistributionPlot(run, "X", run.ncat1, run.sprop1, res.presmooth_x))},
+        {paths.svg_pre_y, RenderSvg(DistributionPlot(run, "Y", run.ncat2, run.sprop2, res.presmooth_y))},
+    };
+    bool ok = true;
+    for (const auto& plot : plots) {
+        ok = WriteOutput(files, plot.name, [&](ReportWriter& out) { out.write(plot.text); }, failed) && ok;
+    }
     return ok;
 }
 

@@ -1,77 +1,129 @@
 #include "report/GraphFiles.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "report/Report.h"
+
 namespace moldanix {
 
-GraphTemplate::GraphTemplate(const std::string& name, std::FILE* console) {
-    in_ = std::fopen(name.c_str(), "r");
-    if (in_) {
+GraphTemplate ReadGraphTemplate(const std::string& name, const char* programs, std::FILE* console,
+                                Diagnostics* diag) {
+    GraphTemplate tpl;
+    errno = 0;
+    std::FILE* in = std::fopen(name.c_str(), "r");
+    bool ok = in != nullptr;
+    int reason = errno;
+    if (in) {
+        char buf[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) tpl.text.append(buf, n);
         // A name that opens but cannot be read (a folder, say) is no template.
-        const int first = std::fgetc(in_);
-        if (first == EOF && std::ferror(in_)) {
-            std::fclose(in_);
-            in_ = nullptr;
-        } else if (first != EOF) {
-            std::ungetc(first, in_);
+        if (std::ferror(in) && tpl.text.empty()) {
+            ok = false;
+            reason = errno;
+        }
+        std::fclose(in);
+    }
+    if (!ok) {
+        tpl.text.clear();
+        std::fprintf(console, "error in reading template");
+        if (diag) {
+            // Names are relative to the working directory.
+            std::error_code ec;
+            std::filesystem::path folder = std::filesystem::absolute(name, ec).parent_path();
+            if (ec) folder = std::filesystem::current_path(ec);
+            diag->Warning(name, 0,
+                          "graph template cannot be read (" +
+                              std::string(reason != 0 ? std::strerror(reason) : "unknown reason") +
+                              ") in the folder searched, " + folder.string() + "; " + programs +
+                              " will hold only the run's data");
         }
     }
-    if (!in_) std::fprintf(console, "error in reading template");
+    return tpl;
 }
 
-GraphTemplate::~GraphTemplate() { Close(); }
-
-void GraphTemplate::Close() {
-    if (in_) std::fclose(in_);
-    in_ = nullptr;
-}
-
-bool GraphTemplate::ReadPiece(std::string* piece) {
-    piece->clear();
-    if (!in_) return false;
-    while (piece->size() < 255) {
-        const int ch = std::fgetc(in_);
-        if (ch == EOF) break;
-        piece->push_back(static_cast<char>(ch));
-        if (ch == '\n') break;
-    }
-    return !piece->empty();
+std::string_view TemplateCursor::NextPiece() {
+    const std::size_t rest = text_.size() - at_;
+    std::size_t len = std::min<std::size_t>(rest, 255);
+    const std::size_t lf = text_.substr(at_, len).find('\n');
+    if (lf != std::string_view::npos) len = lf + 1;
+    const std::string_view piece = text_.substr(at_, len);
+    at_ += len;
+    return piece;
 }
 
 template <class Stop>
-void GraphTemplate::CopyThrough(const std::vector<ReportWriter*>& outs, Stop stop) {
-    std::string piece;
-    while (ReadPiece(&piece)) {
-        for (ReportWriter* out : outs) out->write(piece);
+void TemplateCursor::CopyThrough(ReportWriter& out, Stop stop) {
+    while (at_ < text_.size()) {
+        const std::string_view piece = NextPiece();
+        out.write(piece);
         if (stop(piece)) return;
     }
 }
 
-void GraphTemplate::CopyThroughPercentLine(const std::vector<ReportWriter*>& outs) {
-    CopyThrough(outs, [](const std::string& p) { return p[0] == '%'; });
+void TemplateCursor::CopyThroughPercentLine(ReportWriter& out) {
+    CopyThrough(out, [](std::string_view p) { return p[0] == '%'; });
 }
 
-void GraphTemplate::CopyThroughFifthL(const std::vector<ReportWriter*>& outs) {
-    CopyThrough(outs, [](const std::string& p) { return p.size() >= 5 && p[4] == 'l'; });
+void TemplateCursor::CopyThroughFifthL(ReportWriter& out) {
+    CopyThrough(out, [](std::string_view p) { return p.size() >= 5 && p[4] == 'l'; });
 }
 
-void GraphTemplate::CopyRest(const std::vector<ReportWriter*>& outs) {
-    CopyThrough(outs, [](const std::string&) { return false; });
+void TemplateCursor::CopyRest(ReportWriter& out) {
+    CopyThrough(out, [](std::string_view) { return false; });
 }
 
-GraphFiles::GraphFiles(std::FILE* c) : console(c) {}
+namespace {
 
-void GraphFiles::Open() {
-    pre = std::make_unique<GraphTemplate>("template_pre.sas", console);
-    pre_eq = std::make_unique<GraphTemplate>("template_pre_eq.sas", console);
-    post = std::make_unique<GraphTemplate>("template_post.sas", console);
-    for (auto [writer, name] : {std::pair{&prex, "graph_pre_x.sas"}, std::pair{&prey, "graph_pre_y.sas"},
-                                std::pair{&pree, "graph_pre_eq.sas"}, std::pair{&gpost, "graph_post.sas"}}) {
-        if (!writer->create(name)) std::fprintf(console, "error in creating sas outfile");
+// Segment 1, the degree count, segment 2, the degree list, segment 3.
+void DegreeLines(const RunData& run, TemplateCursor& tpl, ReportWriter& out) {
+    tpl.CopyThroughPercentLine(out);
+    out.print("%d\n", run.degreenum);
+    tpl.CopyThroughPercentLine(out);
+    for (int d = 1; d <= run.degreenum; ++d) out.print("%d ", d);
+    out.print("\n");
+    tpl.CopyThroughFifthL(out);
+}
+
+}  // namespace
+
+void WritePostGraph(const RunData& run, const AnalysisResults& res, const GraphTemplate& tpl, ReportWriter& out) {
+    TemplateCursor cur(tpl.text);
+    cur.CopyThroughPercentLine(out);
+    out.print("%d\n", run.smoothnum());
+    cur.CopyThroughPercentLine(out);
+    for (double s : run.smooth_para) out.print("%5.2f ", s);
+    out.print("\n");
+    cur.CopyThroughFifthL(out);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(run.mtot); ++i) out.write(PostsmoothingRawRow(res, i));
+    cur.CopyRest(out);
+}
+
+void WritePreEqGraph(const RunData& run, const AnalysisResults& res, const GraphTemplate& tpl, ReportWriter& out) {
+    TemplateCursor cur(tpl.text);
+    DegreeLines(run, cur, out);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(run.mtot); ++i) {
+        out.print("\n%10d", static_cast<int>(i));
+        out.print("%10.4f", res.seX[i]);
+        for (const std::vector<double>& col : res.pre.raw) out.print("%10.5f", col[i]);
     }
+    out.print("\n");
+    cur.CopyRest(out);
 }
 
-void GraphFiles::Finish(ReportWriter& out, const char* name) {
-    if (!out.is_open()) return;
-    if (!out.close()) failed.emplace_back(name);
+void WriteDistributionGraph(const RunData& run, const std::vector<double>& observed,
+                            const std::vector<std::vector<double>>& smoothed, const GraphTemplate& tpl,
+                            ReportWriter& out) {
+    TemplateCursor cur(tpl.text);
+    DegreeLines(run, cur, out);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(run.mtot); ++i) {
+        out.write(DistributionRow(observed, smoothed, i));
+    }
+    out.print("\n");
+    cur.CopyRest(out);
 }
 
 }  // namespace moldanix

@@ -2,58 +2,63 @@
 #pragma once
 
 #include <cstdio>
-#include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "report/ReportWriter.h"
+#include "run/Analysis.h"
+#include "run/RunSetup.h"
+#include "text/Diagnostics.h"
 
 namespace moldanix {
 
+// A template's text, read whole before any output is written.
+struct GraphTemplate {
+    std::string text;
+};
+
+// Reads the template `name`; when it cannot be read, prints "error in
+// reading template" to `console`, warns through `diag` (may be null) with the
+// folder that was searched, and gives an empty template. `programs` names the
+// graph programs built from it, for the warning.
+GraphTemplate ReadGraphTemplate(const std::string& name, const char* programs, std::FILE* console,
+                                Diagnostics* diag);
+
 // A template read in the pieces that split lines are recognised in: at most
 // 255 characters, through a line feed.
-class GraphTemplate {
+class TemplateCursor {
 public:
-    // Opens `name`; when it cannot be opened, prints "error in reading
-    // template" to `console` and behaves as an empty template.
-    GraphTemplate(const std::string& name, std::FILE* console);
-    GraphTemplate(const GraphTemplate&) = delete;
-    GraphTemplate& operator=(const GraphTemplate&) = delete;
-    ~GraphTemplate();
+    explicit TemplateCursor(std::string_view text) : text_(text) {}
 
-    // Copies lines to every output up to and including the next split line
-    // (first character "%"), or the end of the template.
-    void CopyThroughPercentLine(const std::vector<ReportWriter*>& outs);
-    // The same, up to the next line whose fifth character is "l".
-    void CopyThroughFifthL(const std::vector<ReportWriter*>& outs);
+    // Copies pieces to `out` up to and including the next split line (first
+    // character "%"), or the end of the template.
+    void CopyThroughPercentLine(ReportWriter& out);
+    // The same, up to the next piece whose fifth character is "l".
+    void CopyThroughFifthL(ReportWriter& out);
     // Copies the rest of the template.
-    void CopyRest(const std::vector<ReportWriter*>& outs);
-    // Closes the template.
-    void Close();
+    void CopyRest(ReportWriter& out);
 
 private:
-    bool ReadPiece(std::string* piece);
+    std::string_view NextPiece();
     template <class Stop>
-    void CopyThrough(const std::vector<ReportWriter*>& outs, Stop stop);
+    void CopyThrough(ReportWriter& out, Stop stop);
 
-    std::FILE* in_ = nullptr;
+    std::string_view text_;
+    std::size_t at_ = 0;
 };
 
-// The graph programs of one run, in the working directory.
-struct GraphFiles {
-    GraphFiles(std::FILE* console);
+// "graph_post.sas" from its template: segment 1, the count of S values,
+// segment 2, the S values, segment 3, the rows of section 1, segment 4.
+void WritePostGraph(const RunData& run, const AnalysisResults& res, const GraphTemplate& tpl, ReportWriter& out);
 
-    // Opens the templates and creates the graph files, in the fixed order;
-    // a graph file that cannot be created is skipped with its message.
-    void Open();
+// "graph_pre_eq.sas": the degree count and list, then per score the SE, the
+// unsmoothed column, each degree and Beta4, a line feed, segment 4.
+void WritePreEqGraph(const RunData& run, const AnalysisResults& res, const GraphTemplate& tpl, ReportWriter& out);
 
-    // Closes a graph file; a write or close failure is remembered.
-    void Finish(ReportWriter& out, const char* name);
-
-    std::FILE* console;
-    std::unique_ptr<GraphTemplate> pre, pre_eq, post;
-    ReportWriter prex, prey, pree, gpost;
-    std::vector<std::string> failed;  // graph files whose writing failed
-};
+// "graph_pre_x.sas" and "graph_pre_y.sas": the degree count and list, the
+// rows of the form's smoothed-distribution section, a line feed, segment 4.
+void WriteDistributionGraph(const RunData& run, const std::vector<double>& observed,
+                            const std::vector<std::vector<double>>& smoothed, const GraphTemplate& tpl,
+                            ReportWriter& out);
 
 }  // namespace moldanix

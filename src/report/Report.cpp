@@ -3,22 +3,23 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <span>
+#include <limits>
 #include <string>
 
-#include "numeric/GetMoments.h"
+#include "report/Format.h"
+#include "report/ProgramLine.h"
 
 namespace moldanix {
 
 namespace {
 
 using Vec = std::vector<double>;
-using Moments = std::array<double, 5>;  // entries 1..4 used
 
-Moments MomentsOf(int length, std::span<const double> score, std::span<const double> prop) {
-    Moments m{};
-    GetMoments(length, score, prop, 4, m);
-    return m;
+// A row of moments that is not in the results: NaN throughout.
+const MomentRow& At(const std::vector<MomentRow>& rows, std::size_t k) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    static const MomentRow kMissing = {kNaN, kNaN, kNaN, kNaN, kNaN};
+    return k < rows.size() ? rows[k] : kMissing;
 }
 
 const char* Mark(const MomentMarks& marks, int j, int column) {
@@ -33,7 +34,7 @@ void RoundedCell(ReportWriter& out, const Vec& row, const Vec* next, std::size_t
 }
 
 // "\n%-10s" label then "%9.4f " for moments 1..4.
-void PlainMomentsRow(ReportWriter& out, const char* label, const Moments& m) {
+void PlainMomentsRow(ReportWriter& out, const char* label, const MomentRow& m) {
     out.print("\n%-10s", label);
     for (int j = 1; j <= 4; ++j) out.print("%9.4f ", m[j]);
 }
@@ -44,57 +45,44 @@ void MomentsHead(ReportWriter& out, const char* title) {
 }
 
 // The head of a raw score moments section: Form Y, Form X and the unsmoothed
-// equivalents; returns Form Y's moments (the target of the markers).
-Moments RawMomentsHead(const RunData& run, ReportWriter& out, const char* title,
-                       const Vec& unsmoothed) {
+// equivalents (column 0 of the phase); returns Form Y's moments (the target
+// of the markers).
+const MomentRow& RawMomentsHead(const AnalysisResults& res, ReportWriter& out, const char* title,
+                                const ColumnMoments& phase) {
     MomentsHead(out, title);
-    const Moments y = MomentsOf(run.ncat2, run.scores, run.sprop2);
-    PlainMomentsRow(out, "Form Y:", y);
-    PlainMomentsRow(out, "Form X:", MomentsOf(run.ncat1, run.scores, run.sprop1));
+    PlainMomentsRow(out, "Form Y:", res.summary.y.raw);
+    PlainMomentsRow(out, "Form X:", res.summary.x.raw);
     out.print("\nForm X Equated to Form Y Scale");
-    PlainMomentsRow(out, "Unsmth:", MomentsOf(run.ncat1, unsmoothed, run.sprop1));
-    return y;
+    PlainMomentsRow(out, "Unsmth:", At(phase.raw, 0));
+    return res.summary.y.raw;
 }
 
 // The Form Y part of a scale score moments section; returns the unrounded
 // Form Y moments (the target of the markers).
-Moments ScaleMomentsFormY(const RunData& run, ReportWriter& out, const char* title) {
+const MomentRow& ScaleMomentsFormY(const AnalysisResults& res, ReportWriter& out, const char* title) {
     out.print("%s", title);
     out.print("\n%-12s%10s%10s%10s%10s", "Test Form", "Mean", "SE", "sk", "ku");
     out.print("\n%s", "Form Y:");
     out.print("\n%12s", "unrounded");
-    const Moments y = MomentsOf(run.ncat2, run.oldscale, run.sprop2);
-    for (int j = 1; j <= 4; ++j) out.print("%10.4f", y[j]);
+    for (int j = 1; j <= 4; ++j) out.print("%10.4f", res.summary.y_scale[j]);
     out.print("\n%12s", "rounded");
-    Vec roldscale(run.oldscale.size(), 0.0);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(run.ncat2); ++i) {
-        roldscale[i] = std::trunc(run.oldscale[i] + 0.5);
-    }
-    const Moments yr = MomentsOf(run.ncat2, roldscale, run.sprop2);
-    for (int j = 1; j <= 4; ++j) out.print("%10.4f", yr[j]);
+    for (int j = 1; j <= 4; ++j) out.print("%10.4f", res.summary.y_rscale[j]);
     out.print("\nForm x Equated to Form Y Scale for");
-    return y;
+    return res.summary.y_scale;
 }
 
-// Scale score moments of columns 0..n-1 of `cols` under the observed Form X
-// distribution, with markers over candidates [first, last) (as column
-// indices); labels come from `label(k)`.
+// Scale score moments of columns 0..n-1 of a phase, with markers over
+// candidates [first, last) (as column indices); labels come from `label(k)`.
 template <class Label>
-void ScaleMomentsColumns(const RunData& run, ReportWriter& out, const ColumnSet& cols,
-                         std::size_t ncols, std::size_t first, std::size_t last,
-                         const Moments& target, Label label) {
-    std::vector<Moments> un(ncols), ro(ncols);
-    for (std::size_t k = 0; k < ncols; ++k) {
-        un[k] = MomentsOf(run.ncat1, cols.scale[k], run.sprop1);
-        ro[k] = MomentsOf(run.ncat1, cols.rscale[k], run.sprop1);
-    }
+void ScaleMomentsColumns(ReportWriter& out, const ColumnMoments& cm, std::size_t ncols, std::size_t first,
+                         std::size_t last, const MomentRow& target, Label label) {
     // The initial marked rows are those of column `first`, even when the
     // candidate range is empty; with no such column nothing is marked.
     const std::size_t stop = std::min(std::max(last, first + 1), ncols);
-    std::vector<Moments> cu, cr;
+    std::vector<MomentRow> cu, cr;
     for (std::size_t k = first; k < stop; ++k) {
-        cu.push_back(un[k]);
-        cr.push_back(ro[k]);
+        cu.push_back(At(cm.scale, k));
+        cr.push_back(At(cm.rscale, k));
     }
     const MomentMarks mu = MarkClosest(target.data(), cu);
     const MomentMarks mr = MarkClosest(target.data(), cr);
@@ -102,9 +90,9 @@ void ScaleMomentsColumns(const RunData& run, ReportWriter& out, const ColumnSet&
         label(k);
         const int col = static_cast<int>(k) - static_cast<int>(first);
         out.print("\n%12s", "unrounded");
-        for (int j = 1; j <= 4; ++j) out.print("%9.4f%s", un[k][j], Mark(mu, j, col));
+        for (int j = 1; j <= 4; ++j) out.print("%9.4f%s", At(cm.scale, k)[j], Mark(mu, j, col));
         out.print("\n%12s", "rounded");
-        for (int j = 1; j <= 4; ++j) out.print("%9.4f%s", ro[k][j], Mark(mr, j, col));
+        for (int j = 1; j <= 4; ++j) out.print("%9.4f%s", At(cm.rscale, k)[j], Mark(mr, j, col));
     }
 }
 
@@ -129,7 +117,7 @@ void RoundedRows(const RunData& run, ReportWriter& out, const ColumnSet& cols,
 
 void WriteHeader(const RunData& run, const std::string& inputFile,
                  const std::string& outputFile, ReportWriter& out) {
-    out.print("MOLDANIX 3.22 (September 20, 2005)\n\n");
+    out.print("%s\n", kProgramLine);
     out.print("Input file:\t%s\n", inputFile.c_str());
     out.print("Output file:\t%s\n", outputFile.c_str());
     out.print("Columns read (new, old, scale):\t%hd\t%hd\t%hd\n", run.cols[0], run.cols[1],
@@ -148,37 +136,34 @@ void WriteHeader(const RunData& run, const std::string& inputFile,
               static_cast<long>(std::trunc(run.psamp2)));
 }
 
-void WritePostsmoothingSections(const RunData& run, const AnalysisResults& res,
-                                ReportWriter& out, GraphFiles& graphs) {
+std::string PostsmoothingRawRow(const AnalysisResults& res, std::size_t i) {
+    std::string line;
+    AppendFormat(&line, "\n%10d", static_cast<int>(i));
+    AppendFormat(&line, "%10.4f", res.seX[i]);
+    for (const Vec& col : res.post.raw) AppendFormat(&line, "%10.3f", col[i]);
+    return line;
+}
+
+void WritePostsmoothingSections(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
     const std::size_t m = static_cast<std::size_t>(run.mtot);
     const int smoothnum = run.smoothnum();
     const std::size_t ncols = static_cast<std::size_t>(smoothnum) + 2;
     const ColumnSet& post = res.post;
 
-    // Section 1: raw-to-raw conversion, rows also to "graph_post.sas".
+    // Section 1: raw-to-raw conversion (also the rows of "graph_post.sas").
     out.print("\nRaw-to-Raw Score Conversion for Postsmoothing.\n");
     out.print("%10s%10s%10s", "X Score", "SE", "NoSmooth");
     for (double s : run.smooth_para) out.print("    S=%4.2f", s);
     out.print("%10s", "linear");
-    for (std::size_t i = 0; i < m; ++i) {
-        std::string line;
-        AppendFormat(&line, "\n%10d", static_cast<int>(i));
-        AppendFormat(&line, "%10.4f", res.seX[i]);
-        for (std::size_t k = 0; k < ncols; ++k) AppendFormat(&line, "%10.3f", post.raw[k][i]);
-        out.write(line);
-        graphs.gpost.write(line);
-    }
-    graphs.post->CopyRest({&graphs.gpost});
-    graphs.post->Close();
-    graphs.Finish(graphs.gpost, "graph_post.sas");
+    for (std::size_t i = 0; i < m; ++i) out.write(PostsmoothingRawRow(res, i));
 
     // Section 2: raw score moments.
-    const Moments y = RawMomentsHead(run, out, "\n\nRaw Score Moments for Postsmoothing:", post.raw[0]);
+    const ColumnMoments& moments = res.summary.post;
+    const MomentRow& y = RawMomentsHead(res, out, "\n\nRaw Score Moments for Postsmoothing:", moments);
     {
-        std::vector<Moments> s_rows(static_cast<std::size_t>(smoothnum));
+        std::vector<MomentRow> s_rows(static_cast<std::size_t>(smoothnum));
         for (int k = 1; k <= smoothnum; ++k) {
-            s_rows[static_cast<std::size_t>(k - 1)] =
-                MomentsOf(run.ncat1, post.raw[static_cast<std::size_t>(k)], run.sprop1);
+            s_rows[static_cast<std::size_t>(k - 1)] = At(moments.raw, static_cast<std::size_t>(k));
         }
         const MomentMarks marks = MarkClosest(y.data(), s_rows);
         for (int k = 1; k <= smoothnum; ++k) {
@@ -188,7 +173,7 @@ void WritePostsmoothingSections(const RunData& run, const AnalysisResults& res,
             }
         }
     }
-    PlainMomentsRow(out, "Linear:", MomentsOf(run.ncat1, post.raw[ncols - 1], run.sprop1));
+    PlainMomentsRow(out, "Linear:", At(moments.raw, ncols - 1));
 
     // Section 3: unrounded raw-to-scale conversion.
     out.print("\n\nUnrounded Raw-to-Scale Score Conversion for Postsmoothing.\n");
@@ -208,8 +193,8 @@ void WritePostsmoothingSections(const RunData& run, const AnalysisResults& res,
     RoundedRows(run, out, post, 0, ncols - 1, ncols, false);
 
     // Section 5: scale score moments.
-    const Moments ys = ScaleMomentsFormY(run, out, "\n\nScale Score Moments for Postsmoothing:");
-    ScaleMomentsColumns(run, out, post, ncols, 1, ncols - 1, ys, [&](std::size_t k) {
+    const MomentRow& ys = ScaleMomentsFormY(res, out, "\n\nScale Score Moments for Postsmoothing:");
+    ScaleMomentsColumns(out, moments, ncols, 1, ncols - 1, ys, [&](std::size_t k) {
         if (k == 0) {
             out.print("\nUnsmoothed");
         } else if (k == ncols - 1) {
@@ -223,31 +208,24 @@ void WritePostsmoothingSections(const RunData& run, const AnalysisResults& res,
     out.print("\n\nData for Form Y and Form X:");
     out.print("\n%10s%10s%10s%10s%10s%10s%10s%10s%10s%10s%10s", "Score", "Ny*g(y)", "Ny*G(y)",
               "g(y)", "G(y)", "Q(y)", "Nx*f(x)", "Nx*F(x)", "f(x)", "F(x)", "P(x)");
-    long cum_freq_y = 0, cum_freq_x = 0;
-    double cum_dist_y = 0.0, cum_dist_x = 0.0;
-    for (std::size_t i = 0; i < m; ++i) {
-        const long freq_y = static_cast<long>(std::trunc(run.freq_pop2[i]));
-        cum_freq_y += freq_y;
-        cum_dist_y += run.sprop2[i];
-        const long freq_x = static_cast<long>(std::trunc(run.freq_pop1[i]));
-        cum_freq_x += freq_x;
-        cum_dist_x += run.sprop1[i];
-        out.print("\n%10d%10ld%10ld%10.4lf%10.4lf%10.2f", static_cast<int>(i), freq_y, cum_freq_y,
-                  run.sprop2[i], cum_dist_y, 100 * (cum_dist_y - 0.5 * run.sprop2[i]));
-        out.print("%10ld%10ld%10.4lf%10.4lf%10.2f", freq_x, cum_freq_x, run.sprop1[i], cum_dist_x,
-                  100 * (cum_dist_x - 0.5 * run.sprop1[i]));
+    const FormSummary& fy = res.summary.y;
+    const FormSummary& fx = res.summary.x;
+    for (std::size_t i = 0; i < m && i < fy.freq.size() && i < fx.freq.size(); ++i) {
+        out.print("\n%10d%10ld%10ld%10.4lf%10.4lf%10.2f", static_cast<int>(i), fy.freq[i], fy.cum_freq[i],
+                  run.sprop2[i], fy.cum_prop[i], fy.percentile[i]);
+        out.print("%10ld%10ld%10.4lf%10.4lf%10.2f", fx.freq[i], fx.cum_freq[i], run.sprop1[i], fx.cum_prop[i],
+                  fx.percentile[i]);
     }
 }
 
 namespace {
 
-void FitTable(const RunData& run, const FormFits& fits, int ncat, ReportWriter& out) {
+void FitTable(const RunData& run, const FormFits& fits, const FormSummary& form, ReportWriter& out) {
     out.print("\n%10s%10s%10s%10s%10s%12s%4s%12s", "Method  ", "Mean  ", "SE  ", "sk  ", "ku  ",
               "Chi-Squared", "df", "Difference");
     out.print("\n   Beta4  ");
     for (int j = 0; j < 4; ++j) out.print("%10.6f", fits.beta_fmoments[static_cast<std::size_t>(j)]);
-    out.print("%12.3f%4d", fits.beta_lrchisq,
-              static_cast<int>(fits.beta_num_items - fits.beta_momentsfit));
+    out.print("%12.3f%4d", fits.beta_lrchisq, static_cast<int>(form.beta_df));
     out.print("%12s", " ");
     out.print("(alpha=%5.2f;", fits.beta_para[0]);
     out.print("beta=%5.2f;", fits.beta_para[1]);
@@ -258,50 +236,37 @@ void FitTable(const RunData& run, const FormFits& fits, int ncat, ReportWriter& 
     for (int d = degreenum; d >= 1; --d) {
         out.print("\n");
         const auto di = static_cast<std::size_t>(d - 1);
-        const Moments mo = MomentsOf(ncat, run.scores, fits.loglin[di]);
+        const MomentRow& mo = At(form.loglin, di);
         out.print("   C=%2d   ", d);
         for (int j = 1; j <= 4; ++j) out.print("%10.6f", mo[j]);
-        const int df = static_cast<int>(run.mtot - 1 - d);
+        const int df = di < form.loglin_df.size() ? form.loglin_df[di] : 0;
         if (d == degreenum) {
             out.print("%12.3f%4d", fits.deviance[di], df);
         } else {
-            out.print("%12.3f%4d%12.3f", fits.deviance[di], df,
-                      fits.deviance[di] - fits.deviance[di + 1]);
+            out.print("%12.3f%4d%12.3f", fits.deviance[di], df, form.deviance_step[di]);
         }
     }
 }
 
-// Count line, list line of degrees, for the presmoothing graph programs.
-void DegreeLines(const RunData& run, GraphTemplate& tpl, const std::vector<ReportWriter*>& outs) {
-    tpl.CopyThroughPercentLine(outs);
-    for (ReportWriter* w : outs) w->print("%d\n", run.degreenum);
-    tpl.CopyThroughPercentLine(outs);
-    for (ReportWriter* w : outs) {
-        for (int d = 1; d <= run.degreenum; ++d) w->print("%d ", d);
-        w->print("\n");
-    }
-    tpl.CopyThroughFifthL(outs);
-}
-
-void DistributionSection(const RunData& run, const char* title, std::span<const double> sprop,
-                         const std::vector<Vec>& rows, ReportWriter& out, ReportWriter& graph) {
+void DistributionSection(const RunData& run, const char* title, const Vec& sprop,
+                         const std::vector<Vec>& rows, ReportWriter& out) {
     out.print("%s", title);
     out.print("\n%-10s%10s", "Score", "Raw");
     for (int d = 1; d <= run.degreenum; ++d) out.print("    C=%-4d", d);
     out.print("    Beta4 ");
-    for (std::size_t i = 0; i < static_cast<std::size_t>(run.mtot); ++i) {
-        std::string line;
-        AppendFormat(&line, "\n%-10d%10.7f", static_cast<int>(i), sprop[i]);
-        for (const Vec& row : rows) AppendFormat(&line, "%10.7f", row[i]);
-        out.write(line);
-        graph.write(line);
-    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(run.mtot); ++i) out.write(DistributionRow(sprop, rows, i));
 }
 
 }  // namespace
 
-void WritePresmoothingSections(const RunData& run, const AnalysisResults& res,
-                               ReportWriter& out, GraphFiles& graphs) {
+std::string DistributionRow(const Vec& observed, const std::vector<Vec>& rows, std::size_t i) {
+    std::string line;
+    AppendFormat(&line, "\n%-10d%10.7f", static_cast<int>(i), observed[i]);
+    for (const Vec& row : rows) AppendFormat(&line, "%10.7f", row[i]);
+    return line;
+}
+
+void WritePresmoothingSections(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
     const std::size_t m = static_cast<std::size_t>(run.mtot);
     const int degreenum = run.degreenum;
     const std::size_t ncols = static_cast<std::size_t>(degreenum) + 2;  // 0 unsmoothed .. Beta4
@@ -309,37 +274,27 @@ void WritePresmoothingSections(const RunData& run, const AnalysisResults& res,
 
     // Section 7: moments and fit statistics of both forms.
     out.print("\n\n Moments and Fit Statistics for Presmoothing.\nForm Y:");
-    FitTable(run, res.fitsY, run.ncat2, out);
+    FitTable(run, res.fitsY, res.summary.y, out);
     out.print("\n\n Form X:");
-    FitTable(run, res.fitsX, run.ncat1, out);
+    FitTable(run, res.fitsX, res.summary.x, out);
 
-    // Section 8: raw-to-raw conversion; "graph_pre_eq.sas" gets the
-    // unsmoothed column and the standard errors as well.
+    // Section 8: raw-to-raw conversion.
     out.print("\n\nRaw-to-Raw Score Conversion for Presmoothing.\n");
     out.print("%10s", "X Score");
     for (int d = 1; d <= degreenum; ++d) out.print("    C=%-4d", d);
     out.print("    Beta4 ");
-    DegreeLines(run, *graphs.pre_eq, {&graphs.pree});
     for (std::size_t i = 0; i < m; ++i) {
         out.print("\n%5d     ", static_cast<int>(i));
         for (std::size_t k = 1; k < ncols; ++k) out.print("%10.5f", pre.raw[k][i]);
-        graphs.pree.print("\n%10d", static_cast<int>(i));
-        graphs.pree.print("%10.4f", res.seX[i]);
-        for (std::size_t k = 0; k < ncols; ++k) graphs.pree.print("%10.5f", pre.raw[k][i]);
     }
-    graphs.pree.print("\n");
-    graphs.pre_eq->CopyRest({&graphs.pree});
-    graphs.pre_eq->Close();
-    graphs.Finish(graphs.pree, "graph_pre_eq.sas");
 
     // Section 9: raw score moments, equated scores weighted by the smoothed
     // Form X distribution of their own column.
-    const Moments y = RawMomentsHead(run, out, "\n\nRaw Score Moments for Presmoothing:", pre.raw[0]);
+    const ColumnMoments& moments = res.summary.pre;
+    const MomentRow& y = RawMomentsHead(res, out, "\n\nRaw Score Moments for Presmoothing:", moments);
     {
-        std::vector<Moments> rows(ncols - 1);
-        for (std::size_t k = 1; k < ncols; ++k) {
-            rows[k - 1] = MomentsOf(run.ncat1, pre.raw[k], res.presmooth_x[k - 1]);
-        }
+        std::vector<MomentRow> rows(ncols - 1);
+        for (std::size_t k = 1; k < ncols; ++k) rows[k - 1] = At(moments.raw, k);
         const MomentMarks marks = MarkClosest(y.data(), rows);
         for (std::size_t k = 1; k < ncols; ++k) {
             if (k == ncols - 1) {
@@ -371,8 +326,8 @@ void WritePresmoothingSections(const RunData& run, const AnalysisResults& res,
     RoundedRows(run, out, pre, 1, ncols - 1, ncols, true);
 
     // Section 12: scale score moments; Beta4 is not a candidate.
-    const Moments ys = ScaleMomentsFormY(run, out, "\n\nScale Score Moments for Presmoothing:");
-    ScaleMomentsColumns(run, out, pre, ncols, 1, ncols - 1, ys, [&](std::size_t k) {
+    const MomentRow& ys = ScaleMomentsFormY(res, out, "\n\nScale Score Moments for Presmoothing:");
+    ScaleMomentsColumns(out, moments, ncols, 1, ncols - 1, ys, [&](std::size_t k) {
         if (k == 0) {
             out.print("\nUnsmoothed");
         } else if (k == ncols - 1) {
@@ -382,21 +337,9 @@ void WritePresmoothingSections(const RunData& run, const AnalysisResults& res,
         }
     });
 
-    // Sections 13 and 14: smoothed distributions, rows also to the graph files.
-    {
-        std::vector<ReportWriter*> both = {&graphs.prex, &graphs.prey};
-        DegreeLines(run, *graphs.pre, both);
-    }
-    DistributionSection(run, "\n\nSmoothed distribution Data for Form X:", run.sprop1,
-                        res.presmooth_x, out, graphs.prex);
-    DistributionSection(run, "\n\nSmoothed distribution Data for Form Y:", run.sprop2,
-                        res.presmooth_y, out, graphs.prey);
-    graphs.prex.print("\n");
-    graphs.prey.print("\n");
-    graphs.pre->CopyRest({&graphs.prex, &graphs.prey});
-    graphs.pre->Close();
-    graphs.Finish(graphs.prex, "graph_pre_x.sas");
-    graphs.Finish(graphs.prey, "graph_pre_y.sas");
+    // Sections 13 and 14: smoothed distributions.
+    DistributionSection(run, "\n\nSmoothed distribution Data for Form X:", run.sprop1, res.presmooth_x, out);
+    DistributionSection(run, "\n\nSmoothed distribution Data for Form Y:", run.sprop2, res.presmooth_y, out);
 }
 
 void WritePairedSections(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
@@ -420,13 +363,11 @@ void WritePairedSections(const RunData& run, const AnalysisResults& res, ReportW
 
     // Section 16: raw score moments, each pair weighted by the Form X fit of
     // its new-form degree.
-    const Moments y = RawMomentsHead(run, out, "\n\nRaw Score Moments for Presmoothing:", pairs.raw[0]);
+    const ColumnMoments& moments = res.summary.pairs;
+    const MomentRow& y = RawMomentsHead(res, out, "\n\nRaw Score Moments for Presmoothing:", moments);
     {
-        std::vector<Moments> rows(npairs);
-        for (std::size_t p = 1; p <= npairs; ++p) {
-            const auto rx = static_cast<std::size_t>(run.newpara[p - 1] - 1);
-            rows[p - 1] = MomentsOf(run.ncat1, pairs.raw[p], res.presmooth_x[rx]);
-        }
+        std::vector<MomentRow> rows(npairs);
+        for (std::size_t p = 1; p <= npairs; ++p) rows[p - 1] = At(moments.raw, p);
         const MomentMarks marks = MarkClosest(y.data(), rows);
         for (std::size_t p = 1; p <= npairs; ++p) {
             out.print("\nC=(%2d,%2d)", run.newpara[p - 1], run.oldpara[p - 1]);
@@ -452,14 +393,26 @@ void WritePairedSections(const RunData& run, const AnalysisResults& res, ReportW
     RoundedRows(run, out, pairs, 1, npairs + 1, npairs + 1, true);
 
     // Section 19: scale score moments.
-    const Moments ys = ScaleMomentsFormY(run, out, "\n\nScale Score Moments for Presmoothing:");
-    ScaleMomentsColumns(run, out, pairs, npairs + 1, 1, npairs + 1, ys, [&](std::size_t k) {
+    const MomentRow& ys = ScaleMomentsFormY(res, out, "\n\nScale Score Moments for Presmoothing:");
+    ScaleMomentsColumns(out, moments, npairs + 1, 1, npairs + 1, ys, [&](std::size_t k) {
         if (k == 0) {
             out.print("\nUnsmoothed");
         } else {
             out.print("\nC=(%2d,%2d) ", run.newpara[k - 1], run.oldpara[k - 1]);
         }
     });
+}
+
+}  // namespace moldanix
+
+namespace moldanix {
+
+void WriteReport(const RunData& run, const AnalysisResults& res, const std::string& inputFile,
+                 const std::string& outputFile, ReportWriter& out) {
+    WriteHeader(run, inputFile, outputFile, out);
+    WritePostsmoothingSections(run, res, out);
+    WritePresmoothingSections(run, res, out);
+    WritePairedSections(run, res, out);
 }
 
 }  // namespace moldanix

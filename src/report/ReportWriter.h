@@ -1,32 +1,28 @@
-// Checked formatted output to the report and graph files.
+// Checked formatted output to the report, the graph programs and the other
+// output files.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "report/OutputFile.h"
+
 namespace moldanix {
 
-// A text output stream that remembers whether any write failed. Every write
-// goes through printf-style calls checked by the compiler's format checking.
+// Formatted text to one destination, remembering whether any write failed.
+// Every formatted write is a printf-style call checked by the compiler's
+// format checking. Without a destination nothing is written.
 class ReportWriter {
 public:
     ReportWriter() = default;
-    // Wraps an open stream; `owned` streams are closed by close().
-    ReportWriter(std::FILE* stream, bool owned) : stream_(stream), owned_(owned) {}
+    explicit ReportWriter(TextSink* sink) : sink_(sink) {}
     ReportWriter(const ReportWriter&) = delete;
     ReportWriter& operator=(const ReportWriter&) = delete;
-    ReportWriter(ReportWriter&& other) noexcept;
-    ReportWriter& operator=(ReportWriter&& other) noexcept;
-    ~ReportWriter();
 
-    // Creates (or empties) the named file for writing as text; false on failure.
-    bool create(const std::string& name);
-
-    bool is_open() const { return stream_ != nullptr; }
+    bool is_open() const { return sink_ != nullptr; }
     bool failed() const { return failed_; }
 
-    void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    [[gnu::format(printf, 2, 3)]] void print(const char* format, ...);
     void write(std::string_view bytes);
 
     // "%7d"-style field for a double: the truncation toward zero of a finite
@@ -34,19 +30,15 @@ public:
     // right-aligned in `width`.
     void int_field(int width, double value);
 
-    // Flushes, and closes an owned stream. Returns false when any write,
-    // the flush or the close failed.
+    // Completes the destination (once). Returns false when any write or the
+    // completion failed.
     bool close();
 
 private:
-    std::FILE* stream_ = nullptr;
-    bool owned_ = false;
+    TextSink* sink_ = nullptr;
     bool failed_ = false;
+    std::string buf_;  // reused for each formatted piece
 };
-
-// printf-style formatting appended to a string, for text that goes to more
-// than one stream (a report row that is also a graph program's data row).
-void AppendFormat(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The moment marker rule: for each of the four moments, the index (into
 // `candidates`) of the candidate closest to `target`, a tie keeping the

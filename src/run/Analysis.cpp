@@ -139,6 +139,7 @@ void ComputePresmoothing(const RunData& run, AnalysisResults* out) {
 void ComputeAnalysis(const RunData& run, AnalysisResults* out) {
     ComputePostsmoothing(run, out);
     ComputePresmoothing(run, out);
+    ComputeSummaryStatistics(run, out);
 }
 
 }  // namespace moldanix

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "run/Moments.h"
 #include "run/RunSetup.h"
 
 namespace moldanix {
@@ -43,6 +44,8 @@ struct AnalysisResults {
     ColumnSet pre;
     // Paired-degree columns: unsmoothed (row 0), pairs 1..npairs.
     ColumnSet pairs;
+    // Moments and the other statistics the writers print (run/Moments.h).
+    SummaryStatistics summary;
 };
 
 // Computes the postsmoothing results only (unsmoothed, each S, linear, and

@@ -4,24 +4,45 @@
 
 namespace moldanix {
 
+const char* PhaseName(Phase phase) {
+    switch (phase) {
+        case Phase::kPostsmoothing: return "postsmoothing";
+        case Phase::kPresmoothing: return "presmoothing";
+        case Phase::kPairs: return "pairs";
+    }
+    return "";
+}
+
+const char* MethodName(Method method) {
+    switch (method) {
+        case Method::kUnsmoothed: return "unsmoothed";
+        case Method::kCubicSpline: return "cubic_spline";
+        case Method::kLinear: return "linear";
+        case Method::kLogLinear: return "loglinear";
+        case Method::kBeta4: return "beta4";
+    }
+    return "";
+}
+
 std::vector<ColumnLabel> DescribeColumns(const RunData& run, const AnalysisResults& res) {
     std::vector<ColumnLabel> cols;
     char buf[64];
-    cols.push_back({"postsmoothing", "unsmoothed", "", &res.post, 0});
+    cols.push_back({Phase::kPostsmoothing, Method::kUnsmoothed, "", &res.post, 0});
     for (int k = 1; k <= run.smoothnum(); ++k) {
         std::snprintf(buf, sizeof buf, "%g", run.smooth_para[static_cast<std::size_t>(k - 1)]);
-        cols.push_back({"postsmoothing", "cubic_spline", buf, &res.post, static_cast<std::size_t>(k)});
+        cols.push_back({Phase::kPostsmoothing, Method::kCubicSpline, buf, &res.post, static_cast<std::size_t>(k)});
     }
-    cols.push_back({"postsmoothing", "linear", "", &res.post,
+    cols.push_back({Phase::kPostsmoothing, Method::kLinear, "", &res.post,
                     static_cast<std::size_t>(run.smoothnum()) + 1});
     for (int d = 1; d <= run.degreenum; ++d) {
-        cols.push_back({"presmoothing", "loglinear", std::to_string(d), &res.pre,
+        cols.push_back({Phase::kPresmoothing, Method::kLogLinear, std::to_string(d), &res.pre,
                         static_cast<std::size_t>(d)});
     }
-    cols.push_back({"presmoothing", "beta4", "", &res.pre, static_cast<std::size_t>(run.degreenum) + 1});
+    cols.push_back({Phase::kPresmoothing, Method::kBeta4, "", &res.pre,
+                    static_cast<std::size_t>(run.degreenum) + 1});
     for (int p = 1; p <= run.npairs(); ++p) {
         const auto i = static_cast<std::size_t>(p - 1);
-        cols.push_back({"pairs", "loglinear",
+        cols.push_back({Phase::kPairs, Method::kLogLinear,
                         std::to_string(run.newpara[i]) + "," + std::to_string(run.oldpara[i]),
                         &res.pairs, static_cast<std::size_t>(p)});
     }

@@ -1,4 +1,4 @@
-// Names of the method columns of every phase, for machine-readable outputs.
+// The method columns of every phase, typed, for the writers and the bootstrap.
 #pragma once
 
 #include <string>
@@ -9,10 +9,18 @@
 
 namespace moldanix {
 
+enum class Phase { kPostsmoothing, kPresmoothing, kPairs };
+enum class Method { kUnsmoothed, kCubicSpline, kLinear, kLogLinear, kBeta4 };
+
+// The names of the machine-readable outputs: "postsmoothing", "presmoothing",
+// "pairs"; "unsmoothed", "cubic_spline", "linear", "loglinear", "beta4".
+const char* PhaseName(Phase phase);
+const char* MethodName(Method method);
+
 // One method column: where its numbers live in AnalysisResults and what it is.
 struct ColumnLabel {
-    std::string phase;      // "postsmoothing", "presmoothing", "pairs"
-    std::string method;     // "unsmoothed", "cubic_spline", "linear", "loglinear", "beta4"
+    Phase phase = Phase::kPostsmoothing;
+    Method method = Method::kUnsmoothed;
     std::string parameter;  // S value ("%g"), degree C, "new,old", or empty
     const ColumnSet* set = nullptr;  // the phase's columns in the results
     std::size_t row = 0;             // the column's row in that set

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,11 +69,23 @@ TEST(DoSimulation, MissingTemplatesStillGiveCompleteGraphFiles) {
     ScopedChdir cd(dir.path());
     const std::string data = dir.Write("data.txt", kData);
     CaptureFile console;
-    ASSERT_EQ(DoSimulation(Options(), data, "report.txt", console.get()), 0);
+    Diagnostics diag;
+    ASSERT_EQ(DoSimulation(Options(), data, "report.txt", console.get(), OutputOptions{}, &diag), 0);
     EXPECT_EQ(console.Contents(),
               "error in reading template"
               "error in reading template"
               "error in reading template");
+    // Each missing template is named on standard error with the folder searched.
+    const std::string folder = std::filesystem::absolute(dir.path()).string();
+    ASSERT_EQ(diag.items().size(), 3u);
+    const char* const names[] = {"template_pre.sas", "template_pre_eq.sas", "template_post.sas"};
+    const char* const programs[] = {"graph_pre_x.sas and graph_pre_y.sas", "graph_pre_eq.sas", "graph_post.sas"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(diag.items()[k].Format(),
+                  std::string("moldanix: ") + names[k] +
+                      ": warning: graph template cannot be read (No such file or directory) in the folder "
+                      "searched, " + folder + "; " + programs[k] + " will hold only the run's data");
+    }
 
     // graph_post.sas: count line, list line, then one row per score:
     // score, SE, unsmoothed, S = 0.25, linear.
@@ -219,6 +233,66 @@ TEST(DoSimulation, FailedWritesAreReportedNotClaimedAsSuccess) {
     const std::string report = ReadFile(dir.path() / "report.txt");
     EXPECT_NE(report.find("Scale Score Moments for Presmoothing:"), std::string::npos);
     EXPECT_NE(report.rfind("\n     rounded"), std::string::npos);
+}
+
+// Files as a run opens them, except that the report takes only `room` bytes
+// and then fails, as a full disk would.
+class ShortReport final : public SinkOpener {
+public:
+    ShortReport(std::string report, std::size_t room) : report_(std::move(report)), room_(room) {}
+    std::unique_ptr<TextSink> Open(const std::string& name) override {
+        std::unique_ptr<TextSink> file = files_.Open(name);
+        if (!file || name != report_) return file;
+        return std::make_unique<Short>(std::move(file), room_);
+    }
+
+private:
+    class Short final : public TextSink {
+    public:
+        Short(std::unique_ptr<TextSink> file, std::size_t room) : file_(std::move(file)), room_(room) {}
+        bool Put(std::string_view bytes) override {
+            if (bytes.size() > room_) return false;
+            room_ -= bytes.size();
+            return file_->Put(bytes);
+        }
+        bool Finish() override { return false; }
+
+    private:
+        std::unique_ptr<TextSink> file_;
+        std::size_t room_;
+    };
+    FileOpener files_;
+    std::string report_;
+    std::size_t room_;
+};
+
+// A report whose writing fails half-way leaves the earlier report as it was
+// (code 28), and no temporary file; the graph programs are complete.
+TEST(DoSimulation, EarlierReportIsIntactWhenWritingTheNewOneFails) {
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    const std::string data = dir.Write("data.txt", kData);
+    const std::string earlier = "the report of an earlier run\n";
+    dir.Write("report.txt", earlier);
+    RunData run;
+    CaptureFile console;
+    ASSERT_EQ(SetupRun(Options(), data, console.get(), &run), 0);
+    AnalysisResults results;
+    ComputeAnalysis(run, &results);
+    ShortReport files("report.txt", 500);
+    EXPECT_EQ(WriteRunOutputs(Options(), run, results, data, MakeOutputPaths("report.txt", OutputOptions{}),
+                              OutputOptions{}, console.get(), files, nullptr),
+              28);
+    EXPECT_EQ(ReadFile(dir.path() / "report.txt"), earlier);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"data.txt", "report.txt", "graph_pre_x.sas", "graph_pre_y.sas",
+                                            "graph_pre_eq.sas", "graph_post.sas"}));
+    // The last row of Form Y's observed proportions: 5 / 70.
+    EXPECT_NE(ReadFile(dir.path() / "graph_pre_y.sas").find(Fmt("\n%-10d%10.7f", 5, 5.0 / 70)), std::string::npos);
+    EXPECT_EQ(console.Contents(),
+              "error in reading templateerror in reading templateerror in reading template"
+              "\n \a ERROR-->Writing output file report.txt failed.");
 }
 
 }  // namespace

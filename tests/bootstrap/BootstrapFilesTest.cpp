@@ -139,8 +139,8 @@ TEST(BootstrapFiles, CsvHoldsOneRecordPerColumnAndScoreThatReadsBackExactly) {
         for (std::size_t i = 0; i < static_cast<std::size_t>(run.ncat1); ++i, ++k) {
             const std::vector<std::string> f = CsvFields(lines[k]);
             ASSERT_EQ(f.size(), 9u) << lines[k];
-            EXPECT_EQ(f[0], col.label.phase);
-            EXPECT_EQ(f[1], col.label.method);
+            EXPECT_EQ(f[0], PhaseName(col.label.phase));
+            EXPECT_EQ(f[1], MethodName(col.label.method));
             EXPECT_EQ(f[2], col.label.parameter);
             EXPECT_EQ(f[3], std::to_string(i));
             // "%.17g" reads back to the same double.
@@ -163,7 +163,7 @@ BootstrapResults HandResults() {
     res.nrep = 250;
     res.seed = -3;
     res.threads = 6;
-    auto add = [&](const char* phase, const char* method, const char* parameter, std::size_t row,
+    auto add = [&](Phase phase, Method method, const char* parameter, std::size_t row,
                    std::vector<double> se) {
         BootstrapColumn col;
         col.label = {phase, method, parameter, nullptr, row};
@@ -174,12 +174,12 @@ BootstrapResults HandResults() {
         col.se_scale_rounded = {0.0, 1024.125, 1.0};
         res.columns.push_back(col);
     };
-    add("postsmoothing", "unsmoothed", "", 0, {0.5, nan, inf});
-    add("postsmoothing", "cubic_spline", "0.25", 1, {0.125, 0.25, 0.375});
-    add("postsmoothing", "linear", "", 2, {1.0, 2.0, 3.0});
-    add("presmoothing", "loglinear", "1", 1, {0.1, 0.2, 0.3});
-    add("presmoothing", "beta4", "", 2, {0.01, 0.02, 0.03});
-    add("pairs", "loglinear", "2,3", 1, {12.5, 0.0, 1.0});
+    add(Phase::kPostsmoothing, Method::kUnsmoothed, "", 0, {0.5, nan, inf});
+    add(Phase::kPostsmoothing, Method::kCubicSpline, "0.25", 1, {0.125, 0.25, 0.375});
+    add(Phase::kPostsmoothing, Method::kLinear, "", 2, {1.0, 2.0, 3.0});
+    add(Phase::kPresmoothing, Method::kLogLinear, "1", 1, {0.1, 0.2, 0.3});
+    add(Phase::kPresmoothing, Method::kBeta4, "", 2, {0.01, 0.02, 0.03});
+    add(Phase::kPairs, Method::kLogLinear, "2,3", 1, {12.5, 0.0, 1.0});
     return res;
 }
 

@@ -57,7 +57,7 @@ TEST(BootstrapSe, UnsmoothedAgreesWithLordsFormulaBetweenRanks10And90) {
     RunBootstrap(run, full, kReplications, 20240501, 0, nullptr, &boot);
     ASSERT_FALSE(boot.columns.empty());
     const BootstrapColumn& unsmoothed = boot.columns[0];
-    ASSERT_EQ(unsmoothed.label.method, "unsmoothed");
+    ASSERT_EQ(unsmoothed.label.method, Method::kUnsmoothed);
 
     const std::vector<double> pr = PercentileRanks(run);
     const double monteCarlo = kMonteCarloSigmas / std::sqrt(2.0 * (kReplications - 1));

@@ -413,12 +413,16 @@ bool AnyTrue(const std::vector<bool>& v) {
 // markers over the candidate columns.
 void CheckScaleMoments(Problems& P, const std::string& where, const std::string& body, const Phase& ph,
                        const ScoreTable& d, const Vec& sprop1, const Vec& sprop2,
-                       const std::vector<std::string>& labels, const std::vector<bool>& candidate) {
+                       const std::vector<std::string>& labels, const std::vector<bool>& candidate,
+                       const std::array<double, 3>& scale) {
     ScaleMoments sm;
     if (!ParseScaleMoments(P, where, body, ph.raw.size(), &sm)) return;
     const Vec oldscale(d.scale.begin(), d.scale.end());
     Vec rold(oldscale.size(), 0.0);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(d.ncat2); ++i) rold[i] = std::trunc(oldscale[i] + 0.5);
+    // Form Y's table rounded to the scale like every equated column.
+    for (std::size_t i = 0; i < static_cast<std::size_t>(d.ncat2); ++i) {
+        rold[i] = RefRound(oldscale[i], scale[0], scale[1], scale[2]);
+    }
     const auto ty = RefMoments(oldscale, sprop2, d.ncat2);
     const std::array<double, 4> none{kFp, kFp, kFp, kFp};
     NearMoments(P, where + " Form Y unrounded", sm.yu, ty, none, kHalf4);
@@ -549,7 +553,7 @@ void CheckRawColumn(Problems& P, const std::string& where, const Vec& printed, c
 // degrees from the highest down.
 void CheckFitTable(Problems& P, const std::string& where, const std::vector<std::string>& lines,
                    int ncat, const Vec& obs, double psamp, long ssamp, const Vec& freq,
-                   const std::vector<Vec>& fitted /* by degree-1, then Beta4 */, int degreenum, int mtot,
+                   const std::vector<Vec>& fitted /* by degree-1, then Beta4 */, int degreenum,
                    const Vec& scores) {
     const std::size_t n = static_cast<std::size_t>(ncat);
     if (lines.size() != static_cast<std::size_t>(3 + degreenum)) {
@@ -640,7 +644,8 @@ void CheckFitTable(Problems& P, const std::string& where, const std::vector<std:
         P.Near(at + " deviance", v[4], g2,
                kHalf3 + 1.5 * g2_slack + kFp);
         dev[static_cast<std::size_t>(d)] = v[4];
-        P.Near(at + " df", v[5], mtot - 1 - d, 0.0);
+        // The form's own score points.
+        P.Near(at + " df", v[5], ncat - 1 - d, 0.0);
         if (d < degreenum) {
             P.Near(at + " difference", v[6], v[4] - dev[static_cast<std::size_t>(d) + 1], 2 * kHalf3 + kFp);
         }
@@ -1046,7 +1051,7 @@ std::vector<std::string> VerifyReport(const std::string& report, const RunOption
         }
         labels.push_back("Linear");
         cand.push_back(false);
-        CheckScaleMoments(P, "postsmoothing scale moments", body[4], post, d, sprop1, sprop2, labels, cand);
+        CheckScaleMoments(P, "postsmoothing scale moments", body[4], post, d, sprop1, sprop2, labels, cand, opts.scale);
     }
 
     // Section 6.
@@ -1113,8 +1118,8 @@ std::vector<std::string> VerifyReport(const std::string& report, const RunOption
             P.Add("fit statistics: no Form X part");
         } else {
             const std::vector<std::string> ylines(lines.begin(), split), xlines(split + 1, lines.end());
-            CheckFitTable(P, "fit statistics Y", ylines, n2, sprop2, psamp2, ssamp2, d.fy, smy, D, d.mtot, scores);
-            CheckFitTable(P, "fit statistics X", xlines, n1, sprop1, psamp1, ssamp1, d.fx, smx, D, d.mtot, scores);
+            CheckFitTable(P, "fit statistics Y", ylines, n2, sprop2, psamp2, ssamp2, d.fy, smy, D, scores);
+            CheckFitTable(P, "fit statistics X", xlines, n1, sprop1, psamp1, ssamp1, d.fx, smx, D, scores);
         }
     }
 
@@ -1177,7 +1182,7 @@ std::vector<std::string> VerifyReport(const std::string& report, const RunOption
         labels.push_back("Beta4 ");
         // Beta4 is no candidate; without degrees its rows hold the initial marks.
         cand.push_back(D == 0);
-        CheckScaleMoments(P, "presmoothing scale moments", body[11], pre, d, sprop1, sprop2, labels, cand);
+        CheckScaleMoments(P, "presmoothing scale moments", body[11], pre, d, sprop1, sprop2, labels, cand, opts.scale);
     }
 
     // Sections 15 to 19: the named degree pairs.
@@ -1233,7 +1238,7 @@ std::vector<std::string> VerifyReport(const std::string& report, const RunOption
             labels.push_back(Format("C=(%2d,%2d) ", newp[p], oldp[p]));
             cand.push_back(true);
         }
-        CheckScaleMoments(P, "paired scale moments", body[18], pairs, d, sprop1, sprop2, labels, cand);
+        CheckScaleMoments(P, "paired scale moments", body[18], pairs, d, sprop1, sprop2, labels, cand, opts.scale);
     }
     return problems;
 }

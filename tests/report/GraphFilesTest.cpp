@@ -1,3 +1,4 @@
+// Graph templates: reading them whole, and the pieces they are copied in.
 #include "report/GraphFiles.h"
 
 #include <gtest/gtest.h>
@@ -11,32 +12,27 @@ namespace moldanix {
 namespace {
 
 using analysis_test::CaptureFile;
-using analysis_test::ReadFile;
-using analysis_test::ScopedChdir;
 using analysis_test::TempDir;
 
 // Copies a template in its four segments with markers in between, the way
 // a graph program is put together: segment 1, "<count>", segment 2,
 // "<list>", segment 3, "<rows>", segment 4.
-std::string Assemble(const std::string& path, CaptureFile& console) {
-    CaptureFile f;
-    {
-        ReportWriter out(f.get(), false);
-        GraphTemplate tpl(path, console.get());
-        const std::vector<ReportWriter*> outs = {&out};
-        tpl.CopyThroughPercentLine(outs);
-        out.print("<count>");
-        tpl.CopyThroughPercentLine(outs);
-        out.print("<list>");
-        tpl.CopyThroughFifthL(outs);
-        out.print("<rows>");
-        tpl.CopyRest(outs);
-        out.close();
-    }
-    return f.Contents();
+std::string Assemble(const std::string& tpl) {
+    StringSink sink;
+    ReportWriter out(&sink);
+    TemplateCursor cur(tpl);
+    cur.CopyThroughPercentLine(out);
+    out.print("<count>");
+    cur.CopyThroughPercentLine(out);
+    out.print("<list>");
+    cur.CopyThroughFifthL(out);
+    out.print("<rows>");
+    cur.CopyRest(out);
+    out.close();
+    return sink.text;
 }
 
-TEST(GraphTemplate, SplitsIntoFourSegments) {
+TEST(TemplateCursor, SplitsIntoFourSegments) {
     const std::string a255(255, 'a'), x255(255, 'x');
     const struct {
         const char* what;
@@ -61,61 +57,46 @@ TEST(GraphTemplate, SplitsIntoFourSegments) {
              "    lines;\n<rows>tail\n"},
         {"a 255-character line is one piece, its LF the next", a255 + "\n%\n",
          a255 + "\n%\n<count><list><rows>"},
+        {"an empty template", "", "<count><list><rows>"},
     };
-    for (const auto& c : cases) {
-        TempDir dir;
-        const std::string path = dir.Write("t.sas", c.tpl);
-        CaptureFile console;
-        EXPECT_EQ(Assemble(path, console), c.expected) << c.what;
-        EXPECT_EQ(console.Contents(), "") << c.what;
-    }
+    for (const auto& c : cases) EXPECT_EQ(Assemble(c.tpl), c.expected) << c.what;
 }
 
-TEST(GraphTemplate, MissingTemplateIsEmptyWithMessage) {
+TEST(ReadGraphTemplate, ReadsTheWholeFileQuietly) {
     TempDir dir;
+    const std::string text = std::string(5000, 'z') + "\n%\n" + std::string(1, '\0') + "tail";
+    const std::string path = dir.Write("t.sas", text);
     CaptureFile console;
-    EXPECT_EQ(Assemble((dir.path() / "absent.sas").string(), console), "<count><list><rows>");
-    EXPECT_EQ(console.Contents(), "error in reading template");
-}
-
-TEST(GraphFiles, OpenRecreatesEveryGraphFileInWorkingDirectory) {
-    TempDir dir;
-    ScopedChdir cd(dir.path());
-    const char* names[] = {"graph_pre_x.sas", "graph_pre_y.sas", "graph_pre_eq.sas", "graph_post.sas"};
-    for (const char* n : names) dir.Write(n, "left over from an earlier run\n");
-    dir.Write("template_pre.sas", "p\n");
-    dir.Write("template_pre_eq.sas", "e\n");
-    dir.Write("template_post.sas", "q\n");
-    CaptureFile console;
-    GraphFiles g(console.get());
-    g.Open();
-    for (ReportWriter* w : {&g.prex, &g.prey, &g.pree, &g.gpost}) {
-        EXPECT_TRUE(w->is_open());
-        EXPECT_TRUE(w->close());
-    }
-    for (const char* n : names) EXPECT_EQ(ReadFile(dir.path() / n), "") << n;
+    Diagnostics diag;
+    EXPECT_EQ(ReadGraphTemplate(path, "g.sas", console.get(), &diag).text, text);
     EXPECT_EQ(console.Contents(), "");
+    EXPECT_TRUE(diag.empty());
 }
 
-TEST(GraphFiles, MissingTemplatesAndUncreatableFileAreReported) {
+// A missing template, or a folder in its place, is an empty template: the
+// console message as ever, and a warning that names the folder searched.
+TEST(ReadGraphTemplate, UnreadableTemplateIsEmptyWithMessageAndWarning) {
     TempDir dir;
-    ScopedChdir cd(dir.path());
-    std::filesystem::create_directory(dir.path() / "graph_pre_y.sas");  // blocks creation
+    std::filesystem::create_directory(dir.path() / "folder.sas");
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"absent.sas", "No such file or directory"}, {"folder.sas", "Is a directory"}};
+    for (const auto& c : cases) {
+        const std::string path = (dir.path() / c.name).string();
+        CaptureFile console;
+        Diagnostics diag;
+        EXPECT_EQ(ReadGraphTemplate(path, "graph_x.sas", console.get(), &diag).text, "") << c.name;
+        EXPECT_EQ(console.Contents(), "error in reading template") << c.name;
+        ASSERT_EQ(diag.items().size(), 1u) << c.name;
+        EXPECT_EQ(diag.items()[0].Format(),
+                  "moldanix: " + path + ": warning: graph template cannot be read (" + c.reason +
+                      ") in the folder searched, " + dir.path().string() +
+                      "; graph_x.sas will hold only the run's data");
+    }
     CaptureFile console;
-    GraphFiles g(console.get());
-    g.Open();
-    EXPECT_EQ(console.Contents(),
-              "error in reading template"
-              "error in reading template"
-              "error in reading template"
-              "error in creating sas outfile");
-    EXPECT_TRUE(g.prex.is_open());
-    EXPECT_FALSE(g.prey.is_open());
-    EXPECT_TRUE(g.pree.is_open());
-    EXPECT_TRUE(g.gpost.is_open());
-    g.Finish(g.prey, "graph_pre_y.sas");  // skipped, not a write failure
-    g.Finish(g.prex, "graph_pre_x.sas");
-    EXPECT_TRUE(g.failed.empty());
+    EXPECT_EQ(ReadGraphTemplate((dir.path() / "absent.sas").string(), "g", console.get(), nullptr).text, "");
+    EXPECT_EQ(console.Contents(), "error in reading template");
 }
 
 }  // namespace

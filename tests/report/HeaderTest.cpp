@@ -78,7 +78,8 @@ TEST(WriteHeader, ByteForByte) {
         CaptureFile console, report;
         RunData run;
         ASSERT_EQ(SetupRun(c.options, data, console.get(), &run), 0) << c.what;
-        ReportWriter out(report.get(), false);
+        StreamSink sink(report.get());
+        ReportWriter out(&sink);
         WriteHeader(run, data, c.output_name, out);
         out.close();
         const std::string expected = "MOLDANIX 3.22 (September 20, 2005)\n\n"
@@ -101,7 +102,8 @@ TEST(WriteHeader, ShowsColumnsAsGiven) {
     CaptureFile console, report;
     RunData run;
     ASSERT_EQ(SetupRun(o, data, console.get(), &run), 0);
-    ReportWriter out(report.get(), false);
+    StreamSink sink(report.get());
+    ReportWriter out(&sink);
     WriteHeader(run, data, "o", out);
     out.close();
     const std::string text = report.Contents();

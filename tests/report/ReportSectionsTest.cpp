@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "report/GraphFiles.h"
+
 #include <string>
 #include <vector>
 
@@ -14,12 +16,8 @@
 namespace moldanix {
 namespace {
 
-using analysis_test::CaptureFile;
 using analysis_test::Fmt;
-using analysis_test::ReadFile;
 using analysis_test::RefMoments;
-using analysis_test::ScopedChdir;
-using analysis_test::TempDir;
 using Vec = std::vector<double>;
 using Mom = std::array<double, 5>;
 
@@ -74,28 +72,22 @@ std::string RawFormRows(const RunData& run) {
            "\nForm X Equated to Form Y Scale";
 }
 
-// ---- writing into a fresh working directory ----------------------------------
+// ---- writing into memory ------------------------------------------------------
 
 const char kTemplate[] = "1\n%let n =\n2\n%let l =\n3\n    lines;\n4\n";
+const GraphTemplate kPreTemplate{std::string("P") + kTemplate};
+const GraphTemplate kPreEqTemplate{std::string("E") + kTemplate};
+const GraphTemplate kPostTemplate{std::string("Q") + kTemplate};
 
-struct Workspace {
-    TempDir dir;
-    ScopedChdir cd{dir.path()};
-    CaptureFile console, report;
-    GraphFiles graphs{console.get()};
-    ReportWriter out{report.get(), false};
+// The report or a graph program, written into memory.
+struct Written {
+    StringSink sink;
+    ReportWriter out{&sink};
 
-    Workspace() {
-        dir.Write("template_pre.sas", std::string("P") + kTemplate);
-        dir.Write("template_pre_eq.sas", std::string("E") + kTemplate);
-        dir.Write("template_post.sas", std::string("Q") + kTemplate);
-        graphs.Open();
+    std::string Text() {
+        EXPECT_TRUE(out.close());
+        return sink.text;
     }
-    std::string Report() {
-        out.close();
-        return report.Contents();
-    }
-    std::string Graph(const char* name) const { return ReadFile(dir.path() / name); }
 };
 
 // ---- postsmoothing -----------------------------------------------------------
@@ -116,7 +108,8 @@ RunData PostRun(int smoothnum) {
     r.sprop2 = {0.25, 0.25, 0.25, 0.25};
     r.freq_pop1 = {1.5, 4.5, 4.5, 1.5};
     r.freq_pop2 = {2.5, 2.5, 2.5, 2.5};
-    r.oldscale = {-0.75, 20.5, 30, 40};  // + 0.5 truncated toward zero: 0 21 30 40
+    // Rounded to the scale (10 to 40 by 0.5): 10 20.5 30 40.
+    r.oldscale = {-0.75, 20.5, 30, 40};
     r.scaleprop = {10, 40, 0.5};
     return r;
 }
@@ -173,7 +166,7 @@ std::string ExpectedPost(const PostCase& c, const RunData& run, const AnalysisRe
     e += "\n\nRounded Raw-to-Scale Score Conversion for Postsmoothing.\n"
          "   X Score  NoSmooth" + c.heads + "    Linear" + c.rounded_rows;
 
-    e += "\n\nScale Score Moments for Postsmoothing:" + ScaleFormY(run, {0, 21, 30, 40});
+    e += "\n\nScale Score Moments for Postsmoothing:" + ScaleFormY(run, {10, 20.5, 30, 40});
     for (std::size_t k = 0; k < ncols; ++k) {
         e += k == 0 ? "\nUnsmoothed" : k == ncols - 1 ? "\nLinear" : Fmt("\nS=%4.2f", run.smooth_para[k - 1]);
         e += ScaleColumn(run, res.post, k, c.un_marks[k], c.ro_marks[k]);
@@ -218,26 +211,25 @@ TEST(PostsmoothingSections, ByteForByte) {
     };
     for (const auto& c : cases) {
         const RunData run = PostRun(c.smoothnum);
-        const AnalysisResults res = PostResults(c.smoothnum);
-        Workspace ws;
-        // The graph program's head is written by the run before the header.
-        const std::vector<ReportWriter*> g = {&ws.graphs.gpost};
-        ws.graphs.post->CopyThroughPercentLine(g);
-        ws.graphs.post->CopyThroughPercentLine(g);
-        ws.graphs.post->CopyThroughFifthL(g);
+        AnalysisResults res = PostResults(c.smoothnum);
+        ComputeSummaryStatistics(run, &res);
+        Written report;
+        WritePostsmoothingSections(run, res, report.out);
+        EXPECT_EQ(report.Text(), ExpectedPost(c, run, res)) << "smoothnum " << c.smoothnum;
 
-        WritePostsmoothingSections(run, res, ws.out, ws.graphs);
-        EXPECT_EQ(ws.Report(), ExpectedPost(c, run, res)) << "smoothnum " << c.smoothnum;
-
-        // graph_post.sas: the same rows as section 1, then segment 4; closed.
+        // graph_post.sas: the S count and values, the same rows as section 1,
+        // then segment 4.
+        std::string list;
+        for (double sv : run.smooth_para) list += Fmt("%5.2f ", sv);
         std::string rows;
         for (std::size_t i = 0; i < 4; ++i) {
             rows += Fmt("\n%10d%10.4f", static_cast<int>(i), res.seX[i]);
             for (const Vec& col : res.post.raw) rows += Fmt("%10.3f", col[i]);
         }
-        EXPECT_FALSE(ws.graphs.gpost.is_open());
-        EXPECT_EQ(ws.Graph("graph_post.sas"), "Q1\n%let n =\n2\n%let l =\n3\n    lines;\n" + rows + "4\n");
-        EXPECT_EQ(ws.console.Contents(), "");
+        Written graph;
+        WritePostGraph(run, res, kPostTemplate, graph.out);
+        EXPECT_EQ(graph.Text(), Fmt("Q1\n%%let n =\n%d\n2\n%%let l =\n", c.smoothnum) + list +
+                                    "\n3\n    lines;\n" + rows + "4\n");
     }
 }
 
@@ -419,24 +411,27 @@ std::string ExpectedPre(const PreCase& c) {
 }
 
 // One log-linear row of section 7: moments of the fitted distribution over
-// the form's score points, deviance, df = mtot - 1 - d, difference.
+// the form's score points, deviance, df = the form's score points - 1 - d,
+// difference.
 std::string FitRow(int d, const RunData& run, const Vec& fit, int ncat, const char* tail) {
     return Fmt("\n   C=%2d   ", d) + Six(RefMoments(run.scores, fit, ncat)) + tail;
 }
 
 TEST(PresmoothingSections, ByteForByte) {
     const RunData pre = PreRun();
-    const AnalysisResults pres = PreResults();
+    AnalysisResults pres = PreResults();
+    ComputeSummaryStatistics(pre, &pres);
     const RunData none = PreRunNoDegrees();
-    const AnalysisResults nres = PreResultsNoDegrees();
+    AnalysisResults nres = PreResultsNoDegrees();
+    ComputeSummaryStatistics(none, &nres);
     const PreCase cases[] = {
         {"degreenum 2", pre, pres,
-         // Highest degree first, without a difference; df from mtot (5),
-         // also for Form X with its four score points.
+         // Highest degree first, without a difference; df from the form's
+         // own score points: 5 for Form Y, 4 for Form X.
          FitRow(2, pre, pres.presmooth_y[1], 5, "       1.250   2") +
              FitRow(1, pre, pres.presmooth_y[0], 5, "       5.500   3       4.250"),
-         FitRow(2, pre, pres.presmooth_x[1], 4, "       6.500   2") +
-             FitRow(1, pre, pres.presmooth_x[0], 4, "       7.000   3       0.500"),
+         FitRow(2, pre, pres.presmooth_x[1], 4, "       6.500   1") +
+             FitRow(1, pre, pres.presmooth_x[0], 4, "       7.000   2       0.500"),
          // Beta4 closest in mean, C=1 in sd and skewness, C=2 in kurtosis.
          {" ** ", "   *", "*   "},
          // Beta4 is no candidate: it is closest in kurtosis among the
@@ -461,9 +456,9 @@ TEST(PresmoothingSections, ByteForByte) {
          "\n3           35   "},
     };
     for (const auto& c : cases) {
-        Workspace ws;
-        WritePresmoothingSections(c.run, c.res, ws.out, ws.graphs);
-        EXPECT_EQ(ws.Report(), ExpectedPre(c)) << c.what;
+        Written report;
+        WritePresmoothingSections(c.run, c.res, report.out);
+        EXPECT_EQ(report.Text(), ExpectedPre(c)) << c.what;
 
         const std::size_t m = static_cast<std::size_t>(c.run.mtot);
         const int dn = c.run.degreenum;
@@ -479,12 +474,13 @@ TEST(PresmoothingSections, ByteForByte) {
             y_rows += Fmt("\n%-10d%10.7f", static_cast<int>(i), c.run.sprop2[i]);
             for (const Vec& row : c.res.presmooth_y) y_rows += Fmt("%10.7f", row[i]);
         }
-        EXPECT_EQ(ws.Graph("graph_pre_eq.sas"), "E" + head + eq_rows + "\n4\n") << c.what;
-        EXPECT_EQ(ws.Graph("graph_pre_x.sas"), "P" + head + x_rows + "\n4\n") << c.what;
-        EXPECT_EQ(ws.Graph("graph_pre_y.sas"), "P" + head + y_rows + "\n4\n") << c.what;
-        EXPECT_FALSE(ws.graphs.pree.is_open());
-        EXPECT_FALSE(ws.graphs.prex.is_open());
-        EXPECT_FALSE(ws.graphs.prey.is_open());
+        Written eq, x, y;
+        WritePreEqGraph(c.run, c.res, kPreEqTemplate, eq.out);
+        WriteDistributionGraph(c.run, c.run.sprop1, c.res.presmooth_x, kPreTemplate, x.out);
+        WriteDistributionGraph(c.run, c.run.sprop2, c.res.presmooth_y, kPreTemplate, y.out);
+        EXPECT_EQ(eq.Text(), "E" + head + eq_rows + "\n4\n") << c.what;
+        EXPECT_EQ(x.Text(), "P" + head + x_rows + "\n4\n") << c.what;
+        EXPECT_EQ(y.Text(), "P" + head + y_rows + "\n4\n") << c.what;
     }
 }
 
@@ -537,10 +533,9 @@ TEST(PairedSections, ByteForByte) {
             res.pairs.scale.push_back(pre.pre.scale[col]);
             res.pairs.rscale.push_back(pre.pre.rscale[col]);
         }
-        CaptureFile report;
-        ReportWriter out(report.get(), false);
-        WritePairedSections(run, res, out);
-        out.close();
+        ComputeSummaryStatistics(run, &res);
+        Written report;
+        WritePairedSections(run, res, report.out);
 
         const std::size_t np = c.newpara.size();
         std::string heads;
@@ -571,7 +566,7 @@ TEST(PairedSections, ByteForByte) {
                         : Fmt("\nC=(%2d,%2d) ", c.newpara[k - 1], c.oldpara[k - 1]);
             e += ScaleColumn(run, res.pairs, k, c.un_marks[k], c.ro_marks[k]);
         }
-        EXPECT_EQ(report.Contents(), e) << c.what;
+        EXPECT_EQ(report.Text(), e) << c.what;
     }
 }
 

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "report/Format.h"
 #include "support/RunFixtures.h"
 
 namespace moldanix {
 namespace {
 
-using analysis_test::CaptureFile;
 
 std::string IntField(int width, double value) {
-    CaptureFile f;
-    ReportWriter w(f.get(), false);
+    StringSink sink;
+    ReportWriter w(&sink);
     w.int_field(width, value);
     w.close();
-    return f.Contents();
+    return sink.text;
 }
 
 TEST(ReportWriterIntField, TruncatesTowardZeroRightAligned) {
@@ -54,6 +54,54 @@ TEST(ReportWriter, WritesNothingWithoutStream) {
     w.int_field(7, 1.0);
     EXPECT_FALSE(w.is_open());
     EXPECT_TRUE(w.close());
+}
+
+// A destination that takes `room` bytes and then fails; its completion
+// fails as well once anything failed.
+class ShortSink final : public TextSink {
+public:
+    explicit ShortSink(std::size_t room) : room_(room) {}
+    bool Put(std::string_view bytes) override {
+        if (failed_ || bytes.size() > room_) return !(failed_ = true);
+        room_ -= bytes.size();
+        text += bytes;
+        return true;
+    }
+    bool Finish() override {
+        ++finishes;
+        return !failed_;
+    }
+    std::string text;
+    int finishes = 0;
+
+private:
+    std::size_t room_;
+    bool failed_ = false;
+};
+
+TEST(ReportWriter, FormatsWithoutLimitAndRemembersFailures) {
+    const std::string label(1000, 'L');
+    {
+        StringSink sink;
+        ReportWriter w(&sink);
+        w.print("%s|%10.4f|%-6d|", label.c_str(), 3.14159, 42);
+        w.write("tail");
+        EXPECT_TRUE(w.close());
+        EXPECT_EQ(sink.text, label + "|    3.1416|42    |tail");
+        EXPECT_EQ(Format("%s%s", label.c_str(), label.c_str()).size(), 2000u);
+    }
+    {
+        ShortSink sink(8);
+        ReportWriter w(&sink);
+        w.print("%d", 1234);
+        EXPECT_FALSE(w.failed());
+        w.print("%s", "too long now");
+        w.print("%d", 5);
+        EXPECT_TRUE(w.failed());
+        EXPECT_FALSE(w.close());
+        EXPECT_TRUE(w.close() == false && sink.finishes == 1) << "completed once";
+        EXPECT_EQ(sink.text, "1234");
+    }
 }
 
 using Row = std::array<double, 5>;  // entries 1..4: mean, sd, skewness, kurtosis

@@ -13,11 +13,16 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/ProgramEntry.h"
+#include "report/OutputFile.h"
+#include "run/Analysis.h"
+#include "run/RunSetup.h"
 #include "support/TestSupport.h"
 
 namespace moldanix::outputs_test {
@@ -109,6 +114,59 @@ public:
 private:
     TempDir dir_;
 };
+
+// The destinations of a run in memory, by name. A name in `refuse` cannot be
+// created; one in `fail_finish` takes its bytes but fails to complete.
+class MemoryFiles final : public SinkOpener {
+public:
+    std::unique_ptr<TextSink> Open(const std::string& name) override {
+        opened.push_back(name);
+        if (refuse.count(name)) return nullptr;
+        return std::make_unique<Sink>(this, name);
+    }
+
+    std::vector<std::string> opened;         // in the order asked for
+    std::map<std::string, std::string> done;  // completed outputs
+    std::set<std::string> refuse, fail_finish;
+
+private:
+    class Sink final : public TextSink {
+    public:
+        Sink(MemoryFiles* files, std::string name) : files_(files), name_(std::move(name)) {}
+        bool Put(std::string_view bytes) override {
+            text_.append(bytes);
+            return true;
+        }
+        bool Finish() override {
+            if (files_->fail_finish.count(name_)) return false;
+            files_->done[name_] = text_;
+            return true;
+        }
+
+    private:
+        MemoryFiles* files_;
+        std::string name_, text_;
+    };
+};
+
+// The run data and complete results of a small run: two S values, degrees
+// 1 to 3, the pairs (2,3) and (3,3), scale 1 to 36 by 1. The data file is
+// written to `dir`.
+inline void SmallRun(const ScoreData& data, const TempDir& dir, RunData* run, AnalysisResults* res) {
+    SimOptions o;
+    o.smoothnum = 2;
+    o.smoothpara[0] = 0.1;
+    o.smoothpara[1] = 0.5;
+    o.newnum = 2;
+    o.newpara[0] = 2;
+    o.newpara[1] = 3;
+    o.oldnum = 1;
+    o.oldpara[0] = 3;
+    const std::string path = dir.Write("data.txt", data.DataFile());
+    CaptureFile console;
+    ASSERT_EQ(SetupRun(o, path, console.get(), run), 0) << console.Contents();
+    ComputeAnalysis(*run, res);
+}
 
 // An RFC 4180 table: records end at a line feed outside quotes; a quoted
 // field may hold commas, line feeds and doubled quotes.

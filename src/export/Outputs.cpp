@@ -1,0 +1,78 @@
+#include "export/Outputs.h"
+
+#include <filesystem>
+
+namespace moldanix {
+
+std::string OutputStem(const std::string& outputFile) {
+    if (outputFile.empty()) return "moldanix";
+    const std::filesystem::path p(outputFile);
+    return (p.parent_path() / p.stem()).string();
+}
+
+std::string BootstrapCsvName(const std::string& stem) { return stem + "_bootstrap.csv"; }
+std::string BootstrapTxtName(const std::string& stem) { return stem + "_bootstrap.txt"; }
+
+OutputPaths MakeOutputPaths(const std::string& outputFile, const OutputOptions& options) {
+    OutputPaths p;
+    p.report = outputFile;
+    const std::string stem = OutputStem(outputFile);
+    if (options.csv) {
+        p.csv_conversions = stem + "_conversions.csv";
+        p.csv_distributions = stem + "_distributions.csv";
+        p.csv_fit = stem + "_fit.csv";
+    }
+    if (options.svg) {
+        p.svg_post = "graph_post.svg";
+        p.svg_pre_eq = "graph_pre_eq.svg";
+        p.svg_pre_x = "graph_pre_x.svg";
+        p.svg_pre_y = "graph_pre_y.svg";
+    }
+    if (options.bootstrap > 0) {
+        p.bootstrap_csv = BootstrapCsvName(stem);
+        p.bootstrap_txt = BootstrapTxtName(stem);
+    }
+    return p;
+}
+
+std::vector<std::string> OutputPaths::Templates() const {
+    return {template_pre, template_pre_eq, template_post};
+}
+
+std::vector<std::string> OutputPaths::Outputs() const {
+    std::vector<std::string> all;
+    for (const std::string* name :
+         {&report, &graph_pre_x, &graph_pre_y, &graph_pre_eq, &graph_post, &csv_conversions, &csv_distributions,
+          &csv_fit, &svg_post, &svg_pre_eq, &svg_pre_x, &svg_pre_y, &bootstrap_csv, &bootstrap_txt}) {
+        if (!name->empty()) all.push_back(*name);
+    }
+    return all;
+}
+
+std::optional<SameFileClash> FindSameFile(const std::vector<std::string>& inputs,
+                                          const std::vector<std::string>& outputs) {
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        for (const std::string& in : inputs) {
+            if (!in.empty() && SameFile(outputs[k], in)) return SameFileClash{outputs[k], in};
+        }
+        for (std::size_t j = 0; j < k; ++j) {
+            if (SameFile(outputs[k], outputs[j])) return SameFileClash{outputs[k], outputs[j]};
+        }
+    }
+    return std::nullopt;
+}
+
+bool WriteOutput(SinkOpener& files, const std::string& name, const std::function<void(ReportWriter&)>& fill,
+                 std::vector<std::string>* failed) {
+    std::unique_ptr<TextSink> sink = files.Open(name);
+    bool ok = sink != nullptr;
+    if (ok) {
+        ReportWriter out(sink.get());
+        fill(out);
+        ok = out.close();
+    }
+    if (!ok && failed != nullptr) failed->push_back(name);
+    return ok;
+}
+
+}  // namespace moldanix

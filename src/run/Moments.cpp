@@ -1,0 +1,110 @@
+#include "run/Moments.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <span>
+
+#include "equating/equate.h"
+#include "numeric/GetMoments.h"
+#include "run/Analysis.h"
+
+namespace moldanix {
+
+namespace {
+
+using Vec = std::vector<double>;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Moments of score[i] weighted by prop[i], i < n; NaN when either vector is
+// shorter than n.
+MomentRow MomentsOf(int n, const Vec& score, const Vec& prop) {
+    MomentRow m{};
+    const auto len = static_cast<std::size_t>(std::max(n, 0));
+    if (score.size() < len || prop.size() < len) {
+        m.fill(kNaN);
+        return m;
+    }
+    GetMoments(n, score, prop, 4, m);
+    return m;
+}
+
+const Vec& RowOr(const std::vector<Vec>& rows, std::size_t i, const Vec& fallback) {
+    return i < rows.size() ? rows[i] : fallback;
+}
+
+// `weight(k)` is the Form X distribution behind the raw equivalents of row k.
+template <class Weight>
+ColumnMoments MomentsOfColumns(const RunData& run, const ColumnSet& cols, Weight weight) {
+    ColumnMoments m;
+    for (std::size_t k = 0; k < cols.raw.size(); ++k) {
+        m.raw.push_back(MomentsOf(run.ncat1, cols.raw[k], weight(k)));
+    }
+    for (const Vec& s : cols.scale) m.scale.push_back(MomentsOf(run.ncat1, s, run.sprop1));
+    for (const Vec& s : cols.rscale) m.rscale.push_back(MomentsOf(run.ncat1, s, run.sprop1));
+    return m;
+}
+
+void SummariseForm(const RunData& run, int ncat, const Vec& sprop, const Vec& freq, const FormFits& fits,
+                   FormSummary* f) {
+    f->raw = MomentsOf(ncat, run.scores, sprop);
+    const std::size_t nfits = fits.loglin.size();
+    f->loglin.clear();
+    f->loglin_df.clear();
+    f->deviance_step.assign(nfits, 0.0);
+    for (std::size_t di = 0; di < nfits; ++di) {
+        const int d = static_cast<int>(di) + 1;
+        f->loglin.push_back(MomentsOf(ncat, run.scores, fits.loglin[di]));
+        f->loglin_df.push_back(ncat - 1 - d);
+        if (di + 1 < nfits && di + 1 < fits.deviance.size()) {
+            f->deviance_step[di] = fits.deviance[di] - fits.deviance[di + 1];
+        }
+    }
+    f->beta_df = fits.beta_num_items - fits.beta_momentsfit;
+
+    const auto m = static_cast<std::size_t>(std::max<long>(run.mtot, 0));
+    f->freq.assign(m, 0);
+    f->cum_freq.assign(m, 0);
+    f->cum_prop.assign(m, 0.0);
+    f->percentile.assign(m, 0.0);
+    long cum_freq = 0;
+    double cum_prop = 0.0;
+    for (std::size_t i = 0; i < m && i < freq.size() && i < sprop.size(); ++i) {
+        f->freq[i] = static_cast<long>(std::trunc(freq[i]));
+        cum_freq += f->freq[i];
+        cum_prop += sprop[i];
+        f->cum_freq[i] = cum_freq;
+        f->cum_prop[i] = cum_prop;
+        f->percentile[i] = 100 * (cum_prop - 0.5 * sprop[i]);
+    }
+}
+
+}  // namespace
+
+void ComputeSummaryStatistics(const RunData& run, AnalysisResults* res) {
+    SummaryStatistics& s = res->summary;
+    SummariseForm(run, run.ncat1, run.sprop1, run.freq_pop1, res->fitsX, &s.x);
+    SummariseForm(run, run.ncat2, run.sprop2, run.freq_pop2, res->fitsY, &s.y);
+
+    s.y_scale = MomentsOf(run.ncat2, run.oldscale, run.sprop2);
+    s.y_rounded_scale.assign(run.oldscale.size(), 0.0);
+    const std::size_t ny = std::min(static_cast<std::size_t>(std::max(run.ncat2, 0)), run.oldscale.size());
+    for (std::size_t i = 0; i < ny; ++i) {
+        s.y_rounded_scale[i] =
+            RoundToScale(run.oldscale[i], run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]);
+    }
+    s.y_rscale = MomentsOf(run.ncat2, s.y_rounded_scale, run.sprop2);
+
+    const Vec none;
+    s.post = MomentsOfColumns(run, res->post, [&](std::size_t) -> const Vec& { return run.sprop1; });
+    s.pre = MomentsOfColumns(run, res->pre, [&](std::size_t k) -> const Vec& {
+        return k == 0 ? run.sprop1 : RowOr(res->presmooth_x, k - 1, none);
+    });
+    s.pairs = MomentsOfColumns(run, res->pairs, [&](std::size_t k) -> const Vec& {
+        if (k == 0) return run.sprop1;
+        if (k > run.newpara.size() || run.newpara[k - 1] < 1) return none;
+        return RowOr(res->presmooth_x, static_cast<std::size_t>(run.newpara[k - 1] - 1), none);
+    });
+}
+
+}  // namespace moldanix

@@ -1,0 +1,54 @@
+// Descriptive statistics of the results, computed once after the methods:
+// the moments of every column of every phase and of both forms, the degrees
+// of freedom and deviance steps of the log-linear fits, and the cumulative
+// distributions of the data. The writers print these and compute nothing.
+#pragma once
+
+#include <array>
+#include <vector>
+
+namespace moldanix {
+
+struct RunData;
+struct AnalysisResults;
+
+// Entries 1..4: mean, standard deviation, skewness, kurtosis; entry 0 unused.
+using MomentRow = std::array<double, 5>;
+
+// The moments of the columns of one phase, one entry per row of its
+// ColumnSet. Raw equivalents are weighted by the observed Form X
+// distribution for the unsmoothed column and throughout postsmoothing, and
+// by the smoothed Form X distribution behind each presmoothed column (a
+// pair: the fit of its new-form degree). Scale scores are weighted by the
+// observed Form X distribution.
+struct ColumnMoments {
+    std::vector<MomentRow> raw, scale, rscale;
+};
+
+// One form: its observed raw-score moments, its fits and its data table.
+struct FormSummary {
+    MomentRow raw{};
+    std::vector<MomentRow> loglin;      // the fitted distribution of degree d at d - 1
+    std::vector<int> loglin_df;         // the form's score points - 1 - d, at d - 1
+    std::vector<double> deviance_step;  // deviance(d) - deviance(d + 1) at d - 1 (0 for the highest d)
+    long beta_df = 0;                   // items - moments fitted
+    // Per score 0..mtot-1: the frequency truncated to a whole count and the
+    // running sum of those, the cumulative proportion and the percentile
+    // rank 100 * (cumulative proportion - half the proportion).
+    std::vector<long> freq, cum_freq;
+    std::vector<double> cum_prop, percentile;
+};
+
+struct SummaryStatistics {
+    FormSummary x, y;
+    // Form Y's scale scores under its observed distribution, as in the table
+    // and rounded to the scale (increment and limits of the Scale line).
+    MomentRow y_scale{}, y_rscale{};
+    std::vector<double> y_rounded_scale;  // the rounded table, mtot entries
+    ColumnMoments post, pre, pairs;
+};
+
+// Fills res->summary from the run and the rest of the results.
+void ComputeSummaryStatistics(const RunData& run, AnalysisResults* res);
+
+}  // namespace moldanix

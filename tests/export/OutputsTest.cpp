@@ -1,0 +1,133 @@
+// The names of a run's files, decided in one place; the writers on
+// destinations in memory; a failed completion reported by name.
+#include "export/Outputs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bootstrap/Bootstrap.h"
+#include "export/BootstrapFiles.h"
+#include "support/OutputFixtures.h"
+
+namespace moldanix {
+namespace {
+
+using outputs_test::kShortX;
+using outputs_test::MemoryFiles;
+using outputs_test::ParseCsv;
+using outputs_test::SmallRun;
+using outputs_test::TempDir;
+
+TEST(OutputPaths, EveryNameFromTheReportNameAndTheOptions) {
+    OutputOptions all;
+    all.csv = all.svg = true;
+    all.bootstrap = 10;
+    const OutputPaths p = MakeOutputPaths("out/rep.txt", all);
+    EXPECT_EQ(p.Outputs(), (std::vector<std::string>{
+                               "out/rep.txt", "graph_pre_x.sas", "graph_pre_y.sas", "graph_pre_eq.sas",
+                               "graph_post.sas", "out/rep_conversions.csv", "out/rep_distributions.csv",
+                               "out/rep_fit.csv", "graph_post.svg", "graph_pre_eq.svg", "graph_pre_x.svg",
+                               "graph_pre_y.svg", "out/rep_bootstrap.csv", "out/rep_bootstrap.txt"}));
+    EXPECT_EQ(p.Templates(),
+              (std::vector<std::string>{"template_pre.sas", "template_pre_eq.sas", "template_post.sas"}));
+    // The report on standard output: no report file, the stem "moldanix".
+    OutputOptions csv;
+    csv.csv = true;
+    EXPECT_EQ(MakeOutputPaths("", csv).Outputs(),
+              (std::vector<std::string>{"graph_pre_x.sas", "graph_pre_y.sas", "graph_pre_eq.sas", "graph_post.sas",
+                                        "moldanix_conversions.csv", "moldanix_distributions.csv",
+                                        "moldanix_fit.csv"}));
+}
+
+TEST(FindSameFile, NamesTheFirstOutputThatIsAnInputOrAnEarlierOutput) {
+    TempDir dir;
+    const std::string data = dir.Write("d.dat", "1 1 1\n");
+    const std::string p = dir.path().string() + "/";
+    const struct {
+        std::vector<std::string> outputs;
+        std::string output, other;  // empty: no clash
+    } cases[] = {
+        {{p + "r.out", p + "g.sas"}, "", ""},
+        {{p + "r.out", p + "./d.dat"}, p + "./d.dat", data},
+        {{p + "r.out", p + "g.sas", p + "x/../r.out"}, p + "x/../r.out", p + "r.out"},
+        // An input is named before an earlier output.
+        {{data, p + "g.sas", data}, data, data},
+    };
+    for (const auto& c : cases) {
+        const auto clash = FindSameFile({"", data}, c.outputs);
+        ASSERT_EQ(clash.has_value(), !c.output.empty()) << c.output;
+        if (clash) {
+            EXPECT_EQ(clash->output, c.output);
+            EXPECT_EQ(clash->other, c.other);
+        }
+    }
+}
+
+// The CSV tables and SVG plots go to the names of the run's paths; a table
+// whose completion fails is named, the others are complete. The fit table's
+// degrees of freedom are each form's own score points - 1 - d.
+TEST(WriteCsvTables, WritesToItsDestinationsAndNamesAFailedCompletion) {
+    TempDir dir;
+    RunData run;
+    AnalysisResults res;
+    SmallRun(kShortX, dir, &run, &res);
+    ASSERT_EQ(run.ncat1, 12);
+    ASSERT_EQ(run.ncat2, 15);
+    OutputOptions o;
+    o.csv = o.svg = true;
+    const OutputPaths paths = MakeOutputPaths("sub/rep.txt", o);
+
+    MemoryFiles files;
+    files.fail_finish = {"sub/rep_distributions.csv"};
+    std::vector<std::string> failed;
+    EXPECT_FALSE(WriteCsvTables(run, res, paths, files, &failed));
+    EXPECT_EQ(failed, std::vector<std::string>{"sub/rep_distributions.csv"});
+    EXPECT_EQ(files.opened, (std::vector<std::string>{"sub/rep_conversions.csv", "sub/rep_distributions.csv",
+                                                       "sub/rep_fit.csv"}));
+    ASSERT_EQ(files.done.count("sub/rep_fit.csv"), 1u);
+    const auto fit = ParseCsv(files.done["sub/rep_fit.csv"]);
+    ASSERT_TRUE(fit.well_formed);
+    int checked = 0;
+    for (std::size_t r = 0; r < fit.rows.size(); ++r) {
+        if (fit.Get(r, "method") != "loglinear") continue;
+        const int d = std::stoi(fit.Get(r, "parameter"));
+        const int points = fit.Get(r, "form") == "X" ? 12 : 15;
+        EXPECT_EQ(fit.Get(r, "df"), std::to_string(points - 1 - d)) << fit.Get(r, "form") << " C=" << d;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 6);
+    EXPECT_TRUE(ParseCsv(files.done["sub/rep_conversions.csv"]).well_formed);
+
+    MemoryFiles svg;
+    svg.refuse = {"graph_pre_x.svg"};
+    failed.clear();
+    EXPECT_FALSE(WriteSvgPlots(run, res, paths, svg, &failed));
+    EXPECT_EQ(failed, std::vector<std::string>{"graph_pre_x.svg"});
+    for (const char* name : {"graph_post.svg", "graph_pre_eq.svg", "graph_pre_y.svg"}) {
+        ASSERT_EQ(svg.done.count(name), 1u) << name;
+        EXPECT_NE(svg.done[name].find("</svg>\n"), std::string::npos) << name;
+    }
+}
+
+TEST(WriteBootstrapFiles, WritesToItsDestinations) {
+    TempDir dir;
+    RunData run;
+    AnalysisResults res;
+    SmallRun(kShortX, dir, &run, &res);
+    BootstrapResults boot;
+    RunBootstrap(run, res, 3, 11, 1, nullptr, &boot);
+    OutputOptions o;
+    o.bootstrap = 3;
+    MemoryFiles files;
+    std::vector<std::string> failed;
+    EXPECT_TRUE(WriteBootstrapFiles(run, boot, MakeOutputPaths("r.out", o), files, &failed));
+    EXPECT_TRUE(failed.empty());
+    ASSERT_EQ(files.done.size(), 2u);
+    EXPECT_TRUE(ParseCsv(files.done["r_bootstrap.csv"]).well_formed);
+    EXPECT_EQ(files.done["r_bootstrap.txt"].rfind("Bootstrap Standard Errors.\nReplications: 3\nSeed: 11\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace moldanix

@@ -1,0 +1,162 @@
+// Output files: replaced whole or not at all, links followed, devices
+// written in place; and file identity.
+#include "report/OutputFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "support/RunFixtures.h"
+
+namespace moldanix {
+namespace {
+
+namespace fs = std::filesystem;
+using analysis_test::ReadFile;
+using analysis_test::TempDir;
+
+std::set<std::string> Names(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// Until Finish the old file is untouched and no other name appears; Finish
+// replaces it whole and keeps its permissions; an abandoned output leaves
+// the old file and nothing else.
+TEST(OutputFile, ReplacesAnExistingFileOnlyWhenFinished) {
+    TempDir dir;
+    const std::string path = dir.Write("report.txt", "earlier report\n");
+    ::chmod(path.c_str(), 0640);
+    {
+        OutputFile f;
+        ASSERT_TRUE(f.Open(path));
+        ASSERT_TRUE(f.Put("new "));
+        ASSERT_TRUE(f.Put("report\n"));
+        EXPECT_EQ(ReadFile(path), "earlier report\n");
+        EXPECT_EQ(Names(dir.path()), std::set<std::string>{"report.txt"});
+        ASSERT_TRUE(f.Finish());
+    }
+    EXPECT_EQ(ReadFile(path), "new report\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    {
+        OutputFile f;
+        ASSERT_TRUE(f.Open(path));
+        ASSERT_TRUE(f.Put("cut short"));
+    }  // never finished
+    EXPECT_EQ(ReadFile(path), "new report\n");
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"report.txt"});
+}
+
+TEST(OutputFile, CreatesANewFileWithTheUsualPermissions) {
+    TempDir dir;
+    const fs::path path = dir.path() / "new.txt";
+    const mode_t mask = ::umask(022);
+    OutputFile f;
+    ASSERT_TRUE(f.Open(path.string()));
+    EXPECT_FALSE(fs::exists(path));
+    ASSERT_TRUE(f.Put("text"));
+    ASSERT_TRUE(f.Finish());
+    ::umask(mask);
+    EXPECT_EQ(ReadFile(path), "text");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// A link stays a link; the file it names is replaced.
+TEST(OutputFile, FollowsASymbolicLink) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "real");
+    dir.Write("real/target.txt", "old");
+    fs::create_symlink("real/target.txt", dir.path() / "link.txt");
+    OutputFile f;
+    ASSERT_TRUE(f.Open((dir.path() / "link.txt").string()));
+    ASSERT_TRUE(f.Put("new"));
+    ASSERT_TRUE(f.Finish());
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
+    EXPECT_EQ(ReadFile(dir.path() / "real" / "target.txt"), "new");
+    EXPECT_EQ(Names(dir.path() / "real"), std::set<std::string>{"target.txt"});
+}
+
+TEST(OutputFile, DevicesAreWrittenInPlaceAndTheirFailuresReported) {
+    {
+        OutputFile f;
+        ASSERT_TRUE(f.Open("/dev/null"));
+        EXPECT_TRUE(f.Put("gone"));
+        EXPECT_TRUE(f.Finish());
+    }
+    if (fs::exists("/dev/full")) {
+        OutputFile f;
+        ASSERT_TRUE(f.Open("/dev/full"));
+        f.Put(std::string(100000, 'x'));
+        EXPECT_FALSE(f.Finish());
+    }
+}
+
+TEST(OutputFile, NamesThatCannotBeWrittenAreRefused) {
+    TempDir dir;
+    OutputFile f;
+    EXPECT_FALSE(f.Open((dir.path() / "no" / "such" / "folder.txt").string()));
+    EXPECT_FALSE(f.Open(dir.path().string()));  // a folder
+    if (::geteuid() != 0) {  // root may write any file
+        const std::string locked = dir.Write("locked.txt", "keep");
+        ::chmod(locked.c_str(), 0444);
+        EXPECT_FALSE(f.Open(locked));
+        EXPECT_EQ(ReadFile(locked), "keep");
+    }
+}
+
+// A failed rename is a failed output: the old file stays.
+TEST(OutputFile, AFailedRenameIsAFailure) {
+    TempDir dir;
+    const std::string path = dir.Write("out.txt", "old");
+    OutputFile f;
+    ASSERT_TRUE(f.Open(path));
+    ASSERT_TRUE(f.Put("new"));
+    // The name becomes a non-empty folder: nothing can be renamed over it.
+    fs::remove(path);
+    fs::create_directory(path);
+    dir.Write("out.txt/inside", "x");
+    EXPECT_FALSE(f.Finish());
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"out.txt"});
+}
+
+TEST(SameFile, ByIdentityWhereFilesExistAndByResolvedPathOtherwise) {
+    TempDir dir;
+    const fs::path d = dir.path();
+    dir.Write("a.txt", "a");
+    dir.Write("b.txt", "a");  // same bytes, another file
+    fs::create_directory(d / "sub");
+    fs::create_hard_link(d / "a.txt", d / "hard.txt");
+    fs::create_symlink("a.txt", d / "soft.txt");
+    fs::create_symlink("missing.txt", d / "dangling.txt");
+    fs::create_symlink("sub", d / "subdir");
+    const std::string p = d.string() + "/";
+    const struct {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {p + "a.txt", p + "a.txt", true},
+        {p + "a.txt", p + "sub/../a.txt", true},
+        {p + "a.txt", p + "hard.txt", true},
+        {p + "a.txt", p + "soft.txt", true},
+        {p + "a.txt", p + "b.txt", false},
+        {p + "missing.txt", p + "./missing.txt", true},
+        {p + "missing.txt", p + "dangling.txt", true},
+        {p + "subdir/new.txt", p + "sub/new.txt", true},
+        {p + "missing.txt", p + "other.txt", false},
+        {p + "a.txt", p + "missing.txt", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SameFile(c.a, c.b), c.same) << c.a << " vs " << c.b;
+}
+
+}  // namespace
+}  // namespace moldanix
