@@ -36,6 +36,7 @@ SimOptions Options() {
     o.oldnum = 1;
     o.oldpara[0] = 2;
     o.scaleprop = {10, 20, 1};
+    o.scalegiven = true;  // as from a Scale line
     return o;
 }
 
