@@ -79,6 +79,43 @@ TEST(KernelProperties, EquivalentsIncreaseAndPreserveTheMeanApproximately) {
         }
 }
 
+TEST(KernelProperties, DensityAndItsDerivativeAreTheKernelSums) {
+    // f_h(x) = sum_j r_j k(R_j(x)) / (a h), f'_h(x) = sum_j r_j k'(R_j(x)) / (a h)^2,
+    // summed here term by term, in the middle and far in both tails.
+    const FormPair pair = UnequalPair(0, 0);
+    const double pi = std::acos(-1.0);
+    auto k = [&](KernelType kernel, double t, bool derivative) {
+        if (kernel == KernelType::Gaussian) {
+            const double phi = std::exp(-0.5 * t * t) / std::sqrt(2.0 * pi);
+            return derivative ? -t * phi : phi;
+        }
+        const double d = 0.25 / (std::cosh(0.5 * t) * std::cosh(0.5 * t));
+        return derivative ? -std::tanh(0.5 * t) * d : d;
+    };
+    for (KernelType kernel : {KernelType::Gaussian, KernelType::Logistic})
+        for (double h : {0.05, 0.4, 0.9, 3.0, 2000.0})
+            for (double x : {-30.0, -2.0, 0.0, 7.3, 20.0, 40.0, 45.5, 90.0}) {
+                const Continuized c = Continuize(kernel, pair.py, pair.ny, h);
+                const double ah = c.a * c.h;
+                double f = 0.0, fp = 0.0, fp_abs = 0.0;
+                for (std::size_t j = 0; j < c.prob.size(); ++j) {
+                    const double t = (x - c.a * static_cast<double>(j) - (1.0 - c.a) * c.mean) / ah;
+                    f += c.prob[j] * k(kernel, t, false) / ah;
+                    fp += c.prob[j] * k(kernel, t, true) / (ah * ah);
+                    fp_abs += std::fabs(c.prob[j] * k(kernel, t, true) / (ah * ah));
+                }
+                // Both sides round the exponent t^2/2 (or |t|) of every
+                // term: 1e-11 of the terms' size allows for |t| up to 1e3.
+                // t itself carries an absolute rounding error of a few
+                // eps (|x| + J) / (a h), which f' feels in full near t = 0.
+                SCOPED_TRACE(std::to_string(static_cast<int>(kernel)) + " h " + std::to_string(h) +
+                             " at " + std::to_string(x));
+                const double t_error = 1e-15 * (std::fabs(x) + 41.0) / ah;
+                EXPECT_NEAR(KernelDensity(c, x), f, 1e-11 * f);
+                EXPECT_NEAR(KernelDensityDerivative(c, x), fp, 1e-11 * fp_abs + t_error * f / ah);
+            }
+}
+
 TEST(KernelProperties, InverseIsExactToTheStatedTolerance) {
     const FormPair pair = UnequalPair(0, 0);
     for (KernelType k : {KernelType::Gaussian, KernelType::Logistic, KernelType::Uniform})

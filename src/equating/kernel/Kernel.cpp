@@ -77,6 +77,88 @@ Continuized MakeContinuized(KernelType kernel, std::span<const double> prob, dou
     return c;
 }
 
+// sk = sum_j r_j k(t_j) and skp = sum_j r_j k'(t_j), t_j = (x - a x_j - (1 -
+// a) mu) / (a h) = alpha - beta j with beta = 1/h. The Gaussian and logistic
+// terms fall off geometrically on both sides of the score nearest the peak
+// (t = 0), so they are carried by recurrences from there with two
+// exponentials per call, not one per score; a term that underflows ends its
+// side, since every later one is smaller.
+void DensitySums(const Continuized& c, double x, double& sk, double& skp) {
+    const std::size_t n = c.prob.size();
+    sk = 0.0;
+    skp = 0.0;
+    if (n == 0) return;
+    const double ah = c.a * c.h;
+    const double shift = x - (1.0 - c.a) * c.mean;
+    const double alpha = shift / ah;
+    const double beta = 1.0 / c.h;
+    // t_j itself as (shift - a j) / (a h): alpha - beta j would cancel.
+    auto tj = [&](std::size_t j) { return (shift - c.a * static_cast<double>(j)) / ah; };
+    if (c.kernel == KernelType::Uniform || !std::isfinite(alpha) || !std::isfinite(beta)) {
+        for (std::size_t j = 0; j < n; ++j) {
+            const double t = tj(j);
+            sk += c.prob[j] * Kernelk(c.kernel, t);
+            skp += c.prob[j] * Kernelkprime(c.kernel, t);
+        }
+        return;
+    }
+    const double top = static_cast<double>(n - 1);
+    const double peak = std::clamp(std::round(alpha / beta), 0.0, top);
+    const auto j0 = static_cast<std::size_t>(peak);
+    const double t0 = tj(j0);
+    if (c.kernel == KernelType::Gaussian) {
+        const double norm = 0.5 * std::numbers::inv_sqrtpi * std::numbers::sqrt2;
+        const double phi0 = norm * std::exp(-0.5 * t0 * t0);
+        sk += c.prob[j0] * phi0;
+        skp -= c.prob[j0] * t0 * phi0;
+        const double q = std::exp(-beta * beta);
+        // phi(t_{j+1}) / phi(t_j) = exp(beta t_j - beta^2/2), and that ratio
+        // is multiplied by q from one j to the next; likewise downwards.
+        double phi = phi0, ratio = std::exp(beta * t0 - 0.5 * beta * beta);
+        for (std::size_t j = j0 + 1; j < n; ++j) {
+            phi *= ratio;
+            ratio *= q;
+            if (!(phi > 0.0)) break;
+            const double t = tj(j);
+            sk += c.prob[j] * phi;
+            skp -= c.prob[j] * t * phi;
+        }
+        phi = phi0;
+        ratio = std::exp(-beta * t0 - 0.5 * beta * beta);
+        for (std::size_t j = j0; j-- > 0;) {
+            phi *= ratio;
+            ratio *= q;
+            if (!(phi > 0.0)) break;
+            const double t = tj(j);
+            sk += c.prob[j] * phi;
+            skp -= c.prob[j] * t * phi;
+        }
+        return;
+    }
+    // Logistic: k = E / (1 + E)^2 and k' = -sign(t) (1 - E)/(1 + E) k with
+    // E = exp(-|t|); |t| grows by beta per score away from j0 after the first.
+    auto add = [&](std::size_t j, double t, double e) {
+        const double k = e / ((1.0 + e) * (1.0 + e));
+        sk += c.prob[j] * k;
+        skp -= c.prob[j] * (t > 0.0 ? 1.0 : -1.0) * (1.0 - e) / (1.0 + e) * k;
+    };
+    add(j0, t0, std::exp(-std::fabs(t0)));
+    const double step = std::exp(-beta);
+    double e = 0.0;
+    for (std::size_t j = j0 + 1; j < n; ++j) {
+        const double t = tj(j);
+        e = j == j0 + 1 ? std::exp(-std::fabs(t)) : e * step;
+        if (!(e > 0.0)) break;
+        add(j, t, e);
+    }
+    for (std::size_t j = j0; j-- > 0;) {
+        const double t = tj(j);
+        e = j + 1 == j0 ? std::exp(-std::fabs(t)) : e * step;
+        if (!(e > 0.0)) break;
+        add(j, t, e);
+    }
+}
+
 bool UsableProb(std::span<const double> prob) {
     if (prob.size() < 2) return false;
     double sum = 0.0;
@@ -120,9 +202,9 @@ double Norm(std::span<const double> v) {
 // The vector (dF'C_r, -dG'C_s) / g(e) of one equating function at x, with
 // the equivalent e; false when G^-1 fails. g is left in density.
 bool SeeVector(const Continuized& cx, const Continuized& cy, const KernelPresmoothed& fx,
-               const KernelPresmoothed& fy, double x, std::vector<double>& gx,
+               const KernelPresmoothed& fy, double x, double start, std::vector<double>& gx,
                std::vector<double>& gy, std::vector<double>& v, double& e, double& density) {
-    if (KernelInverseCdf(cy, KernelCdf(cx, x), e) != KernelStatus::Ok) return false;
+    if (KernelInverseCdf(cy, KernelCdf(cx, x), e, start) != KernelStatus::Ok) return false;
     KernelCdfGradient(cx, x, gx);
     KernelCdfGradient(cy, e, gy);
     const std::size_t nx = fx.projected_size();
@@ -175,11 +257,15 @@ KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOp
     out.see_linear.assign(jx, 0.0);
     out.seed.assign(jx, 0.0);
     std::vector<double> gx(jx), gy(fy.prob.size()), v, vlin;
+    // Each inverse starts from the linear equivalent: close to the kernel
+    // one, and exactly known.
+    const double slope = std::sqrt(vy / vx);
     for (std::size_t i = 0; i < jx; ++i) {
         const double score = static_cast<double>(i);
+        const double guess = my + slope * (score - mx);
         double e = 0.0, el = 0.0, g = 0.0, gl = 0.0;
-        if (!SeeVector(cx, cy, fx, fy, score, gx, gy, v, e, g) ||
-            !SeeVector(lx, ly, fx, fy, score, gx, gy, vlin, el, gl))
+        if (!SeeVector(cx, cy, fx, fy, score, guess, gx, gy, v, e, g) ||
+            !SeeVector(lx, ly, fx, fy, score, guess, gx, gy, vlin, el, gl))
             return KernelStatus::InverseFailed;
         out.equivalent[i] = e;
         out.linear_equivalent[i] = el;
@@ -247,21 +333,16 @@ double KernelCdf(const Continuized& c, double x) {
 }
 
 double KernelDensity(const Continuized& c, double x) {
-    const double ah = c.a * c.h;
-    const double shift = x - (1.0 - c.a) * c.mean;
-    double s = 0.0;
-    for (std::size_t j = 0; j < c.prob.size(); ++j)
-        s += c.prob[j] * Kernelk(c.kernel, (shift - c.a * static_cast<double>(j)) / ah);
-    return s / ah;
+    double sk = 0.0, skp = 0.0;
+    DensitySums(c, x, sk, skp);
+    return sk / (c.a * c.h);
 }
 
 double KernelDensityDerivative(const Continuized& c, double x) {
+    double sk = 0.0, skp = 0.0;
+    DensitySums(c, x, sk, skp);
     const double ah = c.a * c.h;
-    const double shift = x - (1.0 - c.a) * c.mean;
-    double s = 0.0;
-    for (std::size_t j = 0; j < c.prob.size(); ++j)
-        s += c.prob[j] * Kernelkprime(c.kernel, (shift - c.a * static_cast<double>(j)) / ah);
-    return s / (ah * ah);
+    return skp / (ah * ah);
 }
 
 double KernelPenalty1(const Continuized& c) {
@@ -359,6 +440,10 @@ KernelStatus SelectBandwidth(KernelType kernel, std::span<const double> prob, do
 }
 
 KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y) {
+    return KernelInverseCdf(c, p, y, kNaN);
+}
+
+KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y, double start) {
     if (!(p >= 0.0 && p <= 1.0) || c.prob.empty() || !(c.a > 0.0) || !(c.h > 0.0))
         return KernelStatus::InverseFailed;
     if (p == 0.0 || p == 1.0) {
@@ -378,7 +463,8 @@ KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y) {
     }
     // Bracket: widen both ends until F(lo) < p < F(hi).
     const double top = static_cast<double>(c.prob.size() - 1);
-    double lo = -1.0, hi = top + 1.0;
+    const bool guided = std::isfinite(start);
+    double lo = guided ? start - 0.5 : -1.0, hi = guided ? start + 0.5 : top + 1.0;
     double width = 1.0;
     double flo = KernelCdf(c, lo) - p;
     for (int k = 0; k < 64 && flo >= 0.0; ++k, width *= 2.0) {
@@ -394,7 +480,7 @@ KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y) {
     if (!(flo < 0.0 && fhi > 0.0) || !std::isfinite(lo) || !std::isfinite(hi))
         return KernelStatus::InverseFailed;
 
-    double x = lo - flo * (hi - lo) / (fhi - flo);
+    double x = guided ? start : lo - flo * (hi - lo) / (fhi - flo);
     if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
     // Newton steps, replaced by bisection when a step would leave the
     // bracket or would not halve the step before last (which stops cycles

@@ -68,6 +68,8 @@ KernelStatus SelectBandwidth(KernelType kernel, std::span<const double> prob, do
 // or F_h(y) - p is at rounding level. For the uniform kernel p = 0 and p = 1
 // give the ends of the support; for the others they fail.
 KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y);
+// The same from a starting guess (the bracket grows from start -/+ 1/2).
+KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y, double start);
 
 // grad[j] = dF_h(x)/dr_j = K(R_j(x)) - M_j(x) f_h(x) with
 // M_j(x) = (x - mu)(1 - a^2)((x_j - mu)/sigma)^2 / 2 + (1 - a) x_j
