@@ -1,0 +1,540 @@
+// Kernel equating for equivalent groups: continuization, bandwidths, the
+// equating function and its delta-method standard errors.
+#include "equating/kernel/Kernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <numbers>
+#include <stdexcept>
+
+namespace moldanix {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kLinearFactor = 1000.0;  // h = 1000 sigma for linear kernel equating
+constexpr double kInverseTol = 1e-13;
+// F_h is a sum of terms below 1: differences below a few ulps of 1 are rounding.
+constexpr double kCdfRounding = 4.0 * std::numeric_limits<double>::epsilon();     // G^-1: last Newton step or bracket, relative above 1
+
+double KernelVariance(KernelType kernel) {
+    switch (kernel) {
+        case KernelType::Logistic: return std::numbers::pi * std::numbers::pi / 3.0;
+        case KernelType::Uniform: return 1.0 / 12.0;
+        case KernelType::Gaussian: break;
+    }
+    return 1.0;
+}
+
+// Distribution function, density and density derivative of the kernel.
+double KernelK(KernelType kernel, double t) {
+    switch (kernel) {
+        case KernelType::Logistic:
+            if (t >= 0.0) return 1.0 / (1.0 + std::exp(-t));
+            return std::exp(t) / (1.0 + std::exp(t));
+        case KernelType::Uniform:
+            if (t <= -0.5) return 0.0;
+            if (t >= 0.5) return 1.0;
+            return t + 0.5;
+        case KernelType::Gaussian: break;
+    }
+    return 0.5 * std::erfc(-t / std::numbers::sqrt2);
+}
+
+double Kernelk(KernelType kernel, double t) {
+    switch (kernel) {
+        case KernelType::Logistic: {
+            const double e = std::exp(-std::fabs(t));
+            return e / ((1.0 + e) * (1.0 + e));
+        }
+        case KernelType::Uniform: return (t >= -0.5 && t < 0.5) ? 1.0 : 0.0;
+        case KernelType::Gaussian: break;
+    }
+    return std::exp(-0.5 * t * t) * (0.5 * std::numbers::inv_sqrtpi * std::numbers::sqrt2);
+}
+
+double Kernelkprime(KernelType kernel, double t) {
+    switch (kernel) {
+        case KernelType::Logistic: return -std::tanh(0.5 * t) * Kernelk(kernel, t);
+        case KernelType::Uniform: return 0.0;
+        case KernelType::Gaussian: break;
+    }
+    return -t * Kernelk(kernel, t);
+}
+
+Continuized MakeContinuized(KernelType kernel, std::span<const double> prob, double mean,
+                            double var, double h) {
+    Continuized c;
+    c.kernel = kernel;
+    c.prob = prob;
+    c.mean = mean;
+    c.var = var;
+    c.h = h;
+    c.a = std::sqrt(var / (var + KernelVariance(kernel) * h * h));
+    return c;
+}
+
+// sk = sum_j r_j k(t_j) and skp = sum_j r_j k'(t_j), t_j = (x - a x_j - (1 -
+// a) mu) / (a h) = alpha - beta j with beta = 1/h. The Gaussian and logistic
+// terms fall off geometrically on both sides of the score nearest the peak
+// (t = 0), so they are carried by recurrences from there with two
+// exponentials per call, not one per score; a term that underflows ends its
+// side, since every later one is smaller.
+void DensitySums(const Continuized& c, double x, double& sk, double& skp) {
+    const std::size_t n = c.prob.size();
+    sk = 0.0;
+    skp = 0.0;
+    if (n == 0) return;
+    const double ah = c.a * c.h;
+    const double shift = x - (1.0 - c.a) * c.mean;
+    const double alpha = shift / ah;
+    const double beta = 1.0 / c.h;
+    // t_j itself as (shift - a j) / (a h): alpha - beta j would cancel.
+    auto tj = [&](std::size_t j) { return (shift - c.a * static_cast<double>(j)) / ah; };
+    if (c.kernel == KernelType::Uniform || !std::isfinite(alpha) || !std::isfinite(beta)) {
+        for (std::size_t j = 0; j < n; ++j) {
+            const double t = tj(j);
+            sk += c.prob[j] * Kernelk(c.kernel, t);
+            skp += c.prob[j] * Kernelkprime(c.kernel, t);
+        }
+        return;
+    }
+    const double top = static_cast<double>(n - 1);
+    const double peak = std::clamp(std::round(alpha / beta), 0.0, top);
+    const auto j0 = static_cast<std::size_t>(peak);
+    const double t0 = tj(j0);
+    if (c.kernel == KernelType::Gaussian) {
+        const double norm = 0.5 * std::numbers::inv_sqrtpi * std::numbers::sqrt2;
+        const double phi0 = norm * std::exp(-0.5 * t0 * t0);
+        sk += c.prob[j0] * phi0;
+        skp -= c.prob[j0] * t0 * phi0;
+        const double q = std::exp(-beta * beta);
+        // phi(t_{j+1}) / phi(t_j) = exp(beta t_j - beta^2/2), and that ratio
+        // is multiplied by q from one j to the next; likewise downwards.
+        double phi = phi0, ratio = std::exp(beta * t0 - 0.5 * beta * beta);
+        for (std::size_t j = j0 + 1; j < n; ++j) {
+            phi *= ratio;
+            ratio *= q;
+            if (!(phi > 0.0)) break;
+            const double t = tj(j);
+            sk += c.prob[j] * phi;
+            skp -= c.prob[j] * t * phi;
+        }
+        phi = phi0;
+        ratio = std::exp(-beta * t0 - 0.5 * beta * beta);
+        for (std::size_t j = j0; j-- > 0;) {
+            phi *= ratio;
+            ratio *= q;
+            if (!(phi > 0.0)) break;
+            const double t = tj(j);
+            sk += c.prob[j] * phi;
+            skp -= c.prob[j] * t * phi;
+        }
+        return;
+    }
+    // Logistic: k = E / (1 + E)^2 and k' = -sign(t) (1 - E)/(1 + E) k with
+    // E = exp(-|t|); |t| grows by beta per score away from j0 after the first.
+    auto add = [&](std::size_t j, double t, double e) {
+        const double k = e / ((1.0 + e) * (1.0 + e));
+        sk += c.prob[j] * k;
+        skp -= c.prob[j] * (t > 0.0 ? 1.0 : -1.0) * (1.0 - e) / (1.0 + e) * k;
+    };
+    add(j0, t0, std::exp(-std::fabs(t0)));
+    const double step = std::exp(-beta);
+    double e = 0.0;
+    for (std::size_t j = j0 + 1; j < n; ++j) {
+        const double t = tj(j);
+        e = j == j0 + 1 ? std::exp(-std::fabs(t)) : e * step;
+        if (!(e > 0.0)) break;
+        add(j, t, e);
+    }
+    for (std::size_t j = j0; j-- > 0;) {
+        const double t = tj(j);
+        e = j + 1 == j0 ? std::exp(-std::fabs(t)) : e * step;
+        if (!(e > 0.0)) break;
+        add(j, t, e);
+    }
+}
+
+bool UsableProb(std::span<const double> prob) {
+    if (prob.size() < 2) return false;
+    double sum = 0.0;
+    for (double x : prob) {
+        if (!std::isfinite(x) || x < 0.0) return false;
+        sum += x;
+    }
+    return sum > 0.0 && std::isfinite(sum);
+}
+
+KernelStatus SelectImpl(KernelType kernel, std::span<const double> prob, double mean, double var,
+                        double penalty, double& h) {
+    const double upper = KernelBandwidthUpper(kernel);
+    const double tol = std::sqrt(std::numeric_limits<double>::epsilon());
+    auto pen1 = [&](double bw) {
+        return KernelPenalty1(MakeContinuized(kernel, prob, mean, var, bw));
+    };
+    double value = 0.0;
+    double h1 = MinimiseOnInterval(pen1, 0.0, upper, tol, value);
+    if (!std::isfinite(h1) || !(h1 > 0.0) || !std::isfinite(value))
+        return KernelStatus::BandwidthFailed;
+    if (penalty > 0.0 && kernel != KernelType::Uniform && h1 < upper) {
+        auto pen = [&](double bw) {
+            const Continuized c = MakeContinuized(kernel, prob, mean, var, bw);
+            return KernelPenalty1(c) + penalty * KernelPenalty2(c);
+        };
+        h1 = MinimiseOnInterval(pen, h1, upper, tol, value);
+        if (!std::isfinite(h1) || !(h1 > 0.0) || !std::isfinite(value))
+            return KernelStatus::BandwidthFailed;
+    }
+    h = h1;
+    return KernelStatus::Ok;
+}
+
+double Norm(std::span<const double> v) {
+    double s = 0.0;
+    for (double x : v) s += x * x;
+    return std::sqrt(s);
+}
+
+// The vector (dF'C_r, -dG'C_s) / g(e) of one equating function at x, with
+// the equivalent e; false when G^-1 fails. g is left in density.
+bool SeeVector(const Continuized& cx, const Continuized& cy, const KernelPresmoothed& fx,
+               const KernelPresmoothed& fy, double x, double start, std::vector<double>& gx,
+               std::vector<double>& gy, std::vector<double>& v, double& e, double& density) {
+    if (KernelInverseCdf(cy, KernelCdf(cx, x), e, start) != KernelStatus::Ok) return false;
+    KernelCdfGradient(cx, x, gx);
+    KernelCdfGradient(cy, e, gy);
+    const std::size_t nx = fx.projected_size();
+    const std::size_t ny = fy.projected_size();
+    v.assign(nx + ny, 0.0);
+    std::span<double> vs(v);
+    ProjectGradient(fx, gx, vs.first(nx));
+    ProjectGradient(fy, gy, vs.subspan(nx));
+    density = KernelDensity(cy, e);
+    if (density > 0.0) {
+        for (std::size_t i = 0; i < nx; ++i) v[i] /= density;
+        for (std::size_t i = nx; i < nx + ny; ++i) v[i] = -v[i] / density;
+    }
+    return true;
+}
+
+KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOptions& options,
+                        KernelResult& out) {
+    if (!std::isfinite(options.penalty) || options.penalty < 0.0) return KernelStatus::InvalidInput;
+    KernelPresmoothed fx, fy;
+    if (const KernelStatus s = PresmoothForKernel(x.prob, x.n, x.degree, fx); s != KernelStatus::Ok)
+        return s;
+    if (const KernelStatus s = PresmoothForKernel(y.prob, y.n, y.degree, fy); s != KernelStatus::Ok)
+        return s;
+    double mx = 0.0, vx = 0.0, my = 0.0, vy = 0.0;
+    KernelScoreMoments(fx.prob, fx.n, mx, vx);
+    KernelScoreMoments(fy.prob, fy.n, my, vy);
+    if (!(vx > 0.0) || !(vy > 0.0) || !std::isfinite(vx) || !std::isfinite(vy))
+        return KernelStatus::InvalidInput;
+
+    const KernelType kernel = options.kernel;
+    if (const KernelStatus s = SelectImpl(kernel, fx.prob, mx, vx, options.penalty, out.h_x);
+        s != KernelStatus::Ok)
+        return s;
+    if (const KernelStatus s = SelectImpl(kernel, fy.prob, my, vy, options.penalty, out.h_y);
+        s != KernelStatus::Ok)
+        return s;
+    out.h_x_linear = kLinearFactor * std::sqrt(vx);
+    out.h_y_linear = kLinearFactor * std::sqrt(vy);
+
+    const Continuized cx = MakeContinuized(kernel, fx.prob, mx, vx, out.h_x);
+    const Continuized cy = MakeContinuized(kernel, fy.prob, my, vy, out.h_y);
+    const Continuized lx = MakeContinuized(KernelType::Gaussian, fx.prob, mx, vx, out.h_x_linear);
+    const Continuized ly = MakeContinuized(KernelType::Gaussian, fy.prob, my, vy, out.h_y_linear);
+
+    const std::size_t jx = fx.prob.size();
+    out.equivalent.assign(jx, 0.0);
+    out.see.assign(jx, 0.0);
+    out.linear_equivalent.assign(jx, 0.0);
+    out.see_linear.assign(jx, 0.0);
+    out.seed.assign(jx, 0.0);
+    std::vector<double> gx(jx), gy(fy.prob.size()), v, vlin;
+    // Each inverse starts from the linear equivalent: close to the kernel
+    // one, and exactly known.
+    const double slope = std::sqrt(vy / vx);
+    for (std::size_t i = 0; i < jx; ++i) {
+        const double score = static_cast<double>(i);
+        const double guess = my + slope * (score - mx);
+        double e = 0.0, el = 0.0, g = 0.0, gl = 0.0;
+        if (!SeeVector(cx, cy, fx, fy, score, guess, gx, gy, v, e, g) ||
+            !SeeVector(lx, ly, fx, fy, score, guess, gx, gy, vlin, el, gl))
+            return KernelStatus::InverseFailed;
+        out.equivalent[i] = e;
+        out.linear_equivalent[i] = el;
+        out.see[i] = g > 0.0 ? Norm(v) : kInf;
+        out.see_linear[i] = gl > 0.0 ? Norm(vlin) : kInf;
+        if (g > 0.0 && gl > 0.0) {
+            for (std::size_t k = 0; k < v.size(); ++k) v[k] -= vlin[k];
+            out.seed[i] = Norm(v);
+        } else {
+            out.seed[i] = kInf;
+        }
+    }
+
+    for (int p = 1; p <= 10; ++p) {
+        double ex = 0.0, ey = 0.0;
+        for (std::size_t i = 0; i < jx; ++i) ex += std::pow(out.equivalent[i], p) * fx.prob[i];
+        for (std::size_t k = 0; k < fy.prob.size(); ++k)
+            ey += std::pow(static_cast<double>(k), p) * fy.prob[k];
+        out.pre[static_cast<std::size_t>(p - 1)] = ey != 0.0 ? 100.0 * (ex - ey) / ey : kNaN;
+    }
+    out.prob_x = std::move(fx.prob);
+    out.prob_y = std::move(fy.prob);
+    return KernelStatus::Ok;
+}
+
+}  // namespace
+
+const char* KernelStatusText(KernelStatus status) {
+    switch (status) {
+        case KernelStatus::Ok: return "ok";
+        case KernelStatus::InvalidInput: return "unusable input for kernel equating";
+        case KernelStatus::LogLinearFailed: return "the log-linear presmoothing fit did not converge";
+        case KernelStatus::BandwidthFailed: return "the bandwidth search found no finite minimum";
+        case KernelStatus::InverseFailed: return "the inverse of the continuized Form Y distribution failed";
+        case KernelStatus::NoMemory: return "memory for kernel equating could not be obtained";
+    }
+    return "unknown kernel equating status";
+}
+
+void KernelScoreMoments(std::span<const double> prob, double n, double& mean, double& var) {
+    double m = 0.0;
+    for (std::size_t j = 0; j < prob.size(); ++j) m += static_cast<double>(j) * prob[j];
+    double ss = 0.0;
+    for (std::size_t j = 0; j < prob.size(); ++j) {
+        const double d = static_cast<double>(j) - m;
+        ss += d * d * prob[j];
+    }
+    mean = m;
+    var = n / (n - 1.0) * ss;
+}
+
+Continuized Continuize(KernelType kernel, std::span<const double> prob, double n, double h) {
+    double mean = 0.0, var = 0.0;
+    KernelScoreMoments(prob, n, mean, var);
+    return MakeContinuized(kernel, prob, mean, var, h);
+}
+
+double KernelCdf(const Continuized& c, double x) {
+    const double ah = c.a * c.h;
+    const double shift = x - (1.0 - c.a) * c.mean;
+    double s = 0.0;
+    for (std::size_t j = 0; j < c.prob.size(); ++j)
+        s += c.prob[j] * KernelK(c.kernel, (shift - c.a * static_cast<double>(j)) / ah);
+    return s;
+}
+
+double KernelDensity(const Continuized& c, double x) {
+    double sk = 0.0, skp = 0.0;
+    DensitySums(c, x, sk, skp);
+    return sk / (c.a * c.h);
+}
+
+double KernelDensityDerivative(const Continuized& c, double x) {
+    double sk = 0.0, skp = 0.0;
+    DensitySums(c, x, sk, skp);
+    const double ah = c.a * c.h;
+    return skp / (ah * ah);
+}
+
+double KernelPenalty1(const Continuized& c) {
+    double s = 0.0;
+    for (std::size_t j = 0; j < c.prob.size(); ++j) {
+        const double d = c.prob[j] - KernelDensity(c, static_cast<double>(j));
+        s += d * d;
+    }
+    return s;
+}
+
+double KernelPenalty2(const Continuized& c) {
+    double s = 0.0;
+    for (std::size_t j = 0; j < c.prob.size(); ++j) {
+        const double x = static_cast<double>(j);
+        const bool falls_before = KernelDensityDerivative(c, x - 0.25) < 0.0;
+        const bool falls_after = KernelDensityDerivative(c, x + 0.25) < 0.0;
+        if (falls_before && !falls_after) s += 1.0;
+    }
+    return s;
+}
+
+double KernelBandwidthUpper(KernelType kernel) {
+    // For the uniform kernel the interval puts the first golden-section point
+    // at h = 1.
+    return kernel == KernelType::Uniform ? 1.0 / (2.0 * 0.5 * (1.0 - 0.61803)) : 4.0;
+}
+
+double MinimiseOnInterval(const std::function<double(double)>& f, double lo, double hi,
+                          double tol, double& fmin) {
+    const double golden = 0.5 * (3.0 - std::sqrt(5.0));
+    const double eps = std::sqrt(std::numeric_limits<double>::epsilon());
+    double a = lo, b = hi;
+    double v = a + golden * (b - a);
+    double w = v, x = v;
+    double d = 0.0, e = 0.0;
+    double fx = f(x);
+    double fv = fx, fw = fx;
+    const double tol3 = tol / 3.0;
+    for (int iter = 0; iter < 1000; ++iter) {
+        const double xm = 0.5 * (a + b);
+        const double tol1 = eps * std::fabs(x) + tol3;
+        const double t2 = 2.0 * tol1;
+        if (std::fabs(x - xm) <= t2 - 0.5 * (b - a)) break;
+        double p = 0.0, q = 0.0, r = 0.0;
+        if (std::fabs(e) > tol1) {
+            // Parabola through x, v and w.
+            r = (x - w) * (fx - fv);
+            q = (x - v) * (fx - fw);
+            p = (x - v) * q - (x - w) * r;
+            q = 2.0 * (q - r);
+            if (q > 0.0) p = -p; else q = -q;
+            r = e;
+            e = d;
+        }
+        if (std::fabs(p) >= std::fabs(0.5 * q * r) || p <= q * (a - x) || p >= q * (b - x)) {
+            // Golden-section step into the larger part.
+            e = x < xm ? b - x : a - x;
+            d = golden * e;
+        } else {
+            d = p / q;
+            const double u = x + d;
+            if (u - a < t2 || b - u < t2) d = x < xm ? tol1 : -tol1;
+        }
+        const double u = std::fabs(d) >= tol1 ? x + d : (d > 0.0 ? x + tol1 : x - tol1);
+        const double fu = f(u);
+        if (fu <= fx) {
+            if (u < x) b = x; else a = x;
+            v = w; fv = fw;
+            w = x; fw = fx;
+            x = u; fx = fu;
+        } else {
+            if (u < x) a = u; else b = u;
+            if (fu <= fw || w == x) {
+                v = w; fv = fw;
+                w = u; fw = fu;
+            } else if (fu <= fv || v == x || v == w) {
+                v = u; fv = fu;
+            }
+        }
+    }
+    fmin = fx;
+    return x;
+}
+
+KernelStatus SelectBandwidth(KernelType kernel, std::span<const double> prob, double n,
+                             double penalty, double& h) {
+    if (!UsableProb(prob) || !std::isfinite(n) || !(n > 1.0) || !std::isfinite(penalty) ||
+        penalty < 0.0)
+        return KernelStatus::InvalidInput;
+    double mean = 0.0, var = 0.0;
+    KernelScoreMoments(prob, n, mean, var);
+    if (!(var > 0.0) || !std::isfinite(var)) return KernelStatus::InvalidInput;
+    return SelectImpl(kernel, prob, mean, var, penalty, h);
+}
+
+KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y) {
+    return KernelInverseCdf(c, p, y, kNaN);
+}
+
+KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y, double start) {
+    if (!(p >= 0.0 && p <= 1.0) || c.prob.empty() || !(c.a > 0.0) || !(c.h > 0.0))
+        return KernelStatus::InverseFailed;
+    if (p == 0.0 || p == 1.0) {
+        // Only the uniform kernel has a bounded support: G^-1(0) and G^-1(1)
+        // are its ends.
+        if (c.kernel != KernelType::Uniform) return KernelStatus::InverseFailed;
+        const double half = 0.5 * c.a * c.h;
+        bool found = false;
+        for (std::size_t k = 0; k < c.prob.size(); ++k) {
+            if (!(c.prob[k] > 0.0)) continue;
+            const double centre = c.a * static_cast<double>(k) + (1.0 - c.a) * c.mean;
+            const double end = p == 0.0 ? centre - half : centre + half;
+            if (!found || (p == 0.0 ? end < y : end > y)) y = end;
+            found = true;
+        }
+        return found ? KernelStatus::Ok : KernelStatus::InverseFailed;
+    }
+    // Bracket: widen both ends until F(lo) < p < F(hi).
+    const double top = static_cast<double>(c.prob.size() - 1);
+    const bool guided = std::isfinite(start);
+    double lo = guided ? start - 0.5 : -1.0, hi = guided ? start + 0.5 : top + 1.0;
+    double width = 1.0;
+    double flo = KernelCdf(c, lo) - p;
+    for (int k = 0; k < 64 && flo >= 0.0; ++k, width *= 2.0) {
+        lo -= width;
+        flo = KernelCdf(c, lo) - p;
+    }
+    width = 1.0;
+    double fhi = KernelCdf(c, hi) - p;
+    for (int k = 0; k < 64 && fhi <= 0.0; ++k, width *= 2.0) {
+        hi += width;
+        fhi = KernelCdf(c, hi) - p;
+    }
+    if (!(flo < 0.0 && fhi > 0.0) || !std::isfinite(lo) || !std::isfinite(hi))
+        return KernelStatus::InverseFailed;
+
+    double x = guided ? start : lo - flo * (hi - lo) / (fhi - flo);
+    if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
+    // Newton steps, replaced by bisection when a step would leave the
+    // bracket or would not halve the step before last (which stops cycles
+    // across the kinks of a piecewise-linear F_h).
+    double dx = hi - lo, dxold = dx;
+    for (int iter = 0; iter < 400; ++iter) {
+        const double fx = KernelCdf(c, x) - p;
+        if (std::fabs(fx) <= kCdfRounding) {
+            y = x;
+            return KernelStatus::Ok;
+        }
+        if (fx < 0.0) lo = x; else hi = x;
+        const double g = KernelDensity(c, x);
+        bool newton = g > 0.0 && std::fabs(2.0 * fx) <= std::fabs(dxold * g);
+        const double next = newton ? x - fx / g : x;
+        if (newton && !(next > lo && next < hi) && next != x) newton = false;
+        dxold = dx;
+        if (newton) {
+            dx = x - next;
+            x = next;
+        } else {
+            dx = 0.5 * (hi - lo);
+            x = lo + dx;
+        }
+        if (std::fabs(dx) <= kInverseTol * std::max(1.0, std::fabs(x))) {
+            y = x;
+            return KernelStatus::Ok;
+        }
+    }
+    return KernelStatus::InverseFailed;
+}
+
+void KernelCdfGradient(const Continuized& c, double x, std::span<double> grad) {
+    const std::size_t j = std::min(grad.size(), c.prob.size());
+    const double ah = c.a * c.h;
+    const double shift = x - (1.0 - c.a) * c.mean;
+    const double f = KernelDensity(c, x);
+    const double lead = 0.5 * (x - c.mean) * (1.0 - c.a * c.a) / c.var;
+    for (std::size_t i = 0; i < j; ++i) {
+        const double xi = static_cast<double>(i);
+        const double m = lead * (xi - c.mean) * (xi - c.mean) + (1.0 - c.a) * xi;
+        grad[i] = KernelK(c.kernel, (shift - c.a * xi) / ah) - m * f;
+    }
+}
+
+KernelStatus KernelEquate(const KernelForm& x, const KernelForm& y, const KernelOptions& options,
+                          KernelResult& out) {
+    try {
+        return EquateImpl(x, y, options, out);
+    } catch (const std::bad_alloc&) {
+        return KernelStatus::NoMemory;
+    } catch (const std::length_error&) {
+        return KernelStatus::NoMemory;
+    }
+}
+
+}  // namespace moldanix
