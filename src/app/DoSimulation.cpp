@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <new>
 #include <string>
 #include <vector>
 
@@ -31,8 +30,8 @@ void WritePostGraphHead(const RunData& run, GraphFiles& graphs) {
 }
 
 int16_t Run(const SimOptions& options, const std::string& inputFile,
-            const std::string& outputFile, std::FILE* console, const OutputOptions& outputs,
-            Diagnostics* diag) {
+            const std::string& outputFile, std::FILE* console, Diagnostics* diag) {
+    const OutputOptions& outputs = options.outputs;
     RunData run;
     if (const int16_t code = SetupRun(options, inputFile, console, &run, diag); code != 0) return code;
 
@@ -53,7 +52,7 @@ int16_t Run(const SimOptions& options, const std::string& inputFile,
 
     WriteHeader(run, inputFile, outputFile, report);
     WritePostsmoothingSections(run, results, report, graphs);
-    ComputePresmoothing(run, &results);
+    ComputePresmoothing(run, &results, diag);
     WritePresmoothingSections(run, results, report, graphs);
     WritePairedSections(run, results, report);
 
@@ -68,7 +67,7 @@ int16_t Run(const SimOptions& options, const std::string& inputFile,
     if (outputs.csv) WriteCsvTables(run, results, OutputStem(outputFile), &failed_outputs);
     if (outputs.svg) WriteSvgPlots(run, results, &failed_outputs);
 
-    if (outputs.bootstrap > 0) {
+    if (options.nrep > 0) {
         // Progress only where someone watches it.
         std::FILE* progress = isatty(fileno(stderr)) ? stderr : nullptr;
         BootstrapResults boot;
@@ -90,15 +89,8 @@ int16_t Run(const SimOptions& options, const std::string& inputFile,
 }  // namespace
 
 int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
-                     const std::string& outputFile, std::FILE* console,
-                     const OutputOptions& outputs, Diagnostics* diag) {
-    try {
-        return Run(options, inputFile, outputFile, console, outputs, diag);
-    } catch (const std::bad_alloc&) {
-        // The run's working memory could not be had: no result is reported.
-        std::fprintf(console, "\n \a ERROR-->Allocating memory failed");
-        return 5;
-    }
+                     const std::string& outputFile, std::FILE* console, Diagnostics* diag) {
+    return Run(options, inputFile, outputFile, console, diag);
 }
 
 }  // namespace moldanix

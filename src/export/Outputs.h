@@ -9,13 +9,8 @@
 
 namespace moldanix {
 
-// What the command line asked for beyond the report.
-struct OutputOptions {
-    bool csv = false;    // STEM_conversions.csv, STEM_distributions.csv, STEM_fit.csv
-    bool svg = false;    // graph_post.svg, graph_pre_eq.svg, graph_pre_x.svg, graph_pre_y.svg
-    int bootstrap = 0;   // replications; 0: no bootstrap
-    int threads = 0;     // worker threads; 0: the machine's hardware concurrency
-};
+// OutputOptions, what the command line asks for beside the report, is part
+// of the options record (control/SimOptions.h).
 
 // The path prefix of the machine-readable files: the report file's folder
 // and name stem ("out/report.txt" gives "out/report"), or "moldanix" in the

@@ -50,6 +50,20 @@ TEST(ParseCommandLine, OptionsAnywhereAndTheFirstOtherArgumentNamesTheControlFil
         {{""}, A::kRun, "", false, false, 0, 0, 0},
         {{"a.ctl", "--version"}, A::kVersion, "a.ctl", false, false, 0, 0, 0},
         {{"--version", "--help"}, A::kHelp, "<none>", false, false, 0, 0, 0},
+        // --name=VALUE as well as --name VALUE, mixed and repeated.
+        {{"--bootstrap=200", "--seed=-5", "a.ctl", "--threads=8"},
+         A::kRun, "a.ctl", false, false, 200, 8, -5},
+        {{"--seed=3", "--seed", "4", "--threads", "2", "--threads=6"},
+         A::kRun, "<none>", false, false, 0, 6, 4},
+        // The value of --name=VALUE is everything after the first '=': a
+        // next argument stays a name.
+        {{"--bootstrap=20", "20"}, A::kRun, "20", false, false, 20, 0, 0},
+        // Short forms of --help and --version; other single-dash arguments
+        // are still names.
+        {{"-h"}, A::kHelp, "<none>", false, false, 0, 0, 0},
+        {{"-V", "a.ctl"}, A::kVersion, "a.ctl", false, false, 0, 0, 0},
+        {{"-V", "-h"}, A::kHelp, "<none>", false, false, 0, 0, 0},
+        {{"-v", "-H"}, A::kRun, "-v", false, false, 0, 0, 0},
     };
     for (const Parsed& c : cases) {
         std::string joined;
@@ -62,7 +76,7 @@ TEST(ParseCommandLine, OptionsAnywhereAndTheFirstOtherArgumentNamesTheControlFil
         EXPECT_EQ(cl.has_cfile ? cl.cfile : "<none>", c.cfile);
         EXPECT_EQ(cl.outputs.csv, c.csv);
         EXPECT_EQ(cl.outputs.svg, c.svg);
-        EXPECT_EQ(cl.outputs.bootstrap, c.bootstrap);
+        EXPECT_EQ(cl.nrep, c.bootstrap);
         EXPECT_EQ(cl.outputs.threads, c.threads);
         EXPECT_EQ(cl.seed, c.seed);
     }
@@ -77,7 +91,13 @@ TEST(ProgramMain, BadCommandLinesFailWithOneLineAndReadNothing) {
         std::string message;
     } cases[] = {
         {{"--frob"}, "moldanix: unknown option \"--frob\"" + see},
-        {{"run.ctl", "--csv=yes"}, "moldanix: unknown option \"--csv=yes\"" + see},
+        {{"run.ctl", "--csv=yes"}, "moldanix: option --csv takes no value, not \"--csv=yes\"" + see},
+        {{"--help="}, "moldanix: option --help takes no value, not \"--help=\"" + see},
+        {{"--frob=1"}, "moldanix: unknown option \"--frob\"" + see},
+        {{"--seed=x", "--csv"},
+         "moldanix: --seed takes a whole number from -2147483648 to 2147483647, not \"x\"\n"},
+        {{"--bootstrap="}, "moldanix: --bootstrap takes a whole number from 2 to 100000, not \"\"\n"},
+        {{"--threads=2=3"}, "moldanix: --threads takes a whole number from 1 to 1024, not \"2=3\"\n"},
         {{"--"}, "moldanix: unknown option \"--\"" + see},
         {{"--help", "--frob"}, "moldanix: unknown option \"--frob\"" + see},
         {{"run.ctl", "--seed"}, "moldanix: option --seed needs a value" + see},
@@ -123,10 +143,12 @@ TEST(ProgramMain, HelpListsEveryOption) {
     RunDir dir(kShortX);
     const auto r = dir.Run({"run.ctl", "--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option :
-         {"--csv", "--svg", "--bootstrap N", "--seed S", "--threads T", "--help", "--version"}) {
+    for (const char* option : {"--csv", "--svg", "--bootstrap N", "--seed S", "--threads T",
+                               "-h, --help", "-V, --version"}) {
         EXPECT_NE(r.console.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }
+    EXPECT_NE(r.console.find("(--seed=7)"), std::string::npos);
+    EXPECT_EQ(dir.Run({"-h"}).console, r.console);
     EXPECT_EQ(r.console.find("control file you entered"), std::string::npos);
     EXPECT_FALSE(dir.Exists("out/rep.txt"));
 }

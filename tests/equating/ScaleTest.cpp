@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "equating/equate.h"
+#include "support/Precondition.h"
 
 namespace moldanix {
 namespace {
@@ -31,19 +32,35 @@ TEST(EquatedScale, InterpolatesAndRoundsOrTruncates) {
     const Vec truncated = {10, 10, 13, 15, 16};
 
     Vec s(5), rs(5);
-    EquatedScale(5, 3, prop, 0, raw, kTable, s, rs);
+    ASSERT_EQ(EquatedScale(5, 3, prop, 0, raw, kTable, s, rs), EquateStatus::kOk);
     for (std::size_t i = 0; i < raw.size(); ++i) {
         EXPECT_NEAR(s[i], unrounded[i], kTol) << i;
         EXPECT_EQ(rs[i], rounded[i]) << i;
     }
-    EquatedScale(5, 3, prop, 1, raw, kTable, s, rs);
+    ASSERT_EQ(EquatedScale(5, 3, prop, 1, raw, kTable, s, rs), EquateStatus::kOk);
     for (std::size_t i = 0; i < raw.size(); ++i) EXPECT_EQ(rs[i], truncated[i]) << i;
+}
+
+TEST(EquatedScaleDeathTest, CountsBeyondTheArraysAndAShortScaleAreRefused) {
+    const Vec raw = {0.0, 1.0, 2.0};
+    Vec s(3, 7.0), rs(3, 7.0);
+    EXPECT_REFUSED(EquatedScale(4, 3, Vec{0, 100, 1}, 0, raw, kTable, s, rs),
+                   EquateStatus::kInvalidArguments);
+    EXPECT_REFUSED(EquatedScale(3, 4, Vec{0, 100, 1}, 0, raw, kTable, s, rs),
+                   EquateStatus::kInvalidArguments);
+    Vec short_rs(2, 7.0);
+    EXPECT_REFUSED(EquatedScale(3, 3, Vec{0, 100, 1}, 0, raw, kTable, s, short_rs),
+                   EquateStatus::kInvalidArguments);
+    EXPECT_REFUSED(EquatedScale(3, 3, Vec{0, 100}, 0, raw, kTable, s, rs),
+                   EquateStatus::kInvalidArguments);
+    EXPECT_EQ(s, Vec(3, 7.0));
+    EXPECT_EQ(rs, Vec(3, 7.0));
 }
 
 TEST(EquatedScale, IntegerRawScoresReturnTableEntries) {
     const Vec raw = {0.0, 1.0, 2.0};
     Vec s(3), rs(3);
-    EquatedScale(3, 3, Vec{0, 100, 1}, 0, raw, kTable, s, rs);
+    ASSERT_EQ(EquatedScale(3, 3, Vec{0, 100, 1}, 0, raw, kTable, s, rs), EquateStatus::kOk);
     EXPECT_EQ(s, kTable);
 }
 
@@ -51,7 +68,7 @@ TEST(EquatedScale, NaNRawScoreGivesNaNScaleScores) {
     const Vec raw = {kNaN, 1.0};
     for (int truncate : {0, 1}) {
         Vec s(2), rs(2);
-        EquatedScale(2, 3, Vec{10, 16, 1}, truncate, raw, kTable, s, rs);
+        ASSERT_EQ(EquatedScale(2, 3, Vec{10, 16, 1}, truncate, raw, kTable, s, rs), EquateStatus::kOk);
         EXPECT_TRUE(std::isnan(s[0]));
         EXPECT_TRUE(std::isnan(rs[0]));
         EXPECT_EQ(s[1], 12.0);
@@ -70,7 +87,7 @@ TEST(EquatedScale, ExtremeRawScoresStayOnTheTable) {
                      kNaN};
     const std::size_t n = raw.size();
     Vec s(n), rs(n);
-    EquatedScale(static_cast<int>(n), 3, Vec{10, 16, 1}, 0, raw, kTable, s, rs);
+    ASSERT_EQ(EquatedScale(static_cast<int>(n), 3, Vec{10, 16, 1}, 0, raw, kTable, s, rs), EquateStatus::kOk);
     EXPECT_EQ(s[0], kInf);
     EXPECT_EQ(rs[0], 16.0);
     EXPECT_EQ(s[1], -kInf);
