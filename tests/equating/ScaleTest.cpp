@@ -57,6 +57,21 @@ TEST(EquatedScaleDeathTest, CountsBeyondTheArraysAndAShortScaleAreRefused) {
     EXPECT_EQ(rs, Vec(3, 7.0));
 }
 
+// A negative scale: the equated scale scores round to the nearest point,
+// -5.08 to -5 (not -4) and -5.6 to -6.
+TEST(EquatedScale, NegativeScaleScoresRoundToTheNearestPoint) {
+    const Vec table = {-6, -5, -4};
+    const Vec raw = {0.92, 0.4, 1.5, -0.5};
+    const Vec unrounded = {-5.08, -5.6, -4.5, -6.5};
+    const Vec rounded = {-5, -6, -4, -6};
+    Vec s(4), rs(4);
+    ASSERT_EQ(EquatedScale(4, 3, Vec{-10, 10, 1}, 0, raw, table, s, rs), EquateStatus::kOk);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        EXPECT_NEAR(s[i], unrounded[i], kTol) << i;
+        EXPECT_EQ(rs[i], rounded[i]) << i;
+    }
+}
+
 TEST(EquatedScale, IntegerRawScoresReturnTableEntries) {
     const Vec raw = {0.0, 1.0, 2.0};
     Vec s(3), rs(3);
@@ -138,14 +153,28 @@ struct RoundCase {
     double x, smin, smax, sinc, rounded, truncated;
 };
 
-TEST(RoundToScale, RoundsFromZeroAndClampsBeforeRounding) {
+TEST(RoundToScale, RoundsToTheNearestMultipleAndClampsBeforeRounding) {
     const std::vector<RoundCase> cases =
         {
             {13.0, 10, 20, 2, 14, 12},  // multiples of the increment from 0
             {12.2, 10, 20, 2, 12, 12},
             {13.0, 11, 20, 2, 14, 12},  // still even with an odd minimum
             {12.2, 11, 20, 2, 12, 12},
-            {-2.7, -10, 10, 1, -2, -2},  // trunc(-2.2) = -2 and trunc(-2.7) = -2
+            // Below zero the nearest multiple as well (floor(-2.2) = -3),
+            // while truncation stays toward zero.
+            {-2.7, -10, 10, 1, -3, -2},
+            {-5.08, -10, 10, 1, -5, -5},
+            {-5.6, -10, 10, 1, -6, -5},
+            {-0.7, -10, 10, 1, -1, 0},
+            {-5.08, -10, 10, 2, -6, -4},  // -2.54 increments: nearest is -3
+            // Ties go up on both sides of zero.
+            {-2.5, -10, 10, 1, -2, -2},
+            {-1.5, -10, 10, 1, -1, -1},
+            {-0.5, -10, 10, 1, 0, 0},
+            {0.5, -10, 10, 1, 1, 0},
+            {2.5, -10, 10, 1, 3, 2},
+            {-3.0, -10, 10, 2, -2, -2},  // -1.5 increments
+            {-0.25, -10, 10, 0.5, 0, 0},
             {35.6, 0, 35.7, 1, 36, 35},  // rounded past a maximum off the grid
             {40.0, 0, 35.7, 1, 35.7, 35.7},
             {35.7, 0, 35.7, 1, 35.7, 35.7},
@@ -162,8 +191,9 @@ TEST(RoundToScale, RoundsFromZeroAndClampsBeforeRounding) {
 }
 
 TEST(RoundToScale, ZeroQuotientIsPositiveZero) {
-    // An integer part of -0.2 is 0, never -0.
-    EXPECT_FALSE(std::signbit(RoundToScale(-0.7, -10, 10, 1)));
+    // A rounded or truncated quotient of 0 is 0, never -0.
+    EXPECT_FALSE(std::signbit(RoundToScale(-0.3, -10, 10, 1)));
+    EXPECT_FALSE(std::signbit(RoundToScale(-0.5, -10, 10, 1)));
     EXPECT_FALSE(std::signbit(TruncateToScale(-0.7, -10, 10, 1)));
 }
 
