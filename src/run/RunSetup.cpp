@@ -14,17 +14,30 @@ namespace {
 long TruncToLong(double v) { return static_cast<long>(std::trunc(v)); }
 
 // printf into a string of any length.
-[[gnu::format(printf, 2, 3)]] OptionProblem Problem(int16_t code, const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
+std::string VFormat(const char* format, std::va_list args) {
     std::va_list again;
     va_copy(again, args);
     const int n = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
     std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
     if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
     va_end(again);
-    return OptionProblem{code, std::move(text)};
+    return text;
+}
+
+[[gnu::format(printf, 1, 2)]] std::string Format(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::string text = VFormat(format, args);
+    va_end(args);
+    return text;
+}
+
+[[gnu::format(printf, 2, 3)]] OptionProblem Problem(int16_t code, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    OptionProblem p{code, VFormat(format, args)};
+    va_end(args);
+    return p;
 }
 
 }  // namespace
@@ -167,6 +180,24 @@ int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::F
         return 2;
     }
     DeriveDistributions(run);
+    // The standard errors, the postsmoothing and the log-linear fits work on
+    // counts: the proportions times the rounded sample size. A total below
+    // 0.5 leaves them no counts at all; the run goes on, and says so.
+    if (diag != nullptr) {
+        const struct {
+            const char* form;
+            double total;
+            long rounded;
+        } forms[] = {{"Form X", run->psamp1, run->ssamp1}, {"Form Y", run->psamp2, run->ssamp2}};
+        for (const auto& f : forms) {
+            if (f.rounded != 0) continue;
+            diag->Warning(inputFile, 0,
+                          Format("the frequencies of %s add up to %g, a sample size that rounds "
+                                 "to 0: its standard errors, the postsmoothing and its log-linear "
+                                 "fits have no counts to work on and show no result of the data",
+                                 f.form, f.total));
+        }
+    }
     return 0;
 }
 

@@ -7,5 +7,9 @@
 #ifdef NDEBUG
 #define EXPECT_REFUSED(call, status) EXPECT_EQ((call), (status))
 #else
-#define EXPECT_REFUSED(call, status) EXPECT_DEATH(static_cast<void>(call), "Assertion")
+#define EXPECT_REFUSED(call, status)                          \
+    do {                                                      \
+        static_cast<void>(status);                            \
+        EXPECT_DEATH(static_cast<void>(call), "Assertion");   \
+    } while (0)
 #endif
