@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DoSimulation.h"
 #include "support/OutputFixtures.h"
 
 namespace moldanix {
@@ -173,6 +174,44 @@ TEST(ProgramMain, OptionsLeaveTheReportAndGraphProgramsByteIdentical) {
         EXPECT_FALSE(plain.Exists(name)) << name;
         EXPECT_TRUE(with.Exists(name)) << name;
     }
+}
+
+// The bootstrap count and seed live in the options record only: given on
+// the command line in either form, or set by a direct caller, they are what
+// the bootstrap files say; another seed gives other standard errors.
+TEST(ProgramMain, BootstrapCountAndSeedReachTheBootstrapFiles) {
+    const auto head = [](const std::string& txt) { return txt.substr(0, txt.find("Threads:")); };
+    RunDir a(kShortX), b(kShortX), c(kShortX);
+    ASSERT_EQ(a.Run({"--bootstrap", "3", "--seed", "11", "--threads", "1", "run.ctl"}).status, 0);
+    ASSERT_EQ(b.Run({"--bootstrap=3", "--seed=11", "--threads=1", "run.ctl"}).status, 0);
+    ASSERT_EQ(c.Run({"--bootstrap=3", "--seed=12", "--threads=1", "run.ctl"}).status, 0);
+    const std::string txt = a.Read("out/rep_bootstrap.txt");
+    EXPECT_EQ(head(txt), "Bootstrap Standard Errors.\nReplications: 3\nSeed: 11\n");
+    EXPECT_EQ(b.Read("out/rep_bootstrap.txt"), txt);
+    EXPECT_EQ(b.Read("out/rep_bootstrap.csv"), a.Read("out/rep_bootstrap.csv"));
+    EXPECT_EQ(head(c.Read("out/rep_bootstrap.txt")), "Bootstrap Standard Errors.\nReplications: 3\nSeed: 12\n");
+    EXPECT_NE(c.Read("out/rep_bootstrap.csv"), a.Read("out/rep_bootstrap.csv"));
+
+    // A direct call: the record's count and seed.
+    RunDir d(kShortX);
+    SimOptions o;
+    o.nrep = 3;
+    o.seed = 11;
+    o.outputs.threads = 1;
+    o.smoothnum = 2;
+    o.smoothpara[0] = 0.1;
+    o.smoothpara[1] = 0.5;
+    o.newnum = 2;
+    o.newpara[0] = 2;
+    o.newpara[1] = 3;
+    o.oldnum = 1;
+    o.oldpara[0] = 3;
+    {
+        testing::ScopedChdir cwd(d.path());
+        testing::CaptureFile console;
+        ASSERT_EQ(DoSimulation(o, "data.txt", "out/rep.txt", console.get()), 0) << console.Contents();
+    }
+    EXPECT_EQ(d.Read("out/rep_bootstrap.txt"), txt);
 }
 
 }  // namespace
