@@ -14,7 +14,7 @@ namespace {
 long TruncToLong(double v) { return static_cast<long>(std::trunc(v)); }
 
 // printf into a string of any length.
-std::string VFormat(const char* format, std::va_list args) {
+[[gnu::format(printf, 1, 0)]] std::string VFormat(const char* format, std::va_list args) {
     std::va_list again;
     va_copy(again, args);
     const int n = std::vsnprintf(nullptr, 0, format, args);
