@@ -89,9 +89,9 @@ int main(int argc, char** argv) {
         for (double sp : run.smooth_para) {
             std::span<double> eqv[1] = {std::span<double>(eq)};
             const double s[1] = {sp};
-            EquateSpline2(0, run.ncat1 - 1, 0, run.ncat2 - 1, static_cast<double>(run.ssamp1),
+            static_cast<void>(EquateSpline2(0, run.ncat1 - 1, 0, run.ncat2 - 1, static_cast<double>(run.ssamp1),
                           static_cast<double>(run.ssamp2), run.sprop1, run.sprop2, eqv, s, 1,
-                          run.smoothlimit, se);
+                          run.smoothlimit, se));
         }
     });
     const double beta4 = TimeEach(plainReps, [&] {
@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
             beta.momentsfit = 4;
             beta.density = std::span<double>(density);
             const std::vector<double>& f = form == 0 ? run.freq_pop1 : run.freq_pop2;
-            Beta4Smooth(std::span<const double>(f.data(), static_cast<std::size_t>(beta.num_items) + 1),
-                        &beta);
+            static_cast<void>(Beta4Smooth(std::span<const double>(f.data(), static_cast<std::size_t>(beta.num_items) + 1),
+                        &beta));
         }
     });
     const double loglin = TimeEach(plainReps, [&] {
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
             const int ncat = form == 0 ? run.ncat1 : run.ncat2;
             for (int d = run.degreenum; d >= 1; --d) {
                 double deviance = 0.0;
-                UnivPolyLL(ncat, static_cast<int16_t>(d), run.scores, f, fit, &deviance, para);
+                static_cast<void>(UnivPolyLL(ncat, static_cast<int16_t>(d), run.scores, f, fit, &deviance, para));
             }
         }
     });

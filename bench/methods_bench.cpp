@@ -40,7 +40,7 @@ void BM_RawEquate(benchmark::State& state) {
     const Forms f = MakeForms(n);
     std::vector<double> out(static_cast<std::size_t>(n));
     for (auto _ : state) {
-        moldanix::RawEquate(n, n, f.px, f.py, out);
+        benchmark::DoNotOptimize(moldanix::RawEquate(n, n, f.px, f.py, out));
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -50,7 +50,7 @@ void BM_LinearEquate(benchmark::State& state) {
     const Forms f = MakeForms(n);
     std::vector<double> out(static_cast<std::size_t>(n));
     for (auto _ : state) {
-        moldanix::LinearEquate(n, n, f.px, f.py, 0, out);
+        benchmark::DoNotOptimize(moldanix::LinearEquate(n, n, f.px, f.py, 0, out));
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -62,7 +62,7 @@ void BM_EquateSpline2(benchmark::State& state) {
     std::span<double> eqv[1] = {std::span<double>(out)};
     const double s[1] = {0.25};
     for (auto _ : state) {
-        moldanix::EquateSpline2(0, n - 1, 0, n - 1, f.nx, f.ny, f.px, f.py, eqv, s, 1, 0.005 + 1e-9, se);
+        benchmark::DoNotOptimize(moldanix::EquateSpline2(0, n - 1, 0, n - 1, f.nx, f.ny, f.px, f.py, eqv, s, 1, 0.005 + 1e-9, se));
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -74,7 +74,7 @@ void BM_UnivPolyLL(benchmark::State& state) {
     std::vector<double> fit(static_cast<std::size_t>(n)), para(static_cast<std::size_t>(degree) + 1);
     double deviance = 0;
     for (auto _ : state) {
-        moldanix::UnivPolyLL(n, degree, f.scores, f.fx, fit, &deviance, para);
+        benchmark::DoNotOptimize(moldanix::UnivPolyLL(n, degree, f.scores, f.fx, fit, &deviance, para));
         benchmark::DoNotOptimize(fit.data());
     }
 }
@@ -87,7 +87,7 @@ void BM_Beta4Smooth(benchmark::State& state) {
         moldanix::BetaCBinoDist b;
         b.num_items = n - 1;
         b.density = density;
-        moldanix::Beta4Smooth(f.fx, &b);
+        benchmark::DoNotOptimize(moldanix::Beta4Smooth(f.fx, &b));
         benchmark::DoNotOptimize(density.data());
     }
 }

@@ -9,6 +9,7 @@
 #include "app/DoSimulation.h"
 #include "control/ReadControlFile.h"
 #include "fuzz_util.h"
+#include "run/RunSetup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
@@ -24,12 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     moldanix::SimOptions options;
     std::string ifile, ofile;
     std::FILE* sink = std::fopen("/dev/null", "w");
+    // The program's own checks: only options it would run reach the run.
     if (moldanix::ReadControlFile(cpath, &options, &ifile, &ofile, sink) == 0 &&
-        options.smoothpara[0] <= 1.0) {
+        !moldanix::CheckOptions(options)) {
         // Keep the run inside the scratch folder and bounded in size.
         ifile = "fuzz.dat";
         ofile = "fuzz.out";
-        moldanix::DoSimulation(options, ifile, ofile, sink);
+        moldanix::DoSimulation(options, ifile, ofile, sink, nullptr, cpath);
     }
     std::fclose(sink);
     return 0;

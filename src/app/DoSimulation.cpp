@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -25,8 +24,8 @@ struct GraphOutput {
 };
 
 int16_t Run(const SimOptions& options, const std::string& inputFile, const std::string& outputFile,
-            std::FILE* console, const OutputOptions& outputs, Diagnostics* diag, const std::string& controlFile) {
-    const OutputPaths paths = MakeOutputPaths(outputFile, outputs);
+            std::FILE* console, Diagnostics* diag, const std::string& controlFile) {
+    const OutputPaths paths = MakeOutputPaths(outputFile, options);
     std::vector<std::string> inputs = {controlFile, inputFile};
     for (const std::string& t : paths.Templates()) inputs.push_back(t);
     if (const auto clash = FindSameFile(inputs, paths.Outputs())) {
@@ -38,17 +37,18 @@ int16_t Run(const SimOptions& options, const std::string& inputFile, const std::
     RunData run;
     if (const int16_t code = SetupRun(options, inputFile, console, &run, diag); code != 0) return code;
     AnalysisResults results;
-    ComputeAnalysis(run, &results);
+    ComputeAnalysis(run, &results, diag);
 
     FileOpener files;
-    return WriteRunOutputs(options, run, results, inputFile, paths, outputs, console, files, diag);
+    return WriteRunOutputs(options, run, results, inputFile, paths, console, files, diag);
 }
 
 }  // namespace
 
 int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const AnalysisResults& results,
-                        const std::string& inputFile, const OutputPaths& paths, const OutputOptions& outputs,
-                        std::FILE* console, SinkOpener& files, Diagnostics* diag) {
+                        const std::string& inputFile, const OutputPaths& paths, std::FILE* console,
+                        SinkOpener& files, Diagnostics* diag) {
+    const OutputOptions& outputs = options.outputs;
     StreamSink console_sink(console);
     std::unique_ptr<TextSink> report_file;
     if (!paths.report.empty()) {
@@ -104,7 +104,7 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     if (outputs.csv) WriteCsvTables(run, results, paths, files, &failed_outputs);
     if (outputs.svg) WriteSvgPlots(run, results, paths, files, &failed_outputs);
 
-    if (outputs.bootstrap > 0) {
+    if (options.nrep > 0) {
         // Progress only where someone watches it.
         std::FILE* progress = isatty(fileno(stderr)) ? stderr : nullptr;
         BootstrapResults boot;
@@ -124,15 +124,9 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
 }
 
 int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
-                     const std::string& outputFile, std::FILE* console,
-                     const OutputOptions& outputs, Diagnostics* diag, const std::string& controlFile) {
-    try {
-        return Run(options, inputFile, outputFile, console, outputs, diag, controlFile);
-    } catch (const std::bad_alloc&) {
-        // The run's working memory could not be had: no result is reported.
-        std::fprintf(console, "\n \a ERROR-->Allocating memory failed");
-        return 5;
-    }
+                     const std::string& outputFile, std::FILE* console, Diagnostics* diag,
+                     const std::string& controlFile) {
+    return Run(options, inputFile, outputFile, console, diag, controlFile);
 }
 
 }  // namespace moldanix

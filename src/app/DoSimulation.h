@@ -17,16 +17,17 @@ namespace moldanix {
 
 // Runs the whole analysis and writes the report to outputFile (to `console`
 // when it is empty) and the four graph programs to the working directory.
-// Once the report is complete, writes the CSV tables and SVG plots that
-// `outputs` asks for; they never change the report or the graph programs.
-// Before anything is read or written, refuses (code 31) an output that is
-// the same file as the control file (`controlFile`, when given), the data
-// file, a template or another output. Console messages go to `console`.
-// Returns 0, or the failure code (30: the report is complete but a CSV or
-// SVG file could not be written).
+// Once the report is complete, writes the CSV tables, SVG plots and
+// bootstrap files that options.outputs and options.nrep ask for; they never
+// change the report or the graph programs. Before anything is read or
+// written, refuses (code 31) an output that is the same file as the control
+// file (`controlFile`, when given), the data file, a template or another
+// output. Console messages go to `console`. Returns 0, or the failure code
+// (30: the report is complete but a CSV or SVG file could not be written).
+// A failure that is no code (memory, a fault in a method) is thrown to the
+// program's error boundary.
 int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
                      const std::string& outputFile, std::FILE* console,
-                     const OutputOptions& outputs = OutputOptions{},
                      Diagnostics* diag = nullptr, const std::string& controlFile = std::string());
 
 // The output half of a run: from the complete results, the report (to
@@ -34,7 +35,7 @@ int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
 // outputs, every file opened through `files`. Returns 0 or the failure code
 // (13, 28, 29, 30) with its messages on `console`.
 int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const AnalysisResults& results,
-                        const std::string& inputFile, const OutputPaths& paths, const OutputOptions& outputs,
-                        std::FILE* console, SinkOpener& files, Diagnostics* diag);
+                        const std::string& inputFile, const OutputPaths& paths, std::FILE* console,
+                        SinkOpener& files, Diagnostics* diag);
 
 }  // namespace moldanix

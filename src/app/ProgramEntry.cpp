@@ -3,12 +3,15 @@
 
 #include <charconv>
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <system_error>
 
 #include "app/DoSimulation.h"
 #include "control/ReadControlFile.h"
 #include "control/SimOptions.h"
 #include "report/ProgramLine.h"
+#include "run/RunSetup.h"
 
 namespace moldanix {
 
@@ -18,14 +21,15 @@ constexpr const char* kVersionLine = kProgramLine;
 
 constexpr const char* kUsage =
     "Usage: moldanix [OPTIONS] [CONTROL_FILE]\n"
-    "       moldanix --help | --version\n"
+    "       moldanix -h | --help | -V | --version\n"
     "\n"
     "Equates the new form (Form X) to the old form (Form Y) under the random-groups\n"
     "design as the control file directs, and writes the report it names.\n"
     "Without CONTROL_FILE, temp.ctl in the working directory is read when it\n"
     "exists; otherwise the name of the control file is asked for.\n"
     "\n"
-    "Options may stand anywhere; an option's value is the argument after it.\n"
+    "Options may stand anywhere; an option's value is the argument after it, or\n"
+    "follows it after an equals sign (--seed=7).\n"
     "  --csv          also write STEM_conversions.csv, STEM_distributions.csv and\n"
     "                 STEM_fit.csv beside the report (STEM: the report's name\n"
     "                 without its extension, or moldanix when the report goes to\n"
@@ -36,8 +40,9 @@ constexpr const char* kUsage =
     "  --seed S       bootstrap seed, a 32-bit signed whole number (default 0)\n"
     "  --threads T    bootstrap worker threads, 1 to 1024 (default: the number of\n"
     "                 hardware threads)\n"
-    "  --help         print this text and exit\n"
-    "  --version      print the program line and exit\n";
+    "                 --seed and --threads have no effect without --bootstrap\n"
+    "  -h, --help     print this text and exit\n"
+    "  -V, --version  print the program line and exit\n";
 
 constexpr const char* kSeeHelp = " (moldanix --help lists the options)";
 
@@ -45,19 +50,27 @@ enum class OptionId { kCsv, kSvg, kBootstrap, kSeed, kThreads, kHelp, kVersion }
 
 struct OptionDef {
     const char* name;
+    const char* short_name;  // nullptr: none
     OptionId id;
     bool takes_value;
 };
 
 constexpr OptionDef kOptions[] = {
-    {"--csv", OptionId::kCsv, false},
-    {"--svg", OptionId::kSvg, false},
-    {"--bootstrap", OptionId::kBootstrap, true},
-    {"--seed", OptionId::kSeed, true},
-    {"--threads", OptionId::kThreads, true},
-    {"--help", OptionId::kHelp, false},
-    {"--version", OptionId::kVersion, false},
+    {"--csv", nullptr, OptionId::kCsv, false},
+    {"--svg", nullptr, OptionId::kSvg, false},
+    {"--bootstrap", nullptr, OptionId::kBootstrap, true},
+    {"--seed", nullptr, OptionId::kSeed, true},
+    {"--threads", nullptr, OptionId::kThreads, true},
+    {"--help", "-h", OptionId::kHelp, false},
+    {"--version", "-V", OptionId::kVersion, false},
 };
+
+const OptionDef* FindShort(const std::string& arg) {
+    for (const OptionDef& o : kOptions) {
+        if (o.short_name != nullptr && arg == o.short_name) return &o;
+    }
+    return nullptr;
+}
 
 // The whole of `text` as a decimal whole number (an optional leading minus,
 // then digits only) within [lo, hi].
@@ -99,11 +112,13 @@ bool TakeValue(const OptionDef& opt, const std::string& value, CommandLine* cl, 
         return false;
     }
     if (opt.id == OptionId::kBootstrap) {
-        cl->outputs.bootstrap = static_cast<int>(v);
+        cl->nrep = static_cast<int32_t>(v);
     } else if (opt.id == OptionId::kSeed) {
         cl->seed = static_cast<int32_t>(v);
+        cl->seed_given = true;
     } else {
         cl->outputs.threads = static_cast<int>(v);
+        cl->threads_given = true;
     }
     return true;
 }
@@ -146,33 +161,51 @@ int Finish(int status, std::FILE* out) {
 
 }  // namespace
 
+void CommandLine::ApplyTo(SimOptions* options) const {
+    options->nrep = nrep;
+    options->seed = seed;
+    options->outputs = outputs;
+}
+
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* cl, std::string* error) {
     *cl = CommandLine{};
     bool help = false, version = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0) {
+        const OptionDef* opt = FindShort(arg);
+        if (opt == nullptr && arg.rfind("--", 0) != 0) {
             if (!cl->has_cfile) {
                 cl->has_cfile = true;
                 cl->cfile = arg;
             }
             continue;
         }
-        const OptionDef* opt = nullptr;
+        // "--name=VALUE": the value follows the first equals sign.
+        const std::size_t eq = opt == nullptr ? arg.find('=') : std::string::npos;
+        const std::string name = eq == std::string::npos ? arg : arg.substr(0, eq);
         for (const OptionDef& o : kOptions) {
-            if (arg == o.name) opt = &o;
+            if (opt == nullptr && name == o.name) opt = &o;
         }
         if (!opt) {
-            *error = "moldanix: unknown option \"" + arg + "\"" + kSeeHelp;
+            *error = "moldanix: unknown option \"" + name + "\"" + kSeeHelp;
             return false;
         }
         if (opt->takes_value) {
+            if (eq != std::string::npos) {
+                if (!TakeValue(*opt, arg.substr(eq + 1), cl, error)) return false;
+                continue;
+            }
             if (i + 1 >= args.size()) {
                 *error = std::string("moldanix: option ") + opt->name + " needs a value" + kSeeHelp;
                 return false;
             }
             if (!TakeValue(*opt, args[++i], cl, error)) return false;
             continue;
+        }
+        if (eq != std::string::npos) {
+            *error = std::string("moldanix: option ") + opt->name + " takes no value, not \"" +
+                     arg + "\"" + kSeeHelp;
+            return false;
         }
         switch (opt->id) {
             case OptionId::kCsv: cl->outputs.csv = true; break;
@@ -191,8 +224,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* cl, std
     return true;
 }
 
-int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
-                std::FILE* err) {
+namespace {
+
+int RunProgram(const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
+               std::FILE* err, const RunFunction& run) {
     CommandLine cl;
     std::string error;
     if (!ParseCommandLine(args, &cl, &error)) {
@@ -209,34 +244,68 @@ int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* 
         return Finish(0, out);
     }
 
+    Diagnostics diag(err);  // printed on standard error as they arise
+    if (cl.nrep == 0) {
+        if (cl.seed_given) diag.Warning("", 0, "--seed has no effect without --bootstrap");
+        if (cl.threads_given) diag.Warning("", 0, "--threads has no effect without --bootstrap");
+    }
+
     SimOptions options;
     std::string ifile;
     std::string ofile;
     const std::string cfile = ResolveControlFile(cl, in, out);
     std::fprintf(out, "\n\nThe control file you entered is: %s\n", cfile.c_str());
 
-    Diagnostics diag(err);  // printed on standard error as they arise
     const int16_t control_code = ReadControlFile(cfile, &options, &ifile, &ofile, out, &diag);
     if (control_code != 0) {
         std::fprintf(out, "\n (code %d)(control)\n", control_code);
         return Finish(1, out);
     }
-    if (options.smoothtype == 1 && options.smoothpara[0] > 1.0) {
-        std::fputs("Invalid parameter for smoothing.\n", out);
+    cl.ApplyTo(&options);
+    // Every option is checked here, before the run starts.
+    if (const auto problem = CheckOptions(options)) {
+        std::fputs(problem->message.c_str(), out);
+        if (problem->code != 0) std::fprintf(out, "\n (code %d)(simulation)\n", problem->code);
         return Finish(1, out);
     }
-    // The bootstrap count and seed travel in the options record, which no
-    // control-file entry sets.
-    if (cl.outputs.bootstrap > 0) options.nrep = cl.outputs.bootstrap;
-    options.seed = cl.seed;
     std::fflush(out);
-    const int16_t run_code = DoSimulation(options, ifile, ofile, out, cl.outputs, &diag, cfile);
+    const int16_t run_code = run(options, ifile, ofile, out, &diag, cfile);
     if (run_code != 0) {
         std::fprintf(out, "\n (code %d)(simulation)\n", run_code);
         return Finish(1, out);
     }
     std::fprintf(out, "\nPlease close this window and see output file (%s) for results.", ofile.c_str());
     return Finish(0, out);
+}
+
+}  // namespace
+
+int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
+                std::FILE* err) {
+    return ProgramMain(args, in, out, err,
+                       [](const SimOptions& options, const std::string& inputFile,
+                          const std::string& outputFile, std::FILE* console, Diagnostics* diag,
+                          const std::string& controlFile) {
+                           return DoSimulation(options, inputFile, outputFile, console, diag,
+                                               controlFile);
+                       });
+}
+
+int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
+                std::FILE* err, const RunFunction& run) {
+    try {
+        return RunProgram(args, in, out, err, run);
+    } catch (const std::bad_alloc&) {
+        // The run's working memory could not be had: no result is reported.
+        std::fputs("\n \a ERROR-->Allocating memory failed", out);
+        std::fputs("\n (code 5)(simulation)\n", out);
+    } catch (const std::exception& e) {
+        std::fprintf(err, "moldanix: internal error: %s; the run was stopped\n", e.what());
+    } catch (...) {
+        std::fputs("moldanix: internal error: an unknown fault; the run was stopped\n", err);
+    }
+    std::fflush(err);
+    return Finish(1, out);
 }
 
 }  // namespace moldanix

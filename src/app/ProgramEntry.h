@@ -1,12 +1,15 @@
-// The program's life up to and after the analysis run.
+// The program's life up to and after the analysis run, and its one error
+// boundary.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "export/Outputs.h"
+#include "control/SimOptions.h"
+#include "text/Diagnostics.h"
 
 namespace moldanix {
 
@@ -15,14 +18,22 @@ namespace moldanix {
 // message (and a report without a file name) to `out`, and the diagnostics
 // (where an input file is wrong, warnings) to `err`. Returns the process exit
 // status: 0 after a completed run, 1 after any failure.
+//
+// The error boundary of the program: whatever is thrown below ends the run
+// here with exit status 1. Memory that cannot be had prints
+// "\n \a ERROR-->Allocating memory failed" and "\n (code 5)(simulation)\n" on
+// `out`; any other fault one line "moldanix: internal error: ..." on `err`.
 int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
                 std::FILE* err);
 
-// Limits of the option values.
-inline constexpr int kMinBootstrap = 2;
-inline constexpr int kMaxBootstrap = 100000;
-inline constexpr int kMinThreads = 1;
-inline constexpr int kMaxThreads = 1024;
+// The analysis run as ProgramMain calls it: DoSimulation's shape.
+using RunFunction = std::function<int16_t(const SimOptions& options, const std::string& inputFile,
+                                          const std::string& outputFile, std::FILE* console,
+                                          Diagnostics* diag, const std::string& controlFile)>;
+
+// ProgramMain with another analysis run in place of DoSimulation.
+int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
+                std::FILE* err, const RunFunction& run);
 
 // What the command line asks for.
 struct CommandLine {
@@ -30,16 +41,24 @@ struct CommandLine {
     Action action = Action::kRun;
     bool has_cfile = false;  // a control-file name was given
     std::string cfile;       // the first argument that is neither an option nor a value
-    OutputOptions outputs;   // --csv, --svg, --bootstrap N, --threads T
+    OutputOptions outputs;   // --csv, --svg, --threads T
+    int32_t nrep = 0;        // --bootstrap N; 0: not given
     int32_t seed = 0;        // --seed S
+    bool seed_given = false;
+    bool threads_given = false;
+
+    // Writes the options the command line sets (nrep, seed, outputs) into
+    // the record; the control file sets none of them.
+    void ApplyTo(SimOptions* options) const;
 };
 
-// Interprets the arguments (program name excluded). Options are "--name" or
-// "--name VALUE" (the value is the next argument, whatever it looks like) and
-// may stand anywhere; a repeated option keeps its last value. Arguments after
-// the control-file name that are not options are ignored. Returns false with
-// a one-line message (no line feed) in `error` for an unknown option, an
-// option without its value, or a value out of range.
+// Interprets the arguments (program name excluded). Options are "--name",
+// "--name VALUE" (the value is the next argument, whatever it looks like) or
+// "--name=VALUE", and "-h" (--help) and "-V" (--version); they may stand
+// anywhere, and a repeated option keeps its last value. Arguments after the
+// control-file name that are not options are ignored. Returns false with a
+// one-line message (no line feed) in `error` for an unknown option, an option
+// without its value or with a value it does not take, or a value out of range.
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* cl, std::string* error);
 
 }  // namespace moldanix

@@ -1,4 +1,7 @@
-// The run options record: defaults here, the control file overwrites them.
+// The run options record: every option of one run, from the control file and
+// from the command line, handed to the run as one value. Defaults here; the
+// control-file reader overwrites the entries its lines set, the command line
+// the entries of its options.
 #pragma once
 
 #include <array>
@@ -6,9 +9,24 @@
 
 namespace moldanix {
 
+// Limits of the command-line values.
+inline constexpr int kMinBootstrap = 2;
+inline constexpr int kMaxBootstrap = 100000;
+inline constexpr int kMinThreads = 1;
+inline constexpr int kMaxThreads = 1024;
+
+// The files the command line asks for beside the report, and how the
+// bootstrap runs. The bootstrap's count and seed are SimOptions::nrep and
+// SimOptions::seed.
+struct OutputOptions {
+    bool csv = false;    // --csv: STEM_conversions.csv, STEM_distributions.csv, STEM_fit.csv
+    bool svg = false;    // --svg: graph_post.svg, graph_pre_eq.svg, graph_pre_x.svg, graph_pre_y.svg
+    int threads = 0;     // --threads T: bootstrap worker threads; 0: the hardware concurrency
+};
+
 struct SimOptions {
-    int32_t nrep = 10;        // bootstrap replications (not read by the report run)
-    int32_t seed = 0;         // bootstrap seed (not read by the report run)
+    int32_t nrep = 0;         // --bootstrap N: bootstrap replications; 0: no bootstrap
+    int32_t seed = 0;         // --seed S: bootstrap seed
     int16_t smoothnum = 1;    // entries of smoothpara in use
     int16_t degreenum = 0;    // entries of degreepara in use
     int16_t newnum = 0;       // entries of newpara in use
@@ -18,10 +36,11 @@ struct SimOptions {
     std::array<int16_t, 64> degreepara{};
     std::array<int16_t, 64> newpara{};
     std::array<int16_t, 64> oldpara{};
-    int16_t smoothtype = 1;
+    int16_t smoothtype = 1;   // 1: the first S value may not exceed 1
     std::array<int16_t, 3> datacols{1, 2, 3};
     std::array<double, 3> scaleprop{1.0, 36.0, 1.0};
     bool scalegiven = false;  // a Scale line of the control file set scaleprop
+    OutputOptions outputs;    // --csv, --svg, --threads
 };
 
 }  // namespace moldanix

@@ -142,7 +142,7 @@ void RawToScaleConversion(int nNew, int nOld, std::span<const double> rawConv,
 double RoundToScale(double x, double scaleMin, double scaleMax, double scaleInc) {
     if (x >= scaleMax) return scaleMax;
     if (x <= scaleMin) return scaleMin;
-    const double q = std::trunc(x / scaleInc + 0.5) + 0.0;
+    const double q = std::floor(x / scaleInc + 0.5) + 0.0;
     return scaleInc * q;
 }
 

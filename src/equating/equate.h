@@ -36,8 +36,9 @@ void RawToScaleConversion(int nNew, int nOld, std::span<const double> rawConv,
                           std::span<const double> oldRtoS, double minRawOld, double maxRawOld,
                           double incRawOld, std::span<double> scaleConv);
 
-// x clamped to [scaleMin, scaleMax], else scaleInc * trunc(x / scaleInc + 0.5)
-// (RoundToScale) or scaleInc * trunc(x / scaleInc) (TruncateToScale). NaN stays NaN.
+// x clamped to [scaleMin, scaleMax], else scaleInc * floor(x / scaleInc + 0.5)
+// (RoundToScale: to the nearest multiple, a half up, below zero as well) or
+// scaleInc * trunc(x / scaleInc) (TruncateToScale: toward zero). NaN stays NaN.
 double RoundToScale(double x, double scaleMin, double scaleMax, double scaleInc);
 double TruncateToScale(double x, double scaleMin, double scaleMax, double scaleInc);
 

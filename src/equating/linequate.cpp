@@ -1,5 +1,6 @@
 #include "equating/linequate.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 
@@ -21,18 +22,19 @@ void CalcMoments(int nitems, std::span<const double> dist, double moments[2]) {
     moments[1] = std::sqrt(var);
 }
 
-int Limit(int n, std::size_t size) {
-    if (n > 0 && static_cast<std::size_t>(n) > size) return static_cast<int>(size);
-    return n;
-}
+bool Fits(int n, std::size_t size) { return !(n > 0 && static_cast<std::size_t>(n) > size); }
 
 }  // namespace
 
-int LinearEquate(int ntot1, int ntot2, std::span<const double> prop1, std::span<const double> prop2,
-                 int16_t fmean, std::span<double> fequate) {
-    // Counts are held to the arrays they index; a count below 1 adds nothing.
-    const int n1 = Limit(ntot1, prop1.size());
-    const int n2 = Limit(ntot2, prop2.size());
+EquateStatus LinearEquate(int ntot1, int ntot2, std::span<const double> prop1,
+                          std::span<const double> prop2, int16_t fmean, std::span<double> fequate) {
+    const bool fits = Fits(ntot1, prop1.size()) && Fits(ntot1, fequate.size()) &&
+                      Fits(ntot2, prop2.size());
+    assert(fits && "LinearEquate: a count larger than its array");
+    if (!fits) return EquateStatus::kInvalidArguments;
+    // A count below 1 adds nothing.
+    const int n1 = ntot1;
+    const int n2 = ntot2;
     double moments1[2] = {0.0, 0.0};
     double moments2[2] = {0.0, 0.0};
     CalcMoments(n1 > 0 ? n1 - 1 : -1, prop1, moments1);
@@ -42,9 +44,8 @@ int LinearEquate(int ntot1, int ntot2, std::span<const double> prop1, std::span<
     const double slope = (fmean != 0) ? 1.0 : moments2[1] / moments1[1];
     const double intercept = moments2[0] - slope * moments1[0];
 
-    const int nout = Limit(ntot1, fequate.size());
-    for (int i = 0; i < nout; ++i) fequate[static_cast<std::size_t>(i)] = intercept + slope * i;
-    return 1;
+    for (int i = 0; i < ntot1; ++i) fequate[static_cast<std::size_t>(i)] = intercept + slope * i;
+    return EquateStatus::kOk;
 }
 
 }  // namespace moldanix

@@ -1,33 +1,37 @@
 #include "equating/scale.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 
 #include "equating/equate.h"
 
 namespace moldanix {
 
-void EquatedScale(int ntot1, int ntot2, std::span<const double> scaleprop, int truncate,
-                  std::span<const double> requate, std::span<const double> scaleold,
-                  std::span<double> scalenew, std::span<double> rscalenew) {
-    if (scaleprop.size() < 3) return;
+EquateStatus EquatedScale(int ntot1, int ntot2, std::span<const double> scaleprop, int truncate,
+                          std::span<const double> requate, std::span<const double> scaleold,
+                          std::span<double> scalenew, std::span<double> rscalenew) {
+    const std::size_t limit = std::min({requate.size(), scalenew.size(), rscalenew.size()});
+    const bool fits = scaleprop.size() >= 3 &&
+                      !(ntot1 > 0 && static_cast<std::size_t>(ntot1) > limit) &&
+                      !(ntot2 > 0 && static_cast<std::size_t>(ntot2) > scaleold.size());
+    assert(fits && "EquatedScale: a count larger than its array");
+    if (!fits) return EquateStatus::kInvalidArguments;
     const double smin = scaleprop[0];
     const double smax = scaleprop[1];
     const double sinc = scaleprop[2];
 
-    if (ntot2 > 0 && static_cast<std::size_t>(ntot2) > scaleold.size())
-        ntot2 = static_cast<int>(scaleold.size());
     // The table's raw scores are 0..ntot2-1; the top one is formed in double so
     // that no count can overflow.
     const double maxraw = static_cast<double>(ntot2) - 1.0;
     RawToScaleConversion(ntot1, ntot2, requate, scaleold, 0.0, maxraw, 1.0, scalenew);
 
-    const std::size_t limit = std::min({requate.size(), scalenew.size(), rscalenew.size()});
-    const std::size_t n = ntot1 > 0 ? std::min(static_cast<std::size_t>(ntot1), limit) : 0;
+    const std::size_t n = ntot1 > 0 ? static_cast<std::size_t>(ntot1) : 0;
     for (std::size_t i = 0; i < n; ++i) {
         rscalenew[i] = (truncate == 0) ? RoundToScale(scalenew[i], smin, smax, sinc)
                                        : TruncateToScale(scalenew[i], smin, smax, sinc);
     }
+    return EquateStatus::kOk;
 }
 
 }  // namespace moldanix

@@ -13,22 +13,22 @@ std::string OutputStem(const std::string& outputFile) {
 std::string BootstrapCsvName(const std::string& stem) { return stem + "_bootstrap.csv"; }
 std::string BootstrapTxtName(const std::string& stem) { return stem + "_bootstrap.txt"; }
 
-OutputPaths MakeOutputPaths(const std::string& outputFile, const OutputOptions& options) {
+OutputPaths MakeOutputPaths(const std::string& outputFile, const SimOptions& options) {
     OutputPaths p;
     p.report = outputFile;
     const std::string stem = OutputStem(outputFile);
-    if (options.csv) {
+    if (options.outputs.csv) {
         p.csv_conversions = stem + "_conversions.csv";
         p.csv_distributions = stem + "_distributions.csv";
         p.csv_fit = stem + "_fit.csv";
     }
-    if (options.svg) {
+    if (options.outputs.svg) {
         p.svg_post = "graph_post.svg";
         p.svg_pre_eq = "graph_pre_eq.svg";
         p.svg_pre_x = "graph_pre_x.svg";
         p.svg_pre_y = "graph_pre_y.svg";
     }
-    if (options.bootstrap > 0) {
+    if (options.nrep > 0) {
         p.bootstrap_csv = BootstrapCsvName(stem);
         p.bootstrap_txt = BootstrapTxtName(stem);
     }

@@ -15,13 +15,8 @@
 
 namespace moldanix {
 
-// What the command line asked for beyond the report.
-struct OutputOptions {
-    bool csv = false;    // STEM_conversions.csv, STEM_distributions.csv, STEM_fit.csv
-    bool svg = false;    // graph_post.svg, graph_pre_eq.svg, graph_pre_x.svg, graph_pre_y.svg
-    int bootstrap = 0;   // replications; 0: no bootstrap
-    int threads = 0;     // worker threads; 0: the machine's hardware concurrency
-};
+// OutputOptions, what the command line asks for beside the report, is part
+// of the options record (control/SimOptions.h).
 
 // The path prefix of the machine-readable files: the report file's folder
 // and name stem ("out/report.txt" gives "out/report"), or "moldanix" in the
@@ -54,7 +49,7 @@ struct OutputPaths {
 };
 
 // The names of one run's files from the report's name and the options.
-OutputPaths MakeOutputPaths(const std::string& outputFile, const OutputOptions& options);
+OutputPaths MakeOutputPaths(const std::string& outputFile, const SimOptions& options);
 
 // The bootstrap files of a stem: STEM_bootstrap.csv and STEM_bootstrap.txt.
 std::string BootstrapCsvName(const std::string& stem);

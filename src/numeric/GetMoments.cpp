@@ -1,7 +1,10 @@
 #include "numeric/GetMoments.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace moldanix {
 
@@ -16,6 +19,17 @@ double IntPow(double base, int k) {
 
 void GetMoments(double length, std::span<const double> score, std::span<const double> prop,
                 int num_moment, std::span<double> moment) {
+    const double limit = static_cast<double>(std::min(score.size(), prop.size()));
+    const bool fits = !(length > limit) &&
+                      moment.size() > static_cast<std::size_t>(std::max(num_moment, 2));
+    assert(fits && "GetMoments: a length or count beyond its arrays");
+    if (!fits) {
+        const std::size_t last = static_cast<std::size_t>(std::max(num_moment, 2));
+        for (std::size_t k = 1; k < moment.size() && k <= last; ++k) {
+            moment[k] = std::numeric_limits<double>::quiet_NaN();
+        }
+        return;
+    }
     double ex = 0.0;
     double ex2 = 0.0;
     for (std::size_t i = 0; static_cast<double>(i) < length; ++i) {

@@ -1,10 +1,20 @@
-// Offset-indexed vectors of doubles and the fatal allocation-error path.
+// Offset-indexed vectors of doubles and the run-time error of the numerics.
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace moldanix {
+
+// A fault inside a numerical routine that no caller can repair on the spot
+// (an index outside a vector, a range that cannot exist). Routines throw it
+// instead of ending the process; the program's error boundary reports it.
+class NumericError : public std::runtime_error {
+public:
+    explicit NumericError(const std::string& what) : std::runtime_error(what) {}
+};
 
 // A vector of doubles whose valid indices run from nl to nh (nl may be
 // negative). It owns its storage; the elements start at 0.0. The lower bound
@@ -12,6 +22,8 @@ namespace moldanix {
 class DVector {
 public:
     DVector() = default;
+    // Throws std::bad_alloc when the storage cannot be had and NumericError
+    // when nh < nl - 1.
     DVector(int nl, int nh);
 
     double& operator[](int i) { return data_[index(i)]; }
@@ -31,8 +43,8 @@ public:
     void release() { std::vector<double>().swap(data_); }
 
 private:
-    // Checked on every access: an index outside the range ends the process
-    // through nrerror rather than touching memory nothing owns.
+    // Checked on every access: an index outside the range throws NumericError
+    // rather than touching memory nothing owns.
     std::size_t index(int i) const {
         const long long k = static_cast<long long>(i) - nl_;
         if (k < 0 || static_cast<unsigned long long>(k) >= data_.size()) out_of_range();
@@ -43,12 +55,11 @@ private:
     int nl_ = 0;
 };
 
-// Writes the three-line fatal message to standard error and ends the process
-// with exit status 1. Never returns.
+// Throws NumericError with error_text. Never returns.
 [[noreturn]] void nrerror(const char* error_text);
 
-// A new vector over [nl, nh]. An allocation failure, or nh < nl - 1, ends the
-// process through nrerror("allocation failure in dvector()").
+// A new vector over [nl, nh]. Throws std::bad_alloc when its storage cannot
+// be had, and NumericError("invalid range in dvector()") when nh < nl - 1.
 DVector dvector(int nl, int nh);
 
 // Releases the vector's storage early; nl and nh are kept for the familiar

@@ -1,14 +1,16 @@
 #include "run/Analysis.h"
 
+#include <new>
 #include <span>
+#include <stdexcept>
+#include <string>
 
-#include "numeric/GetMoments.h"
 #include "equating/epequate.h"
 #include "equating/linequate.h"
 #include "equating/scale.h"
+#include "numeric/GetMoments.h"
 #include "postsmoothing/EquateSpline2.h"
-#include "presmoothing/beta4/BetaCBinomial.h"
-#include "presmoothing/loglinear/UnivPolyLL.h"
+#include "presmoothing/loglinear/MLLogLin.h"
 
 namespace moldanix {
 
@@ -16,22 +18,65 @@ namespace {
 
 using Vec = std::vector<double>;
 
+// A method's refusal of the run's own arguments is a fault of the run.
+[[noreturn]] void RunFault(const char* method) {
+    throw std::logic_error(std::string(method) + " refused the arguments of the run");
+}
+
+void Require(EquateStatus status, const char* method) {
+    if (status == EquateStatus::kNoMemory) throw std::bad_alloc();
+    if (status != EquateStatus::kOk) RunFault(method);
+}
+
+void Require(SplineStatus status, const char* method) {
+    if (status != SplineStatus::kOk) RunFault(method);
+}
+
 // Converts every raw row of `cols` from `first` on to the scale.
 void ScaleRows(const RunData& run, ColumnSet* cols, std::size_t first) {
     const auto m = static_cast<std::size_t>(run.mtot);
     cols->scale.assign(cols->raw.size(), Vec(m, 0.0));
     cols->rscale.assign(cols->raw.size(), Vec(m, 0.0));
     for (std::size_t k = first; k < cols->raw.size(); ++k) {
-        EquatedScale(run.ncat1, run.ncat2, run.scaleprop, 0, cols->raw[k], run.oldscale,
-                     cols->scale[k], cols->rscale[k]);
+        Require(EquatedScale(run.ncat1, run.ncat2, run.scaleprop, 0, cols->raw[k], run.oldscale,
+                             cols->scale[k], cols->rscale[k]),
+                "EquatedScale");
     }
 }
 
 // Equipercentile equivalents under two (smoothed) distributions.
 Vec Equate(const RunData& run, const Vec& dist1, const Vec& dist2) {
     Vec r(static_cast<std::size_t>(run.mtot), 0.0);
-    RawEquate(run.ncat1, run.ncat2, dist1, dist2, r);
+    Require(RawEquate(run.ncat1, run.ncat2, dist1, dist2, r), "RawEquate");
     return r;
+}
+
+void WarnAboutFits(const FormFits& fits, const char* form, Diagnostics* diag) {
+    if (diag == nullptr) return;
+    const BetaStatus beta = fits.beta_status.status;
+    if (beta == BetaStatus::kUniformStandIn || beta == BetaStatus::kNoTotal) {
+        diag->Warning("", 0,
+                      std::string("the Beta4 fit of ") + form +
+                          " could not be formed; the uniform distribution stands in");
+    }
+    for (std::size_t k = 0; k < fits.loglin_status.size(); ++k) {
+        const std::string fit =
+            "the log-linear fit of degree " + std::to_string(k + 1) + " of " + form;
+        switch (fits.loglin_status[k].status) {
+            case LogLinStatus::kNotConverged:
+                diag->Warning("", 0,
+                              fit + " did not converge in " +
+                                  std::to_string(kLogLinMaxIterations) +
+                                  " iterations; its last iterate is reported");
+                break;
+            case LogLinStatus::kFailed:
+                diag->Warning("", 0,
+                              fit + " broke down (a singular or negative fit); "
+                                    "its numbers are not a fit");
+                break;
+            default: break;
+        }
+    }
 }
 
 void FitForm(const RunData& run, int ncat, double psamp, long ssamp, const Vec& freq,
@@ -48,7 +93,10 @@ void FitForm(const RunData& run, int ncat, double psamp, long ssamp, const Vec& 
     double obs[5] = {0, 0, 0, 0, 0};
     GetMoments(ncat, run.scores, sprop, 4, obs);
     for (int j = 0; j < 4; ++j) beta.rmoments[j] = obs[j + 1];
-    Beta4Smooth(std::span<const double>(freq.data(), static_cast<std::size_t>(ncat)), &beta);
+    fits->beta_status =
+        Beta4Smooth(std::span<const double>(freq.data(), static_cast<std::size_t>(ncat)), &beta);
+    if (fits->beta_status.status == BetaStatus::kNoMemory) throw std::bad_alloc();
+    if (fits->beta_status.status == BetaStatus::kInvalidArguments) RunFault("Beta4Smooth");
     for (int j = 0; j < 4; ++j) {
         fits->beta_fmoments[j] = beta.fmoments[j];
         fits->beta_para[j] = beta.beta[j];
@@ -64,18 +112,22 @@ void FitForm(const RunData& run, int ncat, double psamp, long ssamp, const Vec& 
     const int degreenum = run.degreenum;
     fits->deviance.assign(static_cast<std::size_t>(degreenum), 0.0);
     fits->loglin.assign(static_cast<std::size_t>(degreenum), Vec(m, 0.0));
+    fits->loglin_status.assign(static_cast<std::size_t>(degreenum), LogLinResult{});
     Vec fitcounts(m, 0.0);
     Vec para(static_cast<std::size_t>(degreenum) + 1, 0.0);
     const auto n = static_cast<std::size_t>(ncat);
     for (int d = degreenum; d >= 1; --d) {
         double deviance = 0.0;
-        UnivPolyLL(ncat, static_cast<int16_t>(d), run.scores, raw, fitcounts,
-                                  &deviance, para);
+        const LogLinResult result =
+            UnivPolyLL(ncat, static_cast<int16_t>(d), run.scores, raw, fitcounts, &deviance, para);
+        if (result.status == LogLinStatus::kNoMemory) throw std::bad_alloc();
+        if (result.status == LogLinStatus::kInvalidArguments) RunFault("UnivPolyLL");
         double sum_fit = 0.0;
         for (std::size_t i = 0; i < n; ++i) sum_fit += fitcounts[i];
         Vec& row = fits->loglin[static_cast<std::size_t>(d - 1)];
         for (std::size_t i = 0; i < n; ++i) row[i] = fitcounts[i] / sum_fit;
         fits->deviance[static_cast<std::size_t>(d - 1)] = deviance;
+        fits->loglin_status[static_cast<std::size_t>(d - 1)] = result;
     }
 }
 
@@ -84,28 +136,37 @@ void FitForm(const RunData& run, int ncat, double psamp, long ssamp, const Vec& 
 void ComputePostsmoothing(const RunData& run, AnalysisResults* out) {
     const auto m = static_cast<std::size_t>(run.mtot);
     const int smoothnum = run.smoothnum();
+    const double nsamp1 = static_cast<double>(run.ssamp1);
+    const double nsamp2 = static_cast<double>(run.ssamp2);
     out->seX.assign(m, 0.0);
+    Require(UnsmoothedStandardErrors(run.ncat1 - 1, run.ncat2 - 1, nsamp1, nsamp2, run.sprop1,
+                                     run.sprop2, run.smoothlimit, out->seX),
+            "EquateSpline2");
     ColumnSet& post = out->post;
     post.raw.assign(static_cast<std::size_t>(smoothnum) + 2, Vec(m, 0.0));
     post.raw[0] = Equate(run, run.sprop1, run.sprop2);
+    Vec se(m, 0.0);  // the same standard errors again, not needed here
     for (int k = 1; k <= smoothnum; ++k) {
         Vec& row = post.raw[static_cast<std::size_t>(k)];
         std::span<double> eqv[1] = {std::span<double>(row)};
         const double s[1] = {run.smooth_para[static_cast<std::size_t>(k - 1)]};
-        EquateSpline2(0, run.ncat1 - 1, 0, run.ncat2 - 1, static_cast<double>(run.ssamp1),
-                      static_cast<double>(run.ssamp2), run.sprop1, run.sprop2, eqv, s, 1,
-                      run.smoothlimit, out->seX);
+        Require(EquateSpline2(0, run.ncat1 - 1, 0, run.ncat2 - 1, nsamp1, nsamp2, run.sprop1,
+                              run.sprop2, eqv, s, 1, run.smoothlimit, se),
+                "EquateSpline2");
     }
-    LinearEquate(run.ncat1, run.ncat2, run.sprop1, run.sprop2, 0,
-                 post.raw[static_cast<std::size_t>(smoothnum) + 1]);
+    Require(LinearEquate(run.ncat1, run.ncat2, run.sprop1, run.sprop2, 0,
+                         post.raw[static_cast<std::size_t>(smoothnum) + 1]),
+            "LinearEquate");
     ScaleRows(run, &post, 0);
 }
 
-void ComputePresmoothing(const RunData& run, AnalysisResults* out) {
+void ComputePresmoothing(const RunData& run, AnalysisResults* out, Diagnostics* diag) {
     const auto m = static_cast<std::size_t>(run.mtot);
     const auto degreenum = static_cast<std::size_t>(run.degreenum);
     FitForm(run, run.ncat2, run.psamp2, run.ssamp2, run.freq_pop2, run.sprop2, &out->fitsY);
     FitForm(run, run.ncat1, run.psamp1, run.ssamp1, run.freq_pop1, run.sprop1, &out->fitsX);
+    WarnAboutFits(out->fitsY, "Form Y", diag);
+    WarnAboutFits(out->fitsX, "Form X", diag);
 
     out->presmooth_x = out->fitsX.loglin;
     out->presmooth_x.push_back(out->fitsX.beta_density);
@@ -136,9 +197,9 @@ void ComputePresmoothing(const RunData& run, AnalysisResults* out) {
     pairs.rscale[0] = out->post.rscale[0];
 }
 
-void ComputeAnalysis(const RunData& run, AnalysisResults* out) {
+void ComputeAnalysis(const RunData& run, AnalysisResults* out, Diagnostics* diag) {
     ComputePostsmoothing(run, out);
-    ComputePresmoothing(run, out);
+    ComputePresmoothing(run, out, diag);
     ComputeSummaryStatistics(run, out);
 }
 

@@ -4,8 +4,11 @@
 #include <array>
 #include <vector>
 
+#include "presmoothing/beta4/BetaCBinomial.h"
+#include "presmoothing/loglinear/UnivPolyLL.h"
 #include "run/Moments.h"
 #include "run/RunSetup.h"
+#include "text/Diagnostics.h"
 
 namespace moldanix {
 
@@ -27,10 +30,15 @@ struct FormFits {
     long beta_num_items = 0;
     std::array<double, 4> beta_para{};
     std::vector<double> beta_density;  // mtot entries, proportions
-    // Log-linear fit of degree d at index d - 1: deviance and the fitted
-    // distribution as proportions (mtot entries).
+    // How the Beta4 fit ended: fitted, or the uniform distribution standing
+    // in (with the fit code of the parameter step either way).
+    BetaResult beta_status;
+    // Log-linear fit of degree d at index d - 1: deviance, the fitted
+    // distribution as proportions (mtot entries), and how the fit ended
+    // (converged, saturated, not converged, failed) with its iterations.
     std::vector<double> deviance;
     std::vector<std::vector<double>> loglin;
+    std::vector<LogLinResult> loglin_status;
 };
 
 struct AnalysisResults {
@@ -48,15 +56,25 @@ struct AnalysisResults {
     SummaryStatistics summary;
 };
 
-// Computes the postsmoothing results only (unsmoothed, each S, linear, and
-// the standard errors), with their scale conversions.
+// Failures. A fit that ends short of a fit (a Beta4 density that cannot be
+// formed, a log-linear fit that did not converge or broke down) keeps its
+// numbers, records its status in the results and, when `diag` is not null,
+// adds a warning that names the form and the fit. Memory that cannot be had
+// throws std::bad_alloc; a method that refuses the arguments the run gives it
+// (a fault of the run) throws std::logic_error. Both are for the program's
+// error boundary. The bootstrap passes no diagnostics: its replications
+// carry their statuses in their results only.
+
+// Computes the postsmoothing results only (the standard errors of the
+// unsmoothed equivalents, unsmoothed, each S, linear), with their scale
+// conversions. The standard errors do not depend on the S values.
 void ComputePostsmoothing(const RunData& run, AnalysisResults* out);
 
-// Computes the presmoothing fits and the equating through them, and the
-// paired degrees. Needs ComputePostsmoothing's row 0.
-void ComputePresmoothing(const RunData& run, AnalysisResults* out);
+// Computes the presmoothing fits (Form Y, then Form X) and the equating
+// through them, and the paired degrees. Needs ComputePostsmoothing's row 0.
+void ComputePresmoothing(const RunData& run, AnalysisResults* out, Diagnostics* diag = nullptr);
 
 // Both of the above.
-void ComputeAnalysis(const RunData& run, AnalysisResults* out);
+void ComputeAnalysis(const RunData& run, AnalysisResults* out, Diagnostics* diag = nullptr);
 
 }  // namespace moldanix

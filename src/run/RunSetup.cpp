@@ -2,13 +2,44 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 
+#include "postsmoothing/EquateSpline2.h"
 #include "scoredata/read_dist.h"
 
 namespace moldanix {
 
 namespace {
+
 long TruncToLong(double v) { return static_cast<long>(std::trunc(v)); }
+
+// printf into a string of any length.
+[[gnu::format(printf, 1, 0)]] std::string VFormat(const char* format, std::va_list args) {
+    std::va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+[[gnu::format(printf, 1, 2)]] std::string Format(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::string text = VFormat(format, args);
+    va_end(args);
+    return text;
+}
+
+[[gnu::format(printf, 2, 3)]] OptionProblem Problem(int16_t code, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    OptionProblem p{code, VFormat(format, args)};
+    va_end(args);
+    return p;
+}
+
 }  // namespace
 
 void DeriveDistributions(RunData* run) {
@@ -33,63 +64,74 @@ void DeriveDistributions(RunData* run) {
     }
 }
 
-int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::FILE* console,
-                 RunData* run, Diagnostics* diag) {
-    run->scaleprop = options.scaleprop;
-    run->smoothlimit = options.smoothlimit + 1e-09;
+std::optional<OptionProblem> CheckOptions(const SimOptions& options, OptionChecks checks) {
+    if (checks == OptionChecks::kProgram && options.smoothtype == 1 &&
+        options.smoothpara[0] > 1.0) {
+        return Problem(0, "Invalid parameter for smoothing.\n");
+    }
     const int smoothnum = options.smoothnum;
     const int newnum = options.newnum;
     const int oldnum = options.oldnum;
     if (smoothnum > kMaxSmoothParams) {
-        std::fprintf(console, "\n\a ERROR-->too many postsmooth parameters, %d (Maximum is %d)\n",
-                     smoothnum, kMaxSmoothParams);
-        return 20;
+        return Problem(20, "\n\a ERROR-->too many postsmooth parameters, %d (Maximum is %d)\n",
+                      smoothnum, kMaxSmoothParams);
     }
     if (newnum > kMaxDegrees) {
-        std::fprintf(console, "\n\a ERROR-->too many New Form parameters, %d (Maximum is %d)\n",
-                     newnum, kMaxDegrees);
-        return 21;
+        return Problem(21, "\n\a ERROR-->too many New Form parameters, %d (Maximum is %d)\n", newnum,
+                      kMaxDegrees);
     }
     if (oldnum > kMaxDegrees) {
-        std::fprintf(console, "\n\a ERROR-->too many Old Form parameters, %d (Maximum is %d)\n",
-                     oldnum, kMaxDegrees);
-        return 22;
+        return Problem(22, "\n\a ERROR-->too many Old Form parameters, %d (Maximum is %d)\n", oldnum,
+                      kMaxDegrees);
     }
-    run->smooth_para.assign(options.smoothpara.begin(),
-                            options.smoothpara.begin() + std::max(smoothnum, 0));
-    std::vector<int> newpara(options.newpara.begin(), options.newpara.begin() + std::max(newnum, 0));
-    std::vector<int> oldpara(options.oldpara.begin(), options.oldpara.begin() + std::max(oldnum, 0));
-
+    const auto first = [](const auto& list, int count) {
+        return std::vector<int>(list.begin(), list.begin() + std::max(count, 0));
+    };
+    const std::vector<int> newpara = first(options.newpara, newnum);
+    const std::vector<int> oldpara = first(options.oldpara, oldnum);
     int degreenum = 0;
     for (int d : newpara) degreenum = std::max(degreenum, d);
     for (int d : oldpara) degreenum = std::max(degreenum, d);
     if (degreenum > kMaxDegree) {
-        std::fprintf(console,
-                     "\n\a ERROR-->presmoothing parameter is too large, %d (Maximum is %d)\n",
-                     degreenum, kMaxDegree);
-        return 23;
+        return Problem(23, "\n\a ERROR-->presmoothing parameter is too large, %d (Maximum is %d)\n",
+                      degreenum, kMaxDegree);
     }
-    run->degreenum = degreenum;
-
     // A pair list needs both lists; every degree names a fitted row.
     if (newpara.empty() != oldpara.empty()) {
-        std::fprintf(console, "\n\a ERROR-->New Form and Old Form parameters must be given together\n");
-        return 24;
+        return Problem(24, "\n\a ERROR-->New Form and Old Form parameters must be given together\n");
     }
     if (!newpara.empty()) {
         const int smallest = std::min(*std::min_element(newpara.begin(), newpara.end()),
                                       *std::min_element(oldpara.begin(), oldpara.end()));
         if (smallest < 1) {
-            std::fprintf(console, "\n\a ERROR-->presmoothing parameter is too small, %d (Minimum is %d)\n",
-                         smallest, 1);
-            return 25;
+            return Problem(25, "\n\a ERROR-->presmoothing parameter is too small, %d (Minimum is %d)\n",
+                          smallest, 1);
         }
     }
-    if (!(run->scaleprop[2] > 0.0)) {
-        std::fprintf(console, "\n\a ERROR-->scale increment must be positive, %-.2lf\n",
-                     run->scaleprop[2]);
-        return 26;
+    if (!(options.scaleprop[2] > 0.0)) {
+        return Problem(26, "\n\a ERROR-->scale increment must be positive, %-.2lf\n",
+                      options.scaleprop[2]);
     }
+    return std::nullopt;
+}
+
+int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::FILE* console,
+                 RunData* run, Diagnostics* diag) {
+    if (const auto problem = CheckOptions(options, OptionChecks::kRun)) {
+        std::fputs(problem->message.c_str(), console);
+        return problem->code;
+    }
+    run->scaleprop = options.scaleprop;
+    run->smoothlimit = options.smoothlimit + kLimitOffset;
+    run->smooth_para.assign(options.smoothpara.begin(),
+                            options.smoothpara.begin() + std::max<int>(options.smoothnum, 0));
+    std::vector<int> newpara(options.newpara.begin(),
+                             options.newpara.begin() + std::max<int>(options.newnum, 0));
+    std::vector<int> oldpara(options.oldpara.begin(),
+                             options.oldpara.begin() + std::max<int>(options.oldnum, 0));
+    run->degreenum = 0;
+    for (int d : newpara) run->degreenum = std::max(run->degreenum, d);
+    for (int d : oldpara) run->degreenum = std::max(run->degreenum, d);
 
     // Pair filling: the shorter list is extended with its own last degree.
     const std::size_t npairs = std::max(newpara.size(), oldpara.size());
@@ -141,6 +183,24 @@ int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::F
     }
     CheckScoreData(data, ncat1, ncat2, run->cols, run->scaleprop, options.scalegiven, inputFile, diag);
     DeriveDistributions(run);
+    // The standard errors, the postsmoothing and the log-linear fits work on
+    // counts: the proportions times the rounded sample size. A total below
+    // 0.5 leaves them no counts at all; the run goes on, and says so.
+    if (diag != nullptr) {
+        const struct {
+            const char* form;
+            double total;
+            long rounded;
+        } forms[] = {{"Form X", run->psamp1, run->ssamp1}, {"Form Y", run->psamp2, run->ssamp2}};
+        for (const auto& f : forms) {
+            if (f.rounded != 0) continue;
+            diag->Warning(inputFile, 0,
+                          Format("the frequencies of %s add up to %g, a sample size that rounds "
+                                 "to 0: its standard errors, the postsmoothing and its log-linear "
+                                 "fits have no counts to work on and show no result of the data",
+                                 f.form, f.total));
+        }
+    }
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ inline constexpr int kMaxRecords = 32767;
 struct RunData {
     std::array<double, 3> scaleprop{};
     std::vector<double> smooth_para;  // the S values, in control-file order
-    double smoothlimit = 0.0;         // the option value plus 1e-09
+    double smoothlimit = 0.0;         // the option value plus kLimitOffset
     int degreenum = 0;                // highest degree named, 0 when none
     std::vector<int> newpara;         // npairs entries after pair filling
     std::vector<int> oldpara;
@@ -43,7 +44,28 @@ struct RunData {
     int npairs() const { return static_cast<int>(newpara.size()); }
 };
 
-// Checks the options, reads the data file and derives the run data. Prints
+// A reason why the options cannot be run, with its console message.
+struct OptionProblem {
+    // The run's code (20 to 26), printed after the message as the code of
+    // the simulation stage; 0 for the program entry's check of the first S
+    // value, which ends the run after its message with no code.
+    int16_t code = 0;
+    std::string message;  // exactly as printed on the console
+};
+
+// Which checks CheckOptions makes.
+enum class OptionChecks {
+    kProgram,  // all of them: the program entry's check of the first S value, then the run's
+    kRun,      // the run's only (codes 20 to 26), for a caller that starts the run itself
+};
+
+// The one place where the options are checked: returns the first problem, in
+// the order the program meets them, or nothing when the options can be run.
+// The command-line values are checked as they are parsed.
+std::optional<OptionProblem> CheckOptions(const SimOptions& options,
+                                          OptionChecks checks = OptionChecks::kProgram);
+
+// Checks the options (the run's checks), reads the data file and derives the run data. Prints
 // the message of a failure to `console` and returns its code; 0 on success.
 // Diagnostics about the data file go to `diag` when it is not null.
 int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::FILE* console,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DoSimulation.h"
 #include "support/OutputFixtures.h"
 
 namespace moldanix {
@@ -50,6 +51,20 @@ TEST(ParseCommandLine, OptionsAnywhereAndTheFirstOtherArgumentNamesTheControlFil
         {{""}, A::kRun, "", false, false, 0, 0, 0},
         {{"a.ctl", "--version"}, A::kVersion, "a.ctl", false, false, 0, 0, 0},
         {{"--version", "--help"}, A::kHelp, "<none>", false, false, 0, 0, 0},
+        // --name=VALUE as well as --name VALUE, mixed and repeated.
+        {{"--bootstrap=200", "--seed=-5", "a.ctl", "--threads=8"},
+         A::kRun, "a.ctl", false, false, 200, 8, -5},
+        {{"--seed=3", "--seed", "4", "--threads", "2", "--threads=6"},
+         A::kRun, "<none>", false, false, 0, 6, 4},
+        // The value of --name=VALUE is everything after the first '=': a
+        // next argument stays a name.
+        {{"--bootstrap=20", "20"}, A::kRun, "20", false, false, 20, 0, 0},
+        // Short forms of --help and --version; other single-dash arguments
+        // are still names.
+        {{"-h"}, A::kHelp, "<none>", false, false, 0, 0, 0},
+        {{"-V", "a.ctl"}, A::kVersion, "a.ctl", false, false, 0, 0, 0},
+        {{"-V", "-h"}, A::kHelp, "<none>", false, false, 0, 0, 0},
+        {{"-v", "-H"}, A::kRun, "-v", false, false, 0, 0, 0},
     };
     for (const Parsed& c : cases) {
         std::string joined;
@@ -62,7 +77,7 @@ TEST(ParseCommandLine, OptionsAnywhereAndTheFirstOtherArgumentNamesTheControlFil
         EXPECT_EQ(cl.has_cfile ? cl.cfile : "<none>", c.cfile);
         EXPECT_EQ(cl.outputs.csv, c.csv);
         EXPECT_EQ(cl.outputs.svg, c.svg);
-        EXPECT_EQ(cl.outputs.bootstrap, c.bootstrap);
+        EXPECT_EQ(cl.nrep, c.bootstrap);
         EXPECT_EQ(cl.outputs.threads, c.threads);
         EXPECT_EQ(cl.seed, c.seed);
     }
@@ -77,7 +92,13 @@ TEST(ProgramMain, BadCommandLinesFailWithOneLineAndReadNothing) {
         std::string message;
     } cases[] = {
         {{"--frob"}, "moldanix: unknown option \"--frob\"" + see},
-        {{"run.ctl", "--csv=yes"}, "moldanix: unknown option \"--csv=yes\"" + see},
+        {{"run.ctl", "--csv=yes"}, "moldanix: option --csv takes no value, not \"--csv=yes\"" + see},
+        {{"--help="}, "moldanix: option --help takes no value, not \"--help=\"" + see},
+        {{"--frob=1"}, "moldanix: unknown option \"--frob\"" + see},
+        {{"--seed=x", "--csv"},
+         "moldanix: --seed takes a whole number from -2147483648 to 2147483647, not \"x\"\n"},
+        {{"--bootstrap="}, "moldanix: --bootstrap takes a whole number from 2 to 100000, not \"\"\n"},
+        {{"--threads=2=3"}, "moldanix: --threads takes a whole number from 1 to 1024, not \"2=3\"\n"},
         {{"--"}, "moldanix: unknown option \"--\"" + see},
         {{"--help", "--frob"}, "moldanix: unknown option \"--frob\"" + see},
         {{"run.ctl", "--seed"}, "moldanix: option --seed needs a value" + see},
@@ -123,10 +144,12 @@ TEST(ProgramMain, HelpListsEveryOption) {
     RunDir dir(kShortX);
     const auto r = dir.Run({"run.ctl", "--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option :
-         {"--csv", "--svg", "--bootstrap N", "--seed S", "--threads T", "--help", "--version"}) {
+    for (const char* option : {"--csv", "--svg", "--bootstrap N", "--seed S", "--threads T",
+                               "-h, --help", "-V, --version"}) {
         EXPECT_NE(r.console.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }
+    EXPECT_NE(r.console.find("(--seed=7)"), std::string::npos);
+    EXPECT_EQ(dir.Run({"-h"}).console, r.console);
     EXPECT_EQ(r.console.find("control file you entered"), std::string::npos);
     EXPECT_FALSE(dir.Exists("out/rep.txt"));
 }
@@ -151,6 +174,44 @@ TEST(ProgramMain, OptionsLeaveTheReportAndGraphProgramsByteIdentical) {
         EXPECT_FALSE(plain.Exists(name)) << name;
         EXPECT_TRUE(with.Exists(name)) << name;
     }
+}
+
+// The bootstrap count and seed live in the options record only: given on
+// the command line in either form, or set by a direct caller, they are what
+// the bootstrap files say; another seed gives other standard errors.
+TEST(ProgramMain, BootstrapCountAndSeedReachTheBootstrapFiles) {
+    const auto head = [](const std::string& txt) { return txt.substr(0, txt.find("Threads:")); };
+    RunDir a(kShortX), b(kShortX), c(kShortX);
+    ASSERT_EQ(a.Run({"--bootstrap", "3", "--seed", "11", "--threads", "1", "run.ctl"}).status, 0);
+    ASSERT_EQ(b.Run({"--bootstrap=3", "--seed=11", "--threads=1", "run.ctl"}).status, 0);
+    ASSERT_EQ(c.Run({"--bootstrap=3", "--seed=12", "--threads=1", "run.ctl"}).status, 0);
+    const std::string txt = a.Read("out/rep_bootstrap.txt");
+    EXPECT_EQ(head(txt), "Bootstrap Standard Errors.\nReplications: 3\nSeed: 11\n");
+    EXPECT_EQ(b.Read("out/rep_bootstrap.txt"), txt);
+    EXPECT_EQ(b.Read("out/rep_bootstrap.csv"), a.Read("out/rep_bootstrap.csv"));
+    EXPECT_EQ(head(c.Read("out/rep_bootstrap.txt")), "Bootstrap Standard Errors.\nReplications: 3\nSeed: 12\n");
+    EXPECT_NE(c.Read("out/rep_bootstrap.csv"), a.Read("out/rep_bootstrap.csv"));
+
+    // A direct call: the record's count and seed.
+    RunDir d(kShortX);
+    SimOptions o;
+    o.nrep = 3;
+    o.seed = 11;
+    o.outputs.threads = 1;
+    o.smoothnum = 2;
+    o.smoothpara[0] = 0.1;
+    o.smoothpara[1] = 0.5;
+    o.newnum = 2;
+    o.newpara[0] = 2;
+    o.newpara[1] = 3;
+    o.oldnum = 1;
+    o.oldpara[0] = 3;
+    {
+        testing::ScopedChdir cwd(d.path());
+        testing::CaptureFile console;
+        ASSERT_EQ(DoSimulation(o, "data.txt", "out/rep.txt", console.get()), 0) << console.Contents();
+    }
+    EXPECT_EQ(d.Read("out/rep_bootstrap.txt"), txt);
 }
 
 }  // namespace

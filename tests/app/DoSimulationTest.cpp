@@ -71,7 +71,7 @@ TEST(DoSimulation, MissingTemplatesStillGiveCompleteGraphFiles) {
     const std::string data = dir.Write("data.txt", kData);
     CaptureFile console;
     Diagnostics diag;
-    ASSERT_EQ(DoSimulation(Options(), data, "report.txt", console.get(), OutputOptions{}, &diag), 0);
+    ASSERT_EQ(DoSimulation(Options(), data, "report.txt", console.get(), &diag), 0);
     EXPECT_EQ(console.Contents(),
               "error in reading template"
               "error in reading template"
@@ -281,8 +281,8 @@ TEST(DoSimulation, EarlierReportIsIntactWhenWritingTheNewOneFails) {
     AnalysisResults results;
     ComputeAnalysis(run, &results);
     ShortReport files("report.txt", 500);
-    EXPECT_EQ(WriteRunOutputs(Options(), run, results, data, MakeOutputPaths("report.txt", OutputOptions{}),
-                              OutputOptions{}, console.get(), files, nullptr),
+    EXPECT_EQ(WriteRunOutputs(Options(), run, results, data, MakeOutputPaths("report.txt", Options()),
+                              console.get(), files, nullptr),
               28);
     EXPECT_EQ(ReadFile(dir.path() / "report.txt"), earlier);
     std::set<std::string> names;

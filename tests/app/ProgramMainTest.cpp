@@ -6,10 +6,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "numeric/nrutil.h"
 #include "support/TestSupport.h"
 
 namespace moldanix {
@@ -61,6 +66,25 @@ protected:
         CaptureFile err;
         RunOutcome r;
         r.status = ProgramMain(args, in.get(), out.get(), err.get());
+        r.console = out.Contents();
+        r.errors = err.Contents();
+        return r;
+    }
+
+    // ProgramMain with `run` in place of the analysis run (the control-file
+    // name it is also handed is not looked at here).
+    using Run5 = std::function<int16_t(const SimOptions&, const std::string&, const std::string&,
+                                       std::FILE*, Diagnostics*)>;
+    RunOutcome RunWith(const std::vector<std::string>& args, const Run5& run) {
+        InputStream in("");
+        CaptureFile out;
+        CaptureFile err;
+        RunOutcome r;
+        r.status = ProgramMain(args, in.get(), out.get(), err.get(),
+                               [&](const SimOptions& o, const std::string& i, const std::string& f,
+                                   std::FILE* c, Diagnostics* d, const std::string&) {
+                                   return run(o, i, f, c, d);
+                               });
         r.console = out.Contents();
         r.errors = err.Contents();
         return r;
@@ -197,6 +221,140 @@ TEST_F(ProgramMainTest, CompletedRunEndsWithTheClosingMessage) {
     std::stringstream text;
     text << report.rdbuf();
     EXPECT_EQ(text.str().rfind(kVersion, 0), 0u);
+}
+
+// The options of the command line and of the control file reach the run in
+// one record, whichever form the command line used.
+TEST_F(ProgramMainTest, EveryOptionReachesTheRunInOneRecord) {
+    Write("c.ctl", "Input d.txt\nOutput r.txt\nPost 0.1 0.3\nNew 2\nOld 3\n");
+    struct Case {
+        std::vector<std::string> args;
+        int nrep, seed, threads;
+        bool csv, svg;
+    };
+    const Case cases[] = {
+        {{"c.ctl"}, 0, 0, 0, false, false},
+        {{"--bootstrap", "30", "c.ctl", "--seed", "-9", "--threads", "3"}, 30, -9, 3, false, false},
+        {{"--bootstrap=30", "--seed=-9", "--threads=3", "c.ctl", "--csv"}, 30, -9, 3, true, false},
+        {{"--svg", "c.ctl", "--bootstrap=2", "--bootstrap", "7"}, 7, 0, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        std::optional<SimOptions> seen;
+        std::string files;
+        const RunOutcome r = RunWith(c.args, [&](const SimOptions& o, const std::string& in,
+                                                 const std::string& out, std::FILE*, Diagnostics*) {
+            seen = o;
+            files = in + "|" + out;
+            return int16_t{0};
+        });
+        ASSERT_EQ(r.status, 0) << r.console;
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(seen->nrep, c.nrep);
+        EXPECT_EQ(seen->seed, c.seed);
+        EXPECT_EQ(seen->outputs.threads, c.threads);
+        EXPECT_EQ(seen->outputs.csv, c.csv);
+        EXPECT_EQ(seen->outputs.svg, c.svg);
+        EXPECT_EQ(seen->smoothnum, 2);
+        EXPECT_EQ(seen->smoothpara[1], 0.3);
+        EXPECT_EQ(seen->newpara[0], 2);
+        EXPECT_EQ(seen->oldpara[0], 3);
+        EXPECT_EQ(files, "d.txt|r.txt");
+        EXPECT_EQ(r.errors, "");
+    }
+}
+
+TEST_F(ProgramMainTest, SeedOrThreadsWithoutBootstrapWarnAndTheRunGoesOn) {
+    Write("c.ctl", "Input d.txt\n");
+    const auto accept = [](const SimOptions&, const std::string&, const std::string&, std::FILE*,
+                           Diagnostics*) { return int16_t{0}; };
+    const struct {
+        std::vector<std::string> args;
+        std::string errors;
+    } cases[] = {
+        {{"c.ctl", "--seed", "0"}, "moldanix: warning: --seed has no effect without --bootstrap\n"},
+        {{"--threads=4", "c.ctl"}, "moldanix: warning: --threads has no effect without --bootstrap\n"},
+        {{"--seed=1", "--threads=4", "c.ctl"},
+         "moldanix: warning: --seed has no effect without --bootstrap\n"
+         "moldanix: warning: --threads has no effect without --bootstrap\n"},
+        {{"--seed=1", "--threads=4", "--bootstrap=5", "c.ctl"}, ""},
+    };
+    for (const auto& c : cases) {
+        const RunOutcome r = RunWith(c.args, accept);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.errors, c.errors);
+        EXPECT_EQ(r.console, Echo("c.ctl") +
+                                 "\nPlease close this window and see output file () for results.");
+    }
+}
+
+// Every option problem is found before the run starts, with the message and
+// code the run would give.
+TEST_F(ProgramMainTest, OptionProblemsStopTheProgramBeforeTheRun) {
+    std::string sixteen = "P";
+    for (int i = 0; i < 16; ++i) sixteen += " 0.1";
+    const struct {
+        std::string control;
+        std::string tail;
+    } cases[] = {
+        {sixteen + "\n", "\n\a ERROR-->too many postsmooth parameters, 16 (Maximum is 15)\n"
+                         "\n (code 20)(simulation)\n"},
+        {"P 2" + sixteen.substr(1) + "\n", "Invalid parameter for smoothing.\n"},
+        {"New 2\n", "\n\a ERROR-->New Form and Old Form parameters must be given together\n"
+                    "\n (code 24)(simulation)\n"},
+        {"Scale 1 36 -1\n", "\n\a ERROR-->scale increment must be positive, -1.00\n"
+                            "\n (code 26)(simulation)\n"},
+    };
+    for (const auto& c : cases) {
+        Write("c.ctl", c.control);
+        bool ran = false;
+        const RunOutcome r = RunWith({"c.ctl"}, [&](const SimOptions&, const std::string&,
+                                                    const std::string&, std::FILE*, Diagnostics*) {
+            ran = true;
+            return int16_t{0};
+        });
+        EXPECT_EQ(r.status, 1) << c.control;
+        EXPECT_FALSE(ran) << c.control;
+        EXPECT_EQ(r.console, Echo("c.ctl") + c.tail) << c.control;
+    }
+}
+
+// The one error boundary: whatever the run throws ends the program with exit
+// status 1 and a message, never a crash or a silent success.
+TEST_F(ProgramMainTest, AThrownFaultInsideTheRunEndsTheProgramWithStatus1) {
+    Write("c.ctl", "Input d.txt\n");
+    const auto throwing = [](auto make) {
+        return [make](const SimOptions&, const std::string&, const std::string&, std::FILE* console,
+                      Diagnostics*) -> int16_t {
+            std::fputs("half a report", console);
+            make();
+            return 0;
+        };
+    };
+    const RunOutcome memory = RunWith({"c.ctl"}, throwing([] { throw std::bad_alloc(); }));
+    EXPECT_EQ(memory.status, 1);
+    EXPECT_EQ(memory.console, Echo("c.ctl") + "half a report"
+                                              "\n \a ERROR-->Allocating memory failed"
+                                              "\n (code 5)(simulation)\n");
+    EXPECT_EQ(memory.errors, "");
+
+    // A real fault of a numerical routine: an index outside a vector.
+    const RunOutcome index = RunWith({"c.ctl"}, throwing([] {
+        DVector v = dvector(0, 2);
+        v[3] = 1.0;
+    }));
+    EXPECT_EQ(index.status, 1);
+    EXPECT_EQ(index.console, Echo("c.ctl") + "half a report");
+    EXPECT_EQ(index.errors,
+              "moldanix: internal error: index out of range in dvector; the run was stopped\n");
+
+    const RunOutcome logic =
+        RunWith({"c.ctl"}, throwing([] { throw std::logic_error("RawEquate refused"); }));
+    EXPECT_EQ(logic.status, 1);
+    EXPECT_EQ(logic.errors, "moldanix: internal error: RawEquate refused; the run was stopped\n");
+
+    const RunOutcome other = RunWith({"c.ctl"}, throwing([] { throw 42; }));
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.errors, "moldanix: internal error: an unknown fault; the run was stopped\n");
 }
 
 }  // namespace

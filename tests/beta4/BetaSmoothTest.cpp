@@ -25,7 +25,7 @@ constexpr double kMomentTol = 1e-8;
 struct Fit {
     BetaCBinoDist rec;
     Vec density;
-    int16_t status = 99;
+    BetaResult status;
 };
 
 Fit Smooth(const Vec& freq, long n, int twoParameter = 0, double lordk = 0.0) {
@@ -83,7 +83,8 @@ TEST(Beta4Smooth, RecoversGeneratingParametersOfCompoundBinomial) {
     for (const Beta4& p : {Beta4{2.5, 3.5, 0.1, 0.85}, Beta4{4.5, 1.5, 0.05, 0.7}}) {
         const Vec prob = beta4ref::CompoundBinomial(40, p);
         const Fit f = Smooth(Scaled(prob, 2000.0), 40);
-        ASSERT_EQ(f.status, 0);
+        ASSERT_EQ(f.status.status, BetaStatus::kFitted);
+    EXPECT_EQ(f.status.momentsfit, f.rec.momentsfit);
         EXPECT_EQ(f.rec.momentsfit, 4);
         EXPECT_NEAR(f.rec.beta[0], p.alpha, kParaTol * p.alpha);
         EXPECT_NEAR(f.rec.beta[1], p.beta, kParaTol * p.beta);
@@ -102,7 +103,8 @@ TEST(Beta4Smooth, RecoversGeneratingParametersOfCompoundBinomial) {
 TEST(BetaSmooth, TwoParameterModeRecoversBetaBinomial) {
     const Vec prob = beta4ref::BetaBinomial(40, 2.3, 4.1);
     const Fit f = Smooth(Scaled(prob, 1000.0), 40, 1);
-    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.status.status, BetaStatus::kFitted);
+    EXPECT_EQ(f.status.momentsfit, f.rec.momentsfit);
     EXPECT_EQ(f.rec.momentsfit, 2);
     EXPECT_NEAR(f.rec.beta[0], 2.3, kParaTol);
     EXPECT_NEAR(f.rec.beta[1], 4.1, kParaTol);
@@ -127,7 +129,8 @@ TEST(Beta4Smooth, RealisticFormsReproduceAsManyMomentsAsTheFitCodeSays) {
     // reproduce is an observed moment that the fit reproduces.
     for (const Vec* freq : {&kNegSkew, &kPosSkew, &kFlat, &kEasy}) {
         const Fit f = Smooth(*freq, 40);
-        ASSERT_EQ(f.status, 0);
+        ASSERT_EQ(f.status.status, BetaStatus::kFitted);
+    EXPECT_EQ(f.status.momentsfit, f.rec.momentsfit);
         EXPECT_GE(f.rec.momentsfit, 3);
         ExpectProportions(f);
         ExpectMomentsMatch(f.rec.fmoments, f.rec.rmoments, f.rec.momentsfit, "realistic");
@@ -167,7 +170,8 @@ TEST(Beta4Smooth, FallBackCodesFromFrequencies) {
     };
     for (const Case& c : cases) {
         const Fit f = Smooth(c.freq, 40);
-        ASSERT_EQ(f.status, 0) << c.why;
+        ASSERT_EQ(f.status.status, BetaStatus::kFitted) << c.why;
+        EXPECT_EQ(f.status.momentsfit, f.rec.momentsfit) << c.why;
         EXPECT_EQ(f.rec.momentsfit, c.code) << c.why;
         for (std::size_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(f.rec.beta[i], c.para[i]) << c.why;
         for (std::size_t i = 0; i < 41; ++i) EXPECT_NEAR(f.density[i], c.density[i], 1e-12) << c.why << i;
@@ -186,7 +190,8 @@ TEST(Beta4Smooth, ThreeItemFormStaysFinite) {
     // Four score points: the true kurtosis needs (n-2)(n-3) = 0 as divisor and
     // is not available, so no four-moment fit; the fall-backs take over.
     const Fit f = Smooth({10, 30, 40, 20}, 3);
-    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.status.status, BetaStatus::kFitted);
+    EXPECT_EQ(f.status.momentsfit, f.rec.momentsfit);
     EXPECT_LE(f.rec.momentsfit, 3);
     EXPECT_EQ(f.rec.tmoments[3], 0.0);
     for (double v : f.rec.beta) EXPECT_TRUE(std::isfinite(v));
@@ -198,7 +203,8 @@ TEST(Beta4Smooth, ThreeItemFormStaysFinite) {
 
 TEST(Beta4Smooth, AllZeroFrequenciesGiveUniformWithoutStatistics) {
     const Fit f = Smooth(Vec(11, 0.0), 10);
-    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.status.status, BetaStatus::kNoTotal);
+    EXPECT_EQ(f.status.momentsfit, f.rec.momentsfit);
     EXPECT_EQ(f.rec.momentsfit, 0);
     EXPECT_EQ(f.rec.num_persons, 0.0);
     EXPECT_EQ(f.rec.lrchisq, -1.0);
@@ -223,7 +229,9 @@ TEST(Beta4Smooth, WithoutFrequenciesUsesCallersMoments) {
     f.rec.num_persons = 123.0;
     f.rec.density = f.density;
     for (std::size_t i = 0; i < 4; ++i) f.rec.rmoments[i] = obs[i];
-    ASSERT_EQ(Beta4Smooth({}, &f.rec), 0);
+    const BetaResult r = Beta4Smooth({}, &f.rec);
+    ASSERT_EQ(r.status, BetaStatus::kFitted);
+    EXPECT_EQ(r.momentsfit, 4);
     EXPECT_EQ(f.rec.momentsfit, 4);
     EXPECT_EQ(f.rec.num_persons, 123.0);
     EXPECT_EQ(f.rec.lrchisq, -1.0);
@@ -246,7 +254,10 @@ TEST(Beta4Smooth, UncomputableDensityFallsBackToUniformKeepingFitCode) {
     f.rec.num_items = n;
     f.rec.density = f.density;
     for (std::size_t i = 0; i < 4; ++i) f.rec.rmoments[i] = obs[i];
-    ASSERT_EQ(Beta4Smooth({}, &f.rec), 0);
+    // The status says so, with the code of the parameter step.
+    const BetaResult r = Beta4Smooth({}, &f.rec);
+    ASSERT_EQ(r.status, BetaStatus::kUniformStandIn);
+    EXPECT_EQ(r.momentsfit, 4);
     EXPECT_EQ(f.rec.momentsfit, 4);
     EXPECT_NEAR(f.rec.beta[2], 0.3, kParaTol);
     EXPECT_NEAR(f.rec.beta[3], 0.7, kParaTol);
@@ -273,7 +284,8 @@ TEST(Beta4Smooth, LordsModelFromReliabilityReproducesMoments) {
     // true raw moments are again exact transforms of the factorial moments,
     // so the reproduced moments follow the fit code as in the binomial case.
     const Fit f = Smooth(kNegSkew, 40, 0, -0.95);
-    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.status.status, BetaStatus::kFitted);
+    EXPECT_EQ(f.status.momentsfit, f.rec.momentsfit);
     EXPECT_GT(f.rec.lordk, 0.0);
     ExpectProportions(f);
     EXPECT_GE(f.rec.momentsfit, 3);
@@ -287,15 +299,15 @@ TEST(BetaSmooth, RefusesUnusableRecordsWithoutWriting) {
     rec.num_items = 10;
     rec.lrchisq = 42.0;
     rec.density = shortDensity;
-    EXPECT_EQ(BetaSmooth(freq, &rec, 0), -1);  // density one short
+    EXPECT_EQ(BetaSmooth(freq, &rec, 0).status, BetaStatus::kInvalidArguments);  // density one short
     rec.density = {};
-    EXPECT_EQ(BetaSmooth(freq, &rec, 0), -1);  // no density
+    EXPECT_EQ(BetaSmooth(freq, &rec, 0).status, BetaStatus::kInvalidArguments);  // no density
     Vec density(11, -7.0);
     rec.density = density;
-    EXPECT_EQ(BetaSmooth(Vec(10, 5.0), &rec, 0), -1);  // frequencies one short
+    EXPECT_EQ(BetaSmooth(Vec(10, 5.0), &rec, 0).status, BetaStatus::kInvalidArguments);  // frequencies one short
     rec.num_items = 0;
-    EXPECT_EQ(BetaSmooth(freq, &rec, 0), -1);  // no items
-    EXPECT_EQ(BetaSmooth(freq, nullptr, 0), -1);
+    EXPECT_EQ(BetaSmooth(freq, &rec, 0).status, BetaStatus::kInvalidArguments);  // no items
+    EXPECT_EQ(BetaSmooth(freq, nullptr, 0).status, BetaStatus::kInvalidArguments);
     EXPECT_EQ(rec.lrchisq, 42.0);
     EXPECT_EQ(density, Vec(11, -7.0));
     EXPECT_EQ(shortDensity, Vec(10, -7.0));

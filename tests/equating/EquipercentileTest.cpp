@@ -7,6 +7,7 @@
 
 #include "equating/epequate.h"
 #include "equating/equate.h"
+#include "support/Precondition.h"
 
 namespace moldanix {
 namespace {
@@ -16,12 +17,14 @@ using Vec = std::vector<double>;
 // Equivalents are sums and quotients of a few O(1) doubles: a handful of
 // rounding errors, far below the 1e-7-sized effects of the uniform mixing.
 constexpr double kTol = 1e-12;
-// The mixing weight RawEquate uses.
+// The mixing weight RawEquate uses, as its header states it.
 constexpr double kMix = 1e-06;
+static_assert(kMix == kUniformMix);
 
 Vec Equate(const Vec& x, const Vec& y) {
     Vec out(x.size(), -99.0);
-    EXPECT_EQ(RawEquate(static_cast<int>(x.size()), static_cast<int>(y.size()), x, y, out), 1);
+    EXPECT_EQ(RawEquate(static_cast<int>(x.size()), static_cast<int>(y.size()), x, y, out),
+              EquateStatus::kOk);
     return out;
 }
 
@@ -117,28 +120,37 @@ TEST(RawEquate, CountsBelowOneAreSafe) {
     const Vec x = {1, 2, 1};
     const Vec y = {1, 1, 1};
     Vec out(3, 42.0);
-    EXPECT_EQ(RawEquate(0, 3, x, y, out), 1);
+    EXPECT_EQ(RawEquate(0, 3, x, y, out), EquateStatus::kOk);
     EXPECT_EQ(out, Vec(3, 42.0));
-    EXPECT_EQ(RawEquate(-7, 3, x, y, out), 1);
+    EXPECT_EQ(RawEquate(-7, 3, x, y, out), EquateStatus::kOk);
     EXPECT_EQ(out, Vec(3, 42.0));
     // No Form Y scale to land on.
     for (int ny : {0, -1, std::numeric_limits<int>::min()}) {
-        EXPECT_EQ(RawEquate(3, ny, x, y, out), 1);
+        EXPECT_EQ(RawEquate(3, ny, x, y, out), EquateStatus::kOk);
         for (double v : out) EXPECT_TRUE(std::isnan(v)) << "ntot2=" << ny;
     }
 }
 
 TEST(RawEquate, ZeroTotalWeightGivesNaN) {
     Vec out(3, 42.0);
-    EXPECT_EQ(RawEquate(3, 3, Vec{0, 0, 0}, Vec{1, 1, 1}, out), 1);
+    EXPECT_EQ(RawEquate(3, 3, Vec{0, 0, 0}, Vec{1, 1, 1}, out), EquateStatus::kOk);
     for (double v : out) EXPECT_TRUE(std::isnan(v));
 }
 
-TEST(RawEquate, CountsBeyondTheArraysStayInside) {
+// A count beyond an array is a caller's bug: refused, never cut to a
+// plausible shorter equating.
+TEST(RawEquateDeathTest, CountsBeyondTheArraysAreRefused) {
     const Vec x = {1, 2, 1};
     const Vec y = {1, 1, 1, 1};
-    Vec out(3, 0.0);
-    EXPECT_EQ(RawEquate(1000, 1000, x, y, out), 1);
+    Vec out(3, 7.0);
+    EXPECT_REFUSED(RawEquate(4, 4, x, y, out), EquateStatus::kInvalidArguments);
+    EXPECT_REFUSED(RawEquate(3, 5, x, y, out), EquateStatus::kInvalidArguments);
+    Vec short_out(2, 7.0);
+    EXPECT_REFUSED(RawEquate(3, 4, x, y, short_out), EquateStatus::kInvalidArguments);
+    EXPECT_EQ(out, Vec(3, 7.0));
+    EXPECT_EQ(short_out, Vec(2, 7.0));
+    // The counts that fit.
+    EXPECT_EQ(RawEquate(3, 4, x, y, out), EquateStatus::kOk);
     ExpectNear(out, {0.0, 1.5, 3.0}, kTol);
 }
 

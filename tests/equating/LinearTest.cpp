@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "equating/linequate.h"
+#include "support/Precondition.h"
 
 namespace moldanix {
 namespace {
@@ -17,7 +18,8 @@ constexpr double kTol = 1e-12;
 Vec Linear(const Vec& x, const Vec& y, int16_t fmean) {
     Vec out(x.size(), -99.0);
     EXPECT_EQ(
-        LinearEquate(static_cast<int>(x.size()), static_cast<int>(y.size()), x, y, fmean, out), 1);
+        LinearEquate(static_cast<int>(x.size()), static_cast<int>(y.size()), x, y, fmean, out),
+        EquateStatus::kOk);
     return out;
 }
 
@@ -83,13 +85,19 @@ TEST(LinearEquate, ZeroFormXSpreadIsNotGuarded) {
         EXPECT_NEAR(mean[i], static_cast<double>(i), kTol);
 }
 
-TEST(LinearEquate, CountsBelowOneOrBeyondArraysAreSafe) {
+TEST(LinearEquateDeathTest, CountsBelowOneWriteNothingAndCountsBeyondArraysAreRefused) {
     const Vec x = {0.5, 0.5};
     const Vec y = {0.25, 0.5, 0.25};
     Vec out(2, 42.0);
-    EXPECT_EQ(LinearEquate(0, 3, x, y, 0, out), 1);
+    EXPECT_EQ(LinearEquate(0, 3, x, y, 0, out), EquateStatus::kOk);
     EXPECT_EQ(out, Vec(2, 42.0));
-    EXPECT_EQ(LinearEquate(1000, 1000, x, y, 0, out), 1);
+    EXPECT_REFUSED(LinearEquate(3, 3, x, y, 0, out), EquateStatus::kInvalidArguments);
+    EXPECT_REFUSED(LinearEquate(2, 4, x, y, 0, out), EquateStatus::kInvalidArguments);
+    Vec short_out(1, 42.0);
+    EXPECT_REFUSED(LinearEquate(2, 3, x, y, 0, short_out), EquateStatus::kInvalidArguments);
+    EXPECT_EQ(out, Vec(2, 42.0));
+    EXPECT_EQ(short_out, Vec(1, 42.0));
+    EXPECT_EQ(LinearEquate(2, 3, x, y, 0, out), EquateStatus::kOk);
     EXPECT_NEAR(out[1] - out[0], std::sqrt(2.0), kTol);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "equating/equate.h"
+#include "support/Precondition.h"
 
 namespace moldanix {
 namespace {
@@ -31,19 +32,50 @@ TEST(EquatedScale, InterpolatesAndRoundsOrTruncates) {
     const Vec truncated = {10, 10, 13, 15, 16};
 
     Vec s(5), rs(5);
-    EquatedScale(5, 3, prop, 0, raw, kTable, s, rs);
+    ASSERT_EQ(EquatedScale(5, 3, prop, 0, raw, kTable, s, rs), EquateStatus::kOk);
     for (std::size_t i = 0; i < raw.size(); ++i) {
         EXPECT_NEAR(s[i], unrounded[i], kTol) << i;
         EXPECT_EQ(rs[i], rounded[i]) << i;
     }
-    EquatedScale(5, 3, prop, 1, raw, kTable, s, rs);
+    ASSERT_EQ(EquatedScale(5, 3, prop, 1, raw, kTable, s, rs), EquateStatus::kOk);
     for (std::size_t i = 0; i < raw.size(); ++i) EXPECT_EQ(rs[i], truncated[i]) << i;
+}
+
+TEST(EquatedScaleDeathTest, CountsBeyondTheArraysAndAShortScaleAreRefused) {
+    const Vec raw = {0.0, 1.0, 2.0};
+    Vec s(3, 7.0), rs(3, 7.0);
+    EXPECT_REFUSED(EquatedScale(4, 3, Vec{0, 100, 1}, 0, raw, kTable, s, rs),
+                   EquateStatus::kInvalidArguments);
+    EXPECT_REFUSED(EquatedScale(3, 4, Vec{0, 100, 1}, 0, raw, kTable, s, rs),
+                   EquateStatus::kInvalidArguments);
+    Vec short_rs(2, 7.0);
+    EXPECT_REFUSED(EquatedScale(3, 3, Vec{0, 100, 1}, 0, raw, kTable, s, short_rs),
+                   EquateStatus::kInvalidArguments);
+    EXPECT_REFUSED(EquatedScale(3, 3, Vec{0, 100}, 0, raw, kTable, s, rs),
+                   EquateStatus::kInvalidArguments);
+    EXPECT_EQ(s, Vec(3, 7.0));
+    EXPECT_EQ(rs, Vec(3, 7.0));
+}
+
+// A negative scale: the equated scale scores round to the nearest point,
+// -5.08 to -5 (not -4) and -5.6 to -6.
+TEST(EquatedScale, NegativeScaleScoresRoundToTheNearestPoint) {
+    const Vec table = {-6, -5, -4};
+    const Vec raw = {0.92, 0.4, 1.5, -0.5};
+    const Vec unrounded = {-5.08, -5.6, -4.5, -6.5};
+    const Vec rounded = {-5, -6, -4, -6};
+    Vec s(4), rs(4);
+    ASSERT_EQ(EquatedScale(4, 3, Vec{-10, 10, 1}, 0, raw, table, s, rs), EquateStatus::kOk);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        EXPECT_NEAR(s[i], unrounded[i], kTol) << i;
+        EXPECT_EQ(rs[i], rounded[i]) << i;
+    }
 }
 
 TEST(EquatedScale, IntegerRawScoresReturnTableEntries) {
     const Vec raw = {0.0, 1.0, 2.0};
     Vec s(3), rs(3);
-    EquatedScale(3, 3, Vec{0, 100, 1}, 0, raw, kTable, s, rs);
+    ASSERT_EQ(EquatedScale(3, 3, Vec{0, 100, 1}, 0, raw, kTable, s, rs), EquateStatus::kOk);
     EXPECT_EQ(s, kTable);
 }
 
@@ -51,7 +83,7 @@ TEST(EquatedScale, NaNRawScoreGivesNaNScaleScores) {
     const Vec raw = {kNaN, 1.0};
     for (int truncate : {0, 1}) {
         Vec s(2), rs(2);
-        EquatedScale(2, 3, Vec{10, 16, 1}, truncate, raw, kTable, s, rs);
+        ASSERT_EQ(EquatedScale(2, 3, Vec{10, 16, 1}, truncate, raw, kTable, s, rs), EquateStatus::kOk);
         EXPECT_TRUE(std::isnan(s[0]));
         EXPECT_TRUE(std::isnan(rs[0]));
         EXPECT_EQ(s[1], 12.0);
@@ -70,7 +102,7 @@ TEST(EquatedScale, ExtremeRawScoresStayOnTheTable) {
                      kNaN};
     const std::size_t n = raw.size();
     Vec s(n), rs(n);
-    EquatedScale(static_cast<int>(n), 3, Vec{10, 16, 1}, 0, raw, kTable, s, rs);
+    ASSERT_EQ(EquatedScale(static_cast<int>(n), 3, Vec{10, 16, 1}, 0, raw, kTable, s, rs), EquateStatus::kOk);
     EXPECT_EQ(s[0], kInf);
     EXPECT_EQ(rs[0], 16.0);
     EXPECT_EQ(s[1], -kInf);
@@ -121,14 +153,28 @@ struct RoundCase {
     double x, smin, smax, sinc, rounded, truncated;
 };
 
-TEST(RoundToScale, RoundsFromZeroAndClampsBeforeRounding) {
+TEST(RoundToScale, RoundsToTheNearestMultipleAndClampsBeforeRounding) {
     const std::vector<RoundCase> cases =
         {
             {13.0, 10, 20, 2, 14, 12},  // multiples of the increment from 0
             {12.2, 10, 20, 2, 12, 12},
             {13.0, 11, 20, 2, 14, 12},  // still even with an odd minimum
             {12.2, 11, 20, 2, 12, 12},
-            {-2.7, -10, 10, 1, -2, -2},  // trunc(-2.2) = -2 and trunc(-2.7) = -2
+            // Below zero the nearest multiple as well (floor(-2.2) = -3),
+            // while truncation stays toward zero.
+            {-2.7, -10, 10, 1, -3, -2},
+            {-5.08, -10, 10, 1, -5, -5},
+            {-5.6, -10, 10, 1, -6, -5},
+            {-0.7, -10, 10, 1, -1, 0},
+            {-5.08, -10, 10, 2, -6, -4},  // -2.54 increments: nearest is -3
+            // Ties go up on both sides of zero.
+            {-2.5, -10, 10, 1, -2, -2},
+            {-1.5, -10, 10, 1, -1, -1},
+            {-0.5, -10, 10, 1, 0, 0},
+            {0.5, -10, 10, 1, 1, 0},
+            {2.5, -10, 10, 1, 3, 2},
+            {-3.0, -10, 10, 2, -2, -2},  // -1.5 increments
+            {-0.25, -10, 10, 0.5, 0, 0},
             {35.6, 0, 35.7, 1, 36, 35},  // rounded past a maximum off the grid
             {40.0, 0, 35.7, 1, 35.7, 35.7},
             {35.7, 0, 35.7, 1, 35.7, 35.7},
@@ -145,8 +191,9 @@ TEST(RoundToScale, RoundsFromZeroAndClampsBeforeRounding) {
 }
 
 TEST(RoundToScale, ZeroQuotientIsPositiveZero) {
-    // An integer part of -0.2 is 0, never -0.
-    EXPECT_FALSE(std::signbit(RoundToScale(-0.7, -10, 10, 1)));
+    // A rounded or truncated quotient of 0 is 0, never -0.
+    EXPECT_FALSE(std::signbit(RoundToScale(-0.3, -10, 10, 1)));
+    EXPECT_FALSE(std::signbit(RoundToScale(-0.5, -10, 10, 1)));
     EXPECT_FALSE(std::signbit(TruncateToScale(-0.7, -10, 10, 1)));
 }
 

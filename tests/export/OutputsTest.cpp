@@ -21,9 +21,9 @@ using outputs_test::SmallRun;
 using outputs_test::TempDir;
 
 TEST(OutputPaths, EveryNameFromTheReportNameAndTheOptions) {
-    OutputOptions all;
-    all.csv = all.svg = true;
-    all.bootstrap = 10;
+    SimOptions all;
+    all.outputs.csv = all.outputs.svg = true;
+    all.nrep = 10;
     const OutputPaths p = MakeOutputPaths("out/rep.txt", all);
     EXPECT_EQ(p.Outputs(), (std::vector<std::string>{
                                "out/rep.txt", "graph_pre_x.sas", "graph_pre_y.sas", "graph_pre_eq.sas",
@@ -33,8 +33,8 @@ TEST(OutputPaths, EveryNameFromTheReportNameAndTheOptions) {
     EXPECT_EQ(p.Templates(),
               (std::vector<std::string>{"template_pre.sas", "template_pre_eq.sas", "template_post.sas"}));
     // The report on standard output: no report file, the stem "moldanix".
-    OutputOptions csv;
-    csv.csv = true;
+    SimOptions csv;
+    csv.outputs.csv = true;
     EXPECT_EQ(MakeOutputPaths("", csv).Outputs(),
               (std::vector<std::string>{"graph_pre_x.sas", "graph_pre_y.sas", "graph_pre_eq.sas", "graph_post.sas",
                                         "moldanix_conversions.csv", "moldanix_distributions.csv",
@@ -75,8 +75,8 @@ TEST(WriteCsvTables, WritesToItsDestinationsAndNamesAFailedCompletion) {
     SmallRun(kShortX, dir, &run, &res);
     ASSERT_EQ(run.ncat1, 12);
     ASSERT_EQ(run.ncat2, 15);
-    OutputOptions o;
-    o.csv = o.svg = true;
+    SimOptions o;
+    o.outputs.csv = o.outputs.svg = true;
     const OutputPaths paths = MakeOutputPaths("sub/rep.txt", o);
 
     MemoryFiles files;
@@ -118,8 +118,8 @@ TEST(WriteBootstrapFiles, WritesToItsDestinations) {
     SmallRun(kShortX, dir, &run, &res);
     BootstrapResults boot;
     RunBootstrap(run, res, 3, 11, 1, nullptr, &boot);
-    OutputOptions o;
-    o.bootstrap = 3;
+    SimOptions o;
+    o.nrep = 3;
     MemoryFiles files;
     std::vector<std::string> failed;
     EXPECT_TRUE(WriteBootstrapFiles(run, boot, MakeOutputPaths("r.out", o), files, &failed));

@@ -14,11 +14,12 @@ namespace {
 
 // The fit stops once a step lowers the deviance by less than this.
 constexpr double kStopDeviance = 0.001;
+static_assert(kStopDeviance == kLogLinDevianceStep);
 // Round-off in a deviance summed over a few dozen categories of order 1e3.
 constexpr double kDevianceRoundoff = 1e-9;
 
 struct Fit {
-    int count = 0;
+    LogLinResult result;
     double deviance = 0.0;
     std::vector<double> fit;
     std::vector<double> para;
@@ -28,7 +29,7 @@ Fit RunFit(const std::vector<double>& raw, int degree, const std::vector<double>
     Fit f;
     f.fit.assign(raw.size(), -1.0);
     f.para.assign(static_cast<std::size_t>(degree) + 1, -1.0);
-    f.count = UnivPolyLL(static_cast<long>(raw.size()), static_cast<int16_t>(degree), scores, raw,
+    f.result = UnivPolyLL(static_cast<long>(raw.size()), static_cast<int16_t>(degree), scores, raw,
                          f.fit, &f.deviance, f.para);
     return f;
 }
@@ -49,8 +50,9 @@ TEST_P(RealisticDegrees, FitReproducesTotalAndFirstCMoments) {
     const int degree = GetParam();
     const std::vector<double> raw = testing::Counts41();
     const Fit f = RunFit(raw, degree);
-    ASSERT_GE(f.count, 1);
-    ASSERT_LE(f.count, 29);
+    ASSERT_EQ(f.result.status, LogLinStatus::kConverged);
+    ASSERT_GE(f.result.iterations, 1);
+    ASSERT_LE(f.result.iterations, 29);
     for (int r = 0; r <= degree; ++r) {
         double observed = 0, fitted = 0, weight = 0;
         for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -113,7 +115,9 @@ TEST(UnivPolyLL, SaturatedModelCopiesTheCounts) {
     };
     for (const Case& c : cases) {
         const Fit f = RunFit(c.raw, c.degree);
-        EXPECT_EQ(f.count, 0);
+        EXPECT_EQ(f.result.status, LogLinStatus::kSaturated);
+        EXPECT_TRUE(f.result.fitted());
+        EXPECT_EQ(f.result.iterations, 0);
         EXPECT_EQ(f.deviance, 0.0);
         EXPECT_EQ(f.fit, c.raw);
         for (double p : f.para) EXPECT_EQ(p, -1.0);
@@ -138,7 +142,8 @@ TEST(UnivPolyLL, AllZeroCountsDecayGeometricallyToTheStopRule) {
         for (int degree : {1, 3}) {
             const Fit f = RunFit(std::vector<double>(static_cast<std::size_t>(ncat), 0.0), degree);
             const int k = ZeroCountIterations(ncat);
-            EXPECT_EQ(f.count, k) << ncat << "," << degree;
+            EXPECT_EQ(f.result.status, LogLinStatus::kConverged) << ncat << "," << degree;
+            EXPECT_EQ(f.result.iterations, k) << ncat << "," << degree;
             EXPECT_NEAR(f.deviance, static_cast<double>(ncat) * std::exp(-k),
                         kRel * f.deviance);
             double total = 0;
@@ -194,14 +199,17 @@ TEST(UnivPolyLL, FailureBeforeTheFirstPredictionLeavesNaNNotTheEarlierFit) {
     double deviance = 0;
     const std::vector<double> scores = testing::Scores(41);
     const std::vector<double> good = testing::Counts41();
-    ASSERT_GT(UnivPolyLL(41, 3, scores, good, fit, &deviance, para), 0);
+    ASSERT_EQ(UnivPolyLL(41, 3, scores, good, fit, &deviance, para).status,
+              LogLinStatus::kConverged);
     ASSERT_TRUE(std::isfinite(deviance));
 
     // Counts below e^-700 give the start weights of exactly 0, so the first
     // cross-product matrix is zero and not positive definite.
     const std::vector<double> tiny(41, 1e-305);
     ASSERT_LT(std::log(1e-305), -700.0);
-    EXPECT_EQ(UnivPolyLL(41, 3, scores, tiny, fit, &deviance, para), -1);
+    const LogLinResult failed = UnivPolyLL(41, 3, scores, tiny, fit, &deviance, para);
+    EXPECT_EQ(failed.status, LogLinStatus::kFailed);
+    EXPECT_FALSE(failed.fitted());
     EXPECT_TRUE(std::isnan(deviance));
     for (double v : fit) EXPECT_TRUE(std::isnan(v));
 }
@@ -236,7 +244,7 @@ TEST(UnivPolyLL, NotANumberInTheCountsPropagatesToTheDeviance) {
     EXPECT_TRUE(std::isnan(f.deviance));
     for (double v : f.fit) EXPECT_EQ(v, 0.0);
     for (double p : f.para) EXPECT_TRUE(std::isnan(p));
-    EXPECT_EQ(f.count, -1);
+    EXPECT_EQ(f.result.status, LogLinStatus::kFailed);
 }
 
 // A form whose lower half is empty, fitted with degree 10: the iterations
@@ -244,7 +252,7 @@ TEST(UnivPolyLL, NotANumberInTheCountsPropagatesToTheDeviance) {
 // overflows and the next solve yields a predictor that is not a number.
 // Such a predictor is not above -700, so every fitted count becomes 0: the
 // deviance is then exactly 2 * sum(-(raw - 0)) = -2 * total, and a negative
-// deviance marks the fit as not converged.
+// deviance marks the fit as failed, not merely unconverged.
 TEST(UnivPolyLL, DivergingFitEndsWithZeroCountsAndNegativeDeviance) {
     std::vector<double> raw(11, 0.0);
     for (double v : {1, 1, 1, 2, 3, 3, 4, 4, 6, 8, 11, 17, 27, 43, 69}) raw.push_back(v);
@@ -253,11 +261,12 @@ TEST(UnivPolyLL, DivergingFitEndsWithZeroCountsAndNegativeDeviance) {
     const Fit f = RunFit(raw, 10);
     EXPECT_EQ(f.deviance, -2.0 * total);
     for (double v : f.fit) EXPECT_EQ(v, 0.0);
-    EXPECT_LT(f.count, 0);
-    EXPECT_GE(f.count, -30);
+    EXPECT_EQ(f.result.status, LogLinStatus::kFailed);
+    EXPECT_GE(f.result.iterations, 1);
+    EXPECT_LE(f.result.iterations, 30);
 }
 
-TEST(UnivPolyLL, UnusableArgumentsWriteNaNAndReturnZero) {
+TEST(UnivPolyLL, UnusableArgumentsWriteNaNAndAreRefused) {
     const std::vector<double> raw = testing::Counts41();
     const std::vector<double> scores = testing::Scores(41);
     std::vector<double> fit(41, 1.0), para(16, 1.0), shortpara(2, 1.0);
@@ -278,7 +287,9 @@ TEST(UnivPolyLL, UnusableArgumentsWriteNaNAndReturnZero) {
     for (const Case& c : cases) {
         fit.assign(41, 1.0);
         deviance = 1.0;
-        EXPECT_EQ(UnivPolyLL(c.ncat, c.degree, c.scores, raw, fit, &deviance, c.para), 0) << c.what;
+        EXPECT_EQ(UnivPolyLL(c.ncat, c.degree, c.scores, raw, fit, &deviance, c.para).status,
+                  LogLinStatus::kInvalidArguments)
+            << c.what;
         EXPECT_TRUE(std::isnan(deviance)) << c.what;
         if (c.ncat > 0) {
             for (double v : fit) EXPECT_TRUE(std::isnan(v)) << c.what;
@@ -287,7 +298,7 @@ TEST(UnivPolyLL, UnusableArgumentsWriteNaNAndReturnZero) {
 }
 
 // Every size and degree the program can meet, on awkward inputs: the result
-// stays a valid count, and realistic inputs converge to their total.
+// stays a valid status, and realistic inputs converge to their total.
 TEST(UnivPolyLL, AnySizeAndDegreeOnAwkwardInputsStaysWellDefined) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -309,8 +320,13 @@ TEST(UnivPolyLL, AnySizeAndDegreeOnAwkwardInputsStaysWellDefined) {
         for (int degree = 1; degree <= 15; ++degree) {
             for (std::size_t k = 0; k < inputs.size(); ++k) {
                 const Fit f = RunFit(inputs[k], degree);
-                EXPECT_GE(f.count, -30) << ncat << "," << degree << "," << k;
-                EXPECT_LE(f.count, 29) << ncat << "," << degree << "," << k;
+                const LogLinStatus st = f.result.status;
+                EXPECT_NE(st, LogLinStatus::kInvalidArguments) << ncat << "," << degree << "," << k;
+                EXPECT_NE(st, LogLinStatus::kNoMemory) << ncat << "," << degree << "," << k;
+                EXPECT_EQ(st == LogLinStatus::kSaturated, degree >= ncat - 1)
+                    << ncat << "," << degree << "," << k;
+                EXPECT_GE(f.result.iterations, 0) << ncat << "," << degree << "," << k;
+                EXPECT_LE(f.result.iterations, 30) << ncat << "," << degree << "," << k;
             }
             if (degree < ncat - 1 && degree <= 8) {
                 const Fit f = RunFit(smooth, degree);
@@ -319,7 +335,7 @@ TEST(UnivPolyLL, AnySizeAndDegreeOnAwkwardInputsStaysWellDefined) {
                     raw += smooth[i];
                     fitted += f.fit[i];
                 }
-                EXPECT_GE(f.count, 1) << ncat << "," << degree;
+                EXPECT_EQ(f.result.status, LogLinStatus::kConverged) << ncat << "," << degree;
                 // The total is the score of the intercept: bounded as for the moments.
                 EXPECT_NEAR(fitted, raw, std::sqrt(kStopDeviance * fitted)) << ncat << "," << degree;
             }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "support/Precondition.h"
+
 namespace moldanix {
 namespace {
 
@@ -59,6 +61,25 @@ TEST(GetMoments, OnePointDistributionHasNoShape) {
     EXPECT_EQ(m[2], 0.0);
     EXPECT_TRUE(std::isnan(m[3]));
     EXPECT_TRUE(std::isnan(m[4]));
+}
+
+// A length beyond the arrays is a caller's bug: no moments of a shorter
+// vector come back.
+TEST(GetMomentsDeathTest, LengthBeyondTheArraysGivesNoMoments) {
+    const std::vector<double> score = {0, 1, 2};
+    const std::vector<double> prop = {0.25, 0.5, 0.25, 0.0};
+    std::vector<double> m(5, 7.0);
+#ifdef NDEBUG
+    GetMoments(4, score, prop, 4, m);
+    EXPECT_EQ(m[0], 7.0);
+    for (std::size_t k = 1; k <= 4; ++k) EXPECT_TRUE(std::isnan(m[k])) << k;
+    std::vector<double> two(3, 7.0);
+    GetMoments(3, score, prop, 4, two);  // moment[3], moment[4] have no room
+    EXPECT_TRUE(std::isnan(two[1]));
+    EXPECT_TRUE(std::isnan(two[2]));
+#else
+    EXPECT_DEATH(GetMoments(4, score, prop, 4, m), "Assertion");
+#endif
 }
 
 }  // namespace

@@ -1,17 +1,11 @@
 #include "numeric/nrutil.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdio>
-#include <string>
 
 namespace moldanix {
 namespace {
-
-const std::string kFatalPrefix = "Numerical Recipes run-time error...\n";
-const std::string kFatalSuffix = "...now exiting to system...\n";
 
 struct Bounds {
     int nl;
@@ -58,39 +52,36 @@ TEST(DVector, EmptyRangeJustBelowTheLowerBoundHoldsNothing) {
     EXPECT_EQ(v.hi(), 2);
 }
 
-TEST(DVectorDeathTest, NrerrorWritesThreeLinesAndExitsWithOne) {
-    EXPECT_EXIT(
-        {
-            nrerror("something went wrong");
-            std::fputs("returned\n", stderr);
-        },
-        ::testing::ExitedWithCode(1),
-        ::testing::StrEq(kFatalPrefix + "something went wrong\n" + kFatalSuffix));
+// A fault is thrown to the caller, never the end of the process: the
+// program's error boundary reports it.
+TEST(DVector, NrerrorThrowsTheProjectErrorWithItsText) {
+    try {
+        nrerror("something went wrong");
+        ADD_FAILURE() << "nrerror returned";
+    } catch (const NumericError& e) {
+        EXPECT_STREQ(e.what(), "something went wrong");
+    }
 }
 
-TEST(DVectorDeathTest, ImpossibleRangeIsAFatalAllocationFailure) {
-    EXPECT_EXIT(
-        {
-            DVector v = dvector(5, 2);
-            std::fprintf(stderr, "returned %zu\n", v.size());
-        },
-        ::testing::ExitedWithCode(1),
-        ::testing::StrEq(kFatalPrefix + "allocation failure in dvector()\n" + kFatalSuffix));
+TEST(DVector, ImpossibleRangeThrowsAndIsNotAnAllocationFailure) {
+    EXPECT_THROW(dvector(5, 2), NumericError);
+    EXPECT_THROW(DVector(INT_MAX, INT_MIN), NumericError);
 }
 
-TEST(DVectorDeathTest, IndexOutsideTheRangeIsFatal) {
+TEST(DVector, IndexOutsideTheRangeThrows) {
     DVector v = dvector(-1, 5);
-    EXPECT_EXIT(
-        {
-            v[6] = 1.0;
-            std::fputs("returned\n", stderr);
-        },
-        ::testing::ExitedWithCode(1), ::testing::HasSubstr("index out of range in dvector\n"));
-    EXPECT_EXIT(
-        {
-            std::fprintf(stderr, "%f\n", v[-2]);
-        },
-        ::testing::ExitedWithCode(1), ::testing::HasSubstr("index out of range in dvector\n"));
+    EXPECT_THROW(v[6] = 1.0, NumericError);
+    const DVector& cv = v;
+    EXPECT_THROW(static_cast<void>(cv[-2]), NumericError);
+    try {
+        static_cast<void>(cv[INT_MIN]);
+        ADD_FAILURE() << "no throw";
+    } catch (const NumericError& e) {
+        EXPECT_STREQ(e.what(), "index out of range in dvector");
+    }
+    // Nothing was written: the ends are intact.
+    EXPECT_EQ(v[-1], 0.0);
+    EXPECT_EQ(v[5], 0.0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "postsmoothing/EquateSpline2.h"
 #include "postsmoothing/eqsmooth.h"
 #include "postsmoothing/Fixtures.h"
+#include "support/Precondition.h"
 
 namespace moldanix {
 namespace {
@@ -31,7 +32,7 @@ std::size_t idx(int i) { return static_cast<std::size_t>(i); }
 // EquateSpline2 for one smoothing parameter on frequency distributions.
 struct Outcome {
     Vec eqv, se;
-    int code = -1;
+    SplineStatus code = SplineStatus::kInvalidArguments;
 };
 Outcome equate(const Vec& fX, const Vec& fY, double s, double slim, double nX = -1.0,
            double nY = -1.0) {
@@ -155,7 +156,7 @@ TEST_P(IdenticalForms, EquateEveryScoreToItself) {
     // All frequencies positive: the Lord error below has no replacements.
     const Vec f = testing_fixtures::betaBinomialCounts(40, 6.0, 4.0, 4000.0, 1.0);
     const Outcome r = equate(f, f, s, slim, nX, nY);
-    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.code, SplineStatus::kOk);
     const double N = testing_fixtures::total(f);
     const double sizeX = nX < 0 ? N : nX;
     const double sizeY = nY < 0 ? N : nY;
@@ -254,7 +255,7 @@ TEST(EquateSpline2, InverseOfTheFormYFunctionIsFoundOnItsCubicPieces) {
 
         // The entry point computes the same from the proportions.
         const Outcome r = equate(srcX, srcY, s, 0.01);
-        ASSERT_EQ(r.code, 0);
+        ASSERT_EQ(r.code, SplineStatus::kOk);
         for (int i = 0; i <= n; ++i) {
             EXPECT_NEAR(r.eqv[idx(i)], eqv[idx(i)], 1e-9) << i;
             EXPECT_NEAR(r.se[idx(i)], seX[idx(i)], 1e-9) << i;
@@ -289,7 +290,7 @@ TEST(EquateSpline2, NoScoreInsideTheLimitsGivesTheCornerToCornerLine) {
     for (double slim : {0.5, 0.6, 1.0}) {
         for (double s : {0.0, 0.2, 1.0}) {
             const Outcome r = equate(fX, fY, s, slim);
-            ASSERT_EQ(r.code, 0);
+            ASSERT_EQ(r.code, SplineStatus::kOk);
             // Both directions are the line through (-0.5, -0.5) and (5.5, 8.5).
             for (std::size_t i = 0; i < fX.size(); ++i) {
                 const double want = -0.5 + (static_cast<double>(i) + 0.5) * 9.0 / 6.0;
@@ -308,7 +309,7 @@ TEST(EquateSpline2, OneScoreInsideTheLimitsBendsTheLinesAtItsEquivalent) {
     const double yp = testing_fixtures::equipercentileByBisection(fY, fX, 3);
     for (double s : {0.0, 0.5}) {
         const Outcome r = equate(fX, fY, s, 0.4);
-        ASSERT_EQ(r.code, 0);
+        ASSERT_EQ(r.code, SplineStatus::kOk);
         for (int i = 0; i < 5; ++i) {
             const double forward = polyline({-0.5, 2.0, 4.5}, {-0.5, xp, 6.5}, i);
             const double inverse = polyline({-0.5, yp, 4.5}, {-0.5, 3.0, 6.5}, i);
@@ -350,7 +351,7 @@ TEST(EquateSpline2, RealisticFormsConvergeInFewPassesAndGiveAnIncreasingFunction
                             trace.stop == SplineStop::NewtonDenominator);
 
                 const Outcome r = equate(srcX, srcY, s, slim);
-                ASSERT_EQ(r.code, 0);
+                ASSERT_EQ(r.code, SplineStatus::kOk);
                 for (int i = 0; i <= n; ++i) {
                     EXPECT_TRUE(std::isfinite(r.eqv[idx(i)]));
                     if (i > 0) {
@@ -385,7 +386,7 @@ TEST(EquateSpline2, OddDataGiveFiniteResults) {
         for (double slim : {-1.0, 0.0, 0.1, 0.45, 0.5, 0.6, 1.0, 2.0}) {
             for (double s : {0.0, 0.1, 1.0, 10.0}) {
                 const Outcome r = equate(data.fX, data.fY, s, slim, data.nX, data.nY);
-                ASSERT_EQ(r.code, 0);
+                ASSERT_EQ(r.code, SplineStatus::kOk);
                 for (std::size_t i = 0; i < data.fX.size(); ++i) {
                     EXPECT_TRUE(std::isfinite(r.eqv[i])) << slim << " " << s << " " << i;
                     EXPECT_TRUE(std::isfinite(r.se[i]) && r.se[i] >= 0.0) << i;
@@ -400,34 +401,52 @@ TEST(EquateSpline2, ZeroFrequencyAtTheBottomUsesHalfOverTheSampleSize) {
     // replaced by 1/(2N) = 0.05 and var = 0.05 * 0.95 * (2/N) / 0.05^2 = 4 - 2/N.
     const Vec f{0, 5, 5};
     const Outcome r = equate(f, f, 0.1, 0.0);
-    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.code, SplineStatus::kOk);
     EXPECT_NEAR(r.se[0], std::sqrt(4.0 - 2.0 / 10.0), 1e-7);
 }
 
-TEST(EquateSpline2, RefusesArgumentsItCannotServe) {
+TEST(EquateSpline2DeathTest, RefusesArgumentsItCannotServe) {
     const Vec p{0.25, 0.25, 0.25, 0.25};
-    Vec out(4), se(4), shortOut(3);
+    Vec out(4, -99.0), se(4, -99.0), shortOut(3);
     const double s[1] = {0.1};
     std::span<double> eqv[1] = {std::span<double>(out)};
     std::span<double> shortEqv[1] = {std::span<double>(shortOut)};
-    const std::vector<std::function<int16_t()>> calls{
-        [&] { return EquateSpline2(1, 3, 0, 3, 10, 10, p, p, eqv, s, 1, 0.0, se); },
-        [&] { return EquateSpline2(0, 3, 0, 0, 10, 10, p, p, eqv, s, 1, 0.0, se); },
-        [&] { return EquateSpline2(0, 4, 0, 3, 10, 10, p, p, eqv, s, 1, 0.0, se); },
-        [&] { return EquateSpline2(0, 3, 0, 3, 10, 10, p, p, eqv, s, 2, 0.0, se); },
-        [&] { return EquateSpline2(0, 3, 0, 3, 10, 10, p, p, eqv, s, -1, 0.0, se); },
-        [&] { return EquateSpline2(0, 3, 0, 3, 10, 10, p, p, shortEqv, s, 1, 0.0, se); },
-        [&] {
-            return EquateSpline2(0, 3, 0, 3, 10, 10, p, p, eqv, s, 1, 0.0,
-                                 std::span<double>(se).first(3));
-        },
-    };
-    for (std::size_t k = 0; k < calls.size(); ++k) {
-        out.assign(4, -99.0);
-        EXPECT_EQ(calls[k](), 1) << k;
-        EXPECT_EQ(out[0], -99.0) << k;
+    constexpr SplineStatus kRefused = SplineStatus::kInvalidArguments;
+    EXPECT_REFUSED(EquateSpline2(1, 3, 0, 3, 10, 10, p, p, eqv, s, 1, 0.0, se), kRefused);
+    EXPECT_REFUSED(EquateSpline2(0, 3, 0, 0, 10, 10, p, p, eqv, s, 1, 0.0, se), kRefused);
+    EXPECT_REFUSED(EquateSpline2(0, 4, 0, 3, 10, 10, p, p, eqv, s, 1, 0.0, se), kRefused);
+    EXPECT_REFUSED(EquateSpline2(0, 3, 0, 3, 10, 10, p, p, eqv, s, 2, 0.0, se), kRefused);
+    EXPECT_REFUSED(EquateSpline2(0, 3, 0, 3, 10, 10, p, p, eqv, s, -1, 0.0, se), kRefused);
+    EXPECT_REFUSED(EquateSpline2(0, 3, 0, 3, 10, 10, p, p, shortEqv, s, 1, 0.0, se), kRefused);
+    EXPECT_REFUSED(EquateSpline2(0, 3, 0, 3, 10, 10, p, p, eqv, s, 1, 0.0,
+                                 std::span<double>(se).first(3)),
+                   kRefused);
+    EXPECT_EQ(out, Vec(4, -99.0));
+    EXPECT_EQ(se, Vec(4, -99.0));
+    EXPECT_EQ(EquateSpline2(0, 3, 0, 3, 10, 10, p, p, eqv, s, 1, 0.0, se), SplineStatus::kOk);
+}
+
+// The standard errors of the unsmoothed equivalents need no smoothing
+// parameter, and every smoothing parameter leaves them as they are.
+TEST(EquateSpline2, StandardErrorsDoNotDependOnTheSmoothing) {
+    const Vec fX{2, 6, 9, 12, 7, 3, 1};
+    const Vec fY{1, 4, 8, 11, 10, 5, 2};
+    const Vec pX = testing_fixtures::proportions(fX);
+    const Vec pY = testing_fixtures::proportions(fY);
+    Vec alone(fX.size(), -99.0);
+    ASSERT_EQ(UnsmoothedStandardErrors(6, 6, 40, 41, pX, pY, 0.005, alone), SplineStatus::kOk);
+    for (double s : {0.0, 0.1, 1.0}) {
+        const Outcome r = equate(fX, fY, s, 0.005, 40, 41);
+        ASSERT_EQ(r.code, SplineStatus::kOk);
+        EXPECT_EQ(r.se, alone) << s;
     }
-    EXPECT_EQ(EquateSpline2(0, 3, 0, 3, 10, 10, p, p, eqv, s, 1, 0.0, se), 0);
+    // Score 3 of Form X: P = (2 + 6 + 9 + 6) / 40 = 0.575 lies in Form Y
+    // score 3, g = 11/41, G = 24/41; Lord's variance
+    // [P(1 - P)(1/40 + 1/41) - (G - P)(P - G + g)/(41 g)] / g^2. The 1e-09
+    // added to every frequency moves it by far less than 1e-6.
+    const double P = 0.575, g = 11.0 / 41.0, G = 24.0 / 41.0;
+    const double var = (P * (1 - P) * (1.0 / 40 + 1.0 / 41) - (G - P) * (P - G + g) / (41 * g)) / (g * g);
+    EXPECT_NEAR(alone[3], std::sqrt(var), 1e-6);
 }
 
 }  // namespace

@@ -179,9 +179,10 @@ ProgramFit FitProgram(const Vec& raw, int degree) {
     f.fit.assign(raw.size(), 0.0);
     Vec para(static_cast<std::size_t>(degree) + 1, 0.0);
     const Vec scores = testing::Scores(raw.size());
-    EXPECT_GT(UnivPolyLL(static_cast<long>(raw.size()), static_cast<int16_t>(degree), scores, raw,
-                         f.fit, &f.deviance, para),
-              0);
+    const LogLinResult r = UnivPolyLL(static_cast<long>(raw.size()), static_cast<int16_t>(degree),
+                                      scores, raw, f.fit, &f.deviance, para);
+    EXPECT_EQ(r.status, LogLinStatus::kConverged);
+    EXPECT_GT(r.iterations, 0);
     return f;
 }
 
@@ -247,7 +248,7 @@ TEST(FitStatistics, MatchBeta4FitStatistics) {
     BetaCBinoDist beta;
     beta.num_items = 40;
     beta.density = density;
-    ASSERT_EQ(Beta4Smooth(raw, &beta), 0);
+    ASSERT_EQ(Beta4Smooth(raw, &beta).status, BetaStatus::kFitted);
     Vec fitted(density);
     for (double& v : fitted) v *= beta.num_persons;
     const FitStatistics s = Stats(raw, fitted, 4002, Beta4Parameters(beta.momentsfit));

@@ -65,14 +65,15 @@ void NoTotal(long n, std::size_t ncat, BetaCBinoDist* fit) {
 
 }  // namespace
 
-int16_t BetaSmooth(std::span<const double> rfreq, BetaCBinoDist* betafit, int twoParameter) {
-    if (betafit == nullptr) return -1;
+BetaResult BetaSmooth(std::span<const double> rfreq, BetaCBinoDist* betafit, int twoParameter) {
+    constexpr BetaResult kInvalid{BetaStatus::kInvalidArguments, 0};
+    if (betafit == nullptr) return kInvalid;
     const long n = betafit->num_items;
-    if (n < 1 || n == std::numeric_limits<long>::max()) return -1;
+    if (n < 1 || n == std::numeric_limits<long>::max()) return kInvalid;
     const std::size_t ncat = static_cast<std::size_t>(n) + 1;
-    if (betafit->density.size() < ncat) return -1;
+    if (betafit->density.size() < ncat) return kInvalid;
     const bool haveFreq = !rfreq.empty();
-    if (haveFreq && rfreq.size() < ncat) return -1;
+    if (haveFreq && rfreq.size() < ncat) return kInvalid;
 
     std::vector<double> prop;
     double nsamp = 1.0;
@@ -80,14 +81,14 @@ int16_t BetaSmooth(std::span<const double> rfreq, BetaCBinoDist* betafit, int tw
         try {
             prop.assign(ncat, 0.0);
         } catch (const std::bad_alloc&) {
-            return -1;
+            return {BetaStatus::kNoMemory, 0};
         }
         nsamp = 0.0;
         for (std::size_t i = 0; i < ncat; ++i) nsamp += rfreq[i];
         betafit->num_persons = nsamp;
         if (!(std::isfinite(nsamp) && nsamp > 0.0)) {
             NoTotal(n, ncat, betafit);
-            return 0;
+            return {BetaStatus::kNoTotal, 0};
         }
         for (std::size_t i = 0; i < ncat; ++i) prop[i] = rfreq[i] / nsamp;
         CalcMoments(n, prop, betafit->rmoments);
@@ -112,11 +113,18 @@ int16_t BetaSmooth(std::span<const double> rfreq, BetaCBinoDist* betafit, int tw
                              : CalcBetaPara(n, betafit->tmoments, nct, betafit->beta);
 
     const std::span<double> density = betafit->density.first(ncat);
-    if (ObsDensity(static_cast<long>(ncat), nsamp, betafit->beta, density) != 0) {
+    bool standIn = false;
+    const int16_t formed = ObsDensity(static_cast<long>(ncat), nsamp, betafit->beta, density);
+    if (formed == -1) return {BetaStatus::kNoMemory, 0};
+    if (formed != 0) {
         Uniform(density, ncat, nsamp);
+        standIn = true;
     } else if (k > 0.0) {
         ObsDenK(n, k, density);
-        if (!AllFinite(density)) Uniform(density, ncat, nsamp);
+        if (!AllFinite(density)) {
+            Uniform(density, ncat, nsamp);
+            standIn = true;
+        }
     }
 
     if (haveFreq) {
@@ -134,6 +142,7 @@ int16_t BetaSmooth(std::span<const double> rfreq, BetaCBinoDist* betafit, int tw
         for (double& v : density) v /= sum;
     } else {
         Uniform(density, ncat, 1.0);
+        standIn = true;
     }
     CalcMoments(n, density, betafit->fmoments);
 
@@ -141,10 +150,10 @@ int16_t BetaSmooth(std::span<const double> rfreq, BetaCBinoDist* betafit, int tw
         BetaMoments(n, k, betafit->fmoments, betafit->tmoments, nct);
     }
     betafit->momentsfit = code;
-    return 0;
+    return {standIn ? BetaStatus::kUniformStandIn : BetaStatus::kFitted, code};
 }
 
-int16_t Beta4Smooth(std::span<const double> rfreq, BetaCBinoDist* betafit) {
+BetaResult Beta4Smooth(std::span<const double> rfreq, BetaCBinoDist* betafit) {
     return BetaSmooth(rfreq, betafit, 0);
 }
 

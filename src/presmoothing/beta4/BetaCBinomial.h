@@ -22,14 +22,35 @@ struct BetaCBinoDist {
     std::span<double> density; // caller-owned, n + 1 entries: fitted proportions
 };
 
+enum class BetaStatus {
+    kFitted,  // the density of the fitted parameters
+    // The density of the fitted parameters cannot be formed (its series is
+    // not finite): the uniform distribution stands in for it, and the fit
+    // statistics are computed against it. momentsfit keeps the code of the
+    // parameter step.
+    kUniformStandIn,
+    // Frequencies whose total is not positive and finite carry no
+    // distribution: the uniform model, fit code 0, rmoments 0.0 and both
+    // chi-squares -1.0.
+    kNoTotal,
+    kNoMemory,          // working memory cannot be had; the record is incomplete
+    kInvalidArguments,  // nothing written
+};
+
+struct [[nodiscard]] BetaResult {
+    BetaStatus status = BetaStatus::kInvalidArguments;
+    int16_t momentsfit = 0;  // the fit code (the record's momentsfit), 0 unless fitted or stood in
+
+    bool ok() const { return status == BetaStatus::kFitted; }
+};
+
 // Fits the record's model to rfreq[0..num_items] (empty span: no frequencies,
-// the caller's rmoments are used). Returns 0, or -1 (nothing written) when
-// betafit is null, num_items < 1, density or a non-empty rfreq holds fewer
-// than num_items + 1 entries, or memory cannot be had. Frequencies whose
-// total is not positive and finite (e.g. all zero) give the uniform model,
-// fit code 0, rmoments 0.0 and both chi-squares -1.0. The parameters and the
-// fitted proportions are always finite.
-int16_t BetaSmooth(std::span<const double> rfreq, BetaCBinoDist* betafit, int twoParameter);
-int16_t Beta4Smooth(std::span<const double> rfreq, BetaCBinoDist* betafit);
+// the caller's rmoments are used). kInvalidArguments (nothing written) when
+// betafit is null, num_items < 1, or density or a non-empty rfreq holds fewer
+// than num_items + 1 entries. The parameters and the fitted proportions are
+// always finite when the status is kFitted, kUniformStandIn or kNoTotal.
+[[nodiscard]] BetaResult BetaSmooth(std::span<const double> rfreq, BetaCBinoDist* betafit,
+                                    int twoParameter);
+[[nodiscard]] BetaResult Beta4Smooth(std::span<const double> rfreq, BetaCBinoDist* betafit);
 
 }  // namespace moldanix

@@ -184,10 +184,10 @@ int16_t CalcBetaParaLS(long nitems, std::span<const double, 4> tmoment,
         Copy(tpara, para);
     }
 
-    // Coarse grid over the lower limit; the accumulated sums visit 11 points.
+    // Coarse grid over the lower limit.
     bool gridWon = false;
     double winner = 0.0;
-    for (double ll = 0.05; ll < 0.55; ll += 0.05) {
+    for (double ll = kBetaGridFirst; ll < kBetaGridEnd; ll += kBetaGridStep) {
         if (Kurtfuncd(ll, nitems, tpara, tmoment, nctmoment, err) == 1 && err < best) {
             best = err;
             Copy(tpara, para);
@@ -201,7 +201,8 @@ int16_t CalcBetaParaLS(long nitems, std::span<const double, 4> tmoment,
     // Refinement around the grid winner. The first move of a pass keeps best
     // at the value of the point it left.
     double x = winner;
-    for (double delta = 0.01; delta >= 0.001; delta /= 10.0) {
+    for (double delta = kBetaRefineFirst; delta >= kBetaRefineLast;
+         delta /= kBetaRefineFactor) {
         double eR = 0.0;
         double eL = 0.0;
         const bool okR = Kurtfuncd(x + delta, nitems, para, tmoment, nctmoment, eR) == 1;

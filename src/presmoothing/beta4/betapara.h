@@ -14,6 +14,21 @@
 
 namespace moldanix {
 
+// The search of CalcBetaParaLS over the lower limit: a coarse grid from
+// kBetaGridFirst in steps of kBetaGridStep while below kBetaGridEnd (the
+// points are accumulated sums: 0.05, 0.1, ..., 0.5 and, by rounding,
+// 0.5499999999999999, 11 points), then a refinement
+// around the best grid point in steps kBetaRefineFirst, divided by
+// kBetaRefineFactor while at least kBetaRefineLast (0.01, then 0.001). The
+// grid keeps the search to the lower half of [0, 1], where the lower limit
+// of a real test lies; the refinement gives it three decimals.
+inline constexpr double kBetaGridFirst = 0.05;
+inline constexpr double kBetaGridStep = 0.05;
+inline constexpr double kBetaGridEnd = 0.55;
+inline constexpr double kBetaRefineFirst = 0.01;
+inline constexpr double kBetaRefineLast = 0.001;
+inline constexpr double kBetaRefineFactor = 10.0;
+
 // Fits para and returns the number of true-score moments reproduced:
 // 4 method of moments, 3 least-squares search over the limits, 2 two-parameter
 // beta on [0,1], 1 alpha = 1 with beta from the mean, 0 uniform. para is

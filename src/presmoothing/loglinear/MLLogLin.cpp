@@ -11,13 +11,10 @@ namespace moldanix {
 
 namespace {
 
-// Only an exponent above this is exponentiated; anything else, a
-// not-a-number exponent included, is taken as 0.0 rather than a value that
-// underflows into the subnormal range.
-constexpr double kExpFloor = -700.0;
-constexpr int kMaxIter = 30;
-constexpr double kDevianceTol = 0.001;
-constexpr double kParaTol = 1e-06;
+constexpr double kExpFloor = kLogLinExpFloor;
+constexpr int kMaxIter = kLogLinMaxIterations;
+constexpr double kDevianceTol = kLogLinDevianceStep;
+constexpr double kParaTol = kLogLinParameterStep;
 
 double GuardedExp(double v) { return v > kExpFloor ? std::exp(v) : 0.0; }
 

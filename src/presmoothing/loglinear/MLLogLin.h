@@ -8,6 +8,22 @@
 
 namespace moldanix {
 
+// The fit's constants.
+// Only an exponent above -700 is exponentiated; anything else, a
+// not-a-number exponent included, is taken as 0.0 rather than a value that
+// underflows into the subnormal range (exp(-700) is about 1e-304).
+inline constexpr double kLogLinExpFloor = -700.0;
+// At most 30 iterations; a fit that needs them all counts as not converged.
+inline constexpr int kLogLinMaxIterations = 30;
+// The fit stops when the deviance moved by less than 0.001 between two
+// iterations. The step is absolute, on the scale of the counts passed in, so
+// the iterations a fit needs depend on that scale (the run passes counts
+// that add up to the sample size).
+inline constexpr double kLogLinDevianceStep = 0.001;
+// ...or when every parameter moved by less than 1e-06 of its previous value
+// (absolutely, for a parameter near zero).
+inline constexpr double kLogLinParameterStep = 1e-06;
+
 // The model being fitted: log(fit_i) = para[0] + sum_j para[j] * design[j-1][i].
 // The record owns nothing; every span borrows from its caller.
 struct LogLinModel {
@@ -75,9 +91,9 @@ int WLSEstim(int n, int p, std::span<const std::span<const double>> x, std::span
 void LLPred(LogLinModel& model, std::span<const std::span<const double>> design,
             std::span<double> logcount);
 
-// The stop rule: 1 when the deviance moved by less than 0.001 (nothing is
-// updated then), or when every parameter moved by less than one part in 1e6
-// of its previous value (absolutely near zero); 0 to go on. Updates the
+// The stop rule: 1 when the deviance moved by less than kLogLinDevianceStep
+// (nothing is updated then), or when every parameter moved by less than
+// kLogLinParameterStep of its previous value (absolutely near zero); 0 to go on. Updates the
 // previous deviance and parameters when it gets past the deviance test.
 int StopCrit(LogLinModel& model, double& pdeviance, std::span<double> ppara);
 

@@ -26,16 +26,16 @@ void MarkNotComputed(long ncat, std::span<double> fitcounts, double* deviance) {
 
 }  // namespace
 
-int16_t UnivPolyLL(long ncat, int16_t degree, std::span<const double> scores,
-                   std::span<const double> rawcounts, std::span<double> fitcounts,
-                   double* deviance, std::span<double> para) {
+LogLinResult UnivPolyLL(long ncat, int16_t degree, std::span<const double> scores,
+                        std::span<const double> rawcounts, std::span<double> fitcounts,
+                        double* deviance, std::span<double> para) {
     const bool usable = ncat >= 1 && ncat <= INT_MAX && degree >= 1 && deviance != nullptr &&
                         scores.size() >= static_cast<std::size_t>(ncat) &&
                         rawcounts.size() >= static_cast<std::size_t>(ncat) &&
                         fitcounts.size() >= static_cast<std::size_t>(ncat);
     if (!usable) {
         MarkNotComputed(ncat, fitcounts, deviance);
-        return 0;
+        return {LogLinStatus::kInvalidArguments, 0};
     }
     const auto n = static_cast<std::size_t>(ncat);
     // Saturated: the model reproduces the counts; no table is needed and
@@ -43,16 +43,17 @@ int16_t UnivPolyLL(long ncat, int16_t degree, std::span<const double> scores,
     if (degree >= ncat - 1) {
         std::copy_n(rawcounts.begin(), n, fitcounts.begin());
         *deviance = 0.0;
-        return 0;
+        return {LogLinStatus::kSaturated, 0};
     }
     if (para.size() < static_cast<std::size_t>(degree) + 1) {
         MarkNotComputed(ncat, fitcounts, deviance);
-        return 0;
+        return {LogLinStatus::kInvalidArguments, 0};
     }
 
     OrthPolyTable orpoly;
     std::vector<std::span<const double>> design;
-    if (InitOrthPoly(degree, ncat, scores, orpoly) == 0) {
+    const int16_t table = InitOrthPoly(degree, ncat, scores, orpoly);
+    if (table == 0) {
         try {
             design.reserve(static_cast<std::size_t>(degree));
         } catch (const std::bad_alloc&) {
@@ -61,7 +62,7 @@ int16_t UnivPolyLL(long ncat, int16_t degree, std::span<const double> scores,
     }
     if (orpoly.empty()) {
         MarkNotComputed(ncat, fitcounts, deviance);
-        return 0;
+        return {table == 2 ? LogLinStatus::kInvalidArguments : LogLinStatus::kNoMemory, 0};
     }
     for (long j = 1; j <= degree; ++j) design.push_back(orpoly.row(j));
 
@@ -76,7 +77,14 @@ int16_t UnivPolyLL(long ncat, int16_t degree, std::span<const double> scores,
 
     ReleaseOrthPoly(degree, orpoly);
     *deviance = model.deviance;
-    return static_cast<int16_t>(count);
+    // MLLogLin: k > 0 converged after k iterations; -kLogLinMaxIterations the
+    // iterations ran out; any other negative count, or a negative deviance,
+    // a fit that broke down.
+    if (count > 0) return {LogLinStatus::kConverged, count};
+    if (count == -kLogLinMaxIterations && model.deviance >= 0.0) {
+        return {LogLinStatus::kNotConverged, kLogLinMaxIterations};
+    }
+    return {LogLinStatus::kFailed, -count};
 }
 
 }  // namespace moldanix

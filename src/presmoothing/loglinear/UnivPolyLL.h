@@ -6,17 +6,39 @@
 
 namespace moldanix {
 
+enum class LogLinStatus {
+    kConverged,     // the stop rule was met
+    kSaturated,     // degree >= ncat - 1: the fit is the data itself, deviance 0
+    kNotConverged,  // the iterations ran out (kLogLinMaxIterations); the last iterate is kept
+    // The fit broke down: a cross-product matrix that is not positive
+    // definite, a negative deviance, or memory inside the fit. The outputs
+    // hold the last iterate, or NaN when the fit failed before its first
+    // prediction.
+    kFailed,
+    kNoMemory,          // the polynomial table cannot be had; the outputs are NaN
+    kInvalidArguments,  // the outputs are NaN (within the bounds given)
+};
+
+struct [[nodiscard]] LogLinResult {
+    LogLinStatus status = LogLinStatus::kInvalidArguments;
+    // Iterations made; 0 when saturated or when none could be made, and at
+    // most this many for a fit that failed.
+    int iterations = 0;
+
+    bool fitted() const {
+        return status == LogLinStatus::kConverged || status == LogLinStatus::kSaturated;
+    }
+};
+
 // Maximum-likelihood fit of a degree-`degree` polynomial log-linear model
 // (orthonormal polynomial design over `scores`) to rawcounts[0..ncat-1].
-// Writes the fitted counts, the deviance and para[0..degree]. Returns the
-// iteration count of the fit (negative when it did not converge or failed),
-// or 0 when saturated (degree >= ncat - 1: fitcounts = rawcounts, deviance 0)
-// or when the polynomial table cannot be built. A fit that fails before its
-// first prediction leaves NaN in fitcounts and in the deviance, and so do a
-// table that cannot be built and unusable arguments (degree < 1, ncat < 1,
-// arrays shorter than ncat, para shorter than degree + 1 when not saturated).
-int16_t UnivPolyLL(long ncat, int16_t degree, std::span<const double> scores,
-                   std::span<const double> rawcounts, std::span<double> fitcounts,
-                   double* deviance, std::span<double> para);
+// Writes the fitted counts, the deviance and para[0..degree] (para is left as
+// it is when saturated). Unusable arguments are degree < 1, ncat < 1, a null
+// deviance, arrays shorter than ncat, and para shorter than degree + 1 when
+// not saturated.
+[[nodiscard]] LogLinResult UnivPolyLL(long ncat, int16_t degree, std::span<const double> scores,
+                                      std::span<const double> rawcounts,
+                                      std::span<double> fitcounts, double* deviance,
+                                      std::span<double> para);
 
 }  // namespace moldanix
