@@ -482,6 +482,11 @@ void PhaseConversions(const HtmlPageInput& in, Phase phase, const char* intro, s
     const std::string words = PhaseWords(phase);
     const std::size_t n = FormXPoints(run);
     const bool post = phase == Phase::kPostsmoothing;
+    if (cols.rows.empty()) {
+        *html += std::string("<p class=\"lead\">") + intro + "</p>\n<p>This run has no such conversion: the "
+                 "control file names no degree pairs.</p>\n";
+        return;
+    }
 
     Figure(html, EquatingPlot(run, res, phase),
            "Line plot over the Form X raw scores of each conversion's equated raw score minus the raw score.",
@@ -701,9 +706,11 @@ void MomentsBody(const HtmlPageInput& in, std::string* html) {
     *html += Heading(3, "moments-pre-h", "Presmoothing");
     RawMomentsTable(in, Phase::kPresmoothing, html);
     ScaleMomentsTable(in, Phase::kPresmoothing, html);
-    *html += Heading(3, "moments-pairs-h", "Presmoothing with paired degrees");
-    RawMomentsTable(in, Phase::kPairs, html);
-    ScaleMomentsTable(in, Phase::kPairs, html);
+    if (in.run->npairs() > 0) {
+        *html += Heading(3, "moments-pairs-h", "Presmoothing with paired degrees");
+        RawMomentsTable(in, Phase::kPairs, html);
+        ScaleMomentsTable(in, Phase::kPairs, html);
+    }
 }
 
 // ---- bootstrap --------------------------------------------------------------------
@@ -749,6 +756,7 @@ void BootstrapBody(const HtmlPageInput& in, std::string* html) {
              " bootstrap replications (seed " + std::to_string(boot.seed) +
              ") of each conversion's raw equivalents and rounded scale scores.</p>\n";
     for (Phase phase : {Phase::kPostsmoothing, Phase::kPresmoothing, Phase::kPairs}) {
+        if (phase == Phase::kPairs && in.run->npairs() == 0) continue;
         *html += Heading(3, std::string("boot-") + PhaseId(phase) + "-h", PhaseTitle(phase));
         BootstrapTable(in, phase, "raw-to-raw conversion", "raw", &BootstrapColumn::se_raw, html);
         BootstrapTable(in, phase, "rounded raw-to-scale conversion", "rounded", &BootstrapColumn::se_scale_rounded,
@@ -810,6 +818,7 @@ figcaption { font-size: 0.88em; color: #333333; margin-top: 0.3em; }
   p { orphans: 3; widows: 3; }
   h2 { margin-top: 0; }
   main > section { break-before: page; }
+  main > section#run, main > section#summary { break-before: auto; }
   table { font-size: 0.85em; line-height: 1.15; }
   th, td { padding: 0.08em 0.45em; }
   thead { display: table-header-group; }

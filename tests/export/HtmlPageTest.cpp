@@ -450,6 +450,25 @@ TEST(HtmlPage, WrittenBesideTheReportAndNamedAmongTheOutputs) {
     EXPECT_EQ(MakeOutputPaths("out/rep.txt", SimOptions{}).html, "");
 }
 
+TEST(HtmlPage, ARunWithoutDegreesOrPairsOnStandardOutput) {
+    RunDir dir(kLongX, "Input data.txt\nPost 0.25\nScale 1 36 1\n");
+    const auto r = dir.Run({"--html", "--bootstrap", "3", "run.ctl"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::string page = dir.Read("moldanix.html");
+    EXPECT_NE(page.find("<th scope=\"row\">Report file</th><td>standard output</td>"), std::string::npos);
+    EXPECT_NE(page.find("the control file names no degree pairs"), std::string::npos);
+    for (const char* id : {"pairs-raw", "pairs-rounded", "pairs-raw-moments", "boot-pairs-raw"}) {
+        EXPECT_EQ(page.find(std::string("id=\"") + id + "\""), std::string::npos) << id;
+    }
+    // Presmoothing is Beta4 alone; every table has a column beside its row headers.
+    EXPECT_EQ(PageTable(page, "pre-raw").size(), kLongX.fx.size());
+    EXPECT_EQ(PageTable(page, "pre-raw")[0].cells.size(), 1u);
+    for (std::size_t at = page.find("<thead><tr>"); at != std::string::npos; at = page.find("<thead><tr>", at + 1)) {
+        const std::string head = page.substr(at, page.find("</tr>", at) - at);
+        EXPECT_GE(Count(head, "<th "), 2u) << head;
+    }
+}
+
 TEST(HtmlPage, AReportNamedLikeThePageIsRefusedBeforeAnythingIsWritten) {
     RunDir dir(kShortX, "Input data.txt\nOutput out/rep.html\nPost 0.1 0.5\nNew 2 3\nOld 3\nScale 1 36 1\n");
     const auto before = dir.Listing();
