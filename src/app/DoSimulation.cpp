@@ -72,7 +72,8 @@ int16_t Run(const SimOptions& options, const std::string& inputFile,
         // Progress only where someone watches it.
         std::FILE* progress = isatty(fileno(stderr)) ? stderr : nullptr;
         BootstrapResults boot;
-        RunBootstrap(run, results, options.nrep, options.seed, outputs.threads, progress, &boot);
+        RunBootstrap(run, results, options.nrep, options.seed, outputs.threads, progress, &boot,
+                     diag);
         WriteBootstrapFiles(run, boot, OutputStem(outputFile), &failed_outputs);
     }
 
