@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <random>
@@ -28,9 +29,11 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kQuantities = 3;
 
 // Finished replications that may wait to be combined, per worker: enough
-// that a worker rarely waits for a slower one holding an earlier
-// replication, few enough that the window stays small when memory allows more.
-constexpr std::size_t kWindowPerWorker = 8;
+// that the others go on for many replications while the worker holding the
+// next one in order is held up (on a loaded machine the scheduler can pause
+// it for milliseconds), few enough that the window stays small when memory
+// would allow more.
+constexpr std::size_t kWindowPerWorker = 64;
 
 // Shortest interval between two progress lines.
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
@@ -166,7 +169,8 @@ public:
           progress_(progress),
           hooks_(hooks),
           acc_(acc),
-          values_(window * per_),
+          // Not zeroed: every slot is written before it is read.
+          values_(std::make_unique_for_overwrite<double[]>(window * per_)),
           ready_(window, 0) {}
 
     // The body of every worker, the calling thread's (`reports` true: it
@@ -211,7 +215,7 @@ public:
 
 private:
     std::span<double> Slot(std::size_t r) {
-        return std::span<double>(values_).subspan((r % window_) * per_, per_);
+        return std::span<double>(values_.get() + (r % window_) * per_, per_);
     }
 
     // Waits until replication r's slot is free, that is until replication
@@ -274,7 +278,7 @@ private:
     // for it until Deliver, then to the folding worker.
     std::mutex mutex_;
     std::condition_variable space_;
-    std::vector<double> values_;
+    std::unique_ptr<double[]> values_;
     std::vector<char> ready_;
     std::size_t folded_ = 0;
     std::size_t waiting_ = 0;

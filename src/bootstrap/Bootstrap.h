@@ -75,7 +75,7 @@ struct BootstrapPlan {
 // concurrency, at least 1): at most one worker per replication and no more
 // than kBootstrapWorkerBytes / worker_bytes of them (at least one); a window
 // of at most kBootstrapWindowBytes / slot_bytes replications (at least one),
-// and no more than 8 per worker or nrep.
+// and no more than 64 per worker or nrep.
 BootstrapPlan PlanBootstrap(const RunData& run, const AnalysisResults& full, int nrep, int threads);
 
 // Runs nrep replications: each draws new Form X and Form Y frequencies as
