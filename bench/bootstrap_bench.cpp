@@ -123,6 +123,13 @@ int main(int argc, char** argv) {
                 run.smooth_para.size(), splines * 1e3, beta4 * 1e3, run.degreenum, loglin * 1e3);
 
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int threads : {cores, 1024}) {
+        const BootstrapPlan plan = PlanBootstrap(run, full, nrep, threads);
+        std::printf("plan for %d threads: %zu workers of %.1f KB each, a window of %zu replications "
+                    "of %.1f KB (%.1f MB)\n",
+                    threads, plan.workers, plan.worker_bytes / 1024.0, plan.window,
+                    plan.slot_bytes / 1024.0, plan.window * plan.slot_bytes / 1048576.0);
+    }
     // Thread counts 1, half the cores and every core, each timed `rounds`
     // times in turn (so that a change in the machine's load hits every count
     // alike); the best wall time of each counts, the median is shown beside it.
