@@ -12,6 +12,7 @@
 #include <new>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -287,7 +288,22 @@ private:
     std::size_t error_replication_ = kNoReplication;
 };
 
-std::string ThreadWarning(std::size_t started, std::size_t wanted, const char* reason) {
+// Why a worker thread could not be started, in words for the warning.
+std::string StartFailureReason(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::system_error& e) {
+        return e.code().message();
+    } catch (const std::bad_alloc&) {
+        return "not enough memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+std::string ThreadWarning(std::size_t started, std::size_t wanted, const std::string& reason) {
     return "only " + std::to_string(started) + " of " + std::to_string(wanted) +
            " bootstrap threads could be started (" + reason + "); the bootstrap goes on with " +
            std::to_string(started) + (started == 1 ? " thread" : " threads");
@@ -340,34 +356,27 @@ void RunBootstrap(const RunData& run, const AnalysisResults& full, int nrep, int
         if (progress != nullptr) PrintProgress(progress, 0, nrep);
         std::vector<std::thread> pool;
         pool.reserve(workers - 1);
-        std::string failed_reason;
-        // Nothing between the first start and the last join may throw: a
-        // thread still joinable when `pool` is destroyed would end the process.
-        for (std::size_t w = 1; w < workers && failed_reason.empty(); ++w) {
+        // Nothing between the first start and the last join may throw (a
+        // thread still joinable when `pool` is destroyed would end the
+        // process), so a start's failure is only kept here and read after
+        // the join.
+        std::exception_ptr start_failure;
+        for (std::size_t w = 1; w < workers && !start_failure; ++w) {
             try {
                 std::function<void()> body = [&reps] { reps.Work(false); };
                 std::thread t = hooks.start_thread ? hooks.start_thread(std::move(body))
                                                    : std::thread(std::move(body));
-                if (t.joinable()) {
-                    pool.push_back(std::move(t));  // capacity reserved: no throw
-                } else {
-                    failed_reason = "no thread was returned";
-                }
-            } catch (const std::system_error& e) {
-                failed_reason = e.code().message();
-            } catch (const std::bad_alloc&) {
-                failed_reason = "not enough memory";
-            } catch (const std::exception& e) {
-                failed_reason = e.what();
+                if (!t.joinable()) throw std::runtime_error("no thread was returned");
+                pool.push_back(std::move(t));  // capacity reserved: no throw
             } catch (...) {
-                failed_reason = "unknown error";
+                start_failure = std::current_exception();
             }
         }
         reps.Work(true);
         for (std::thread& t : pool) t.join();
         out->threads_used = static_cast<int>(pool.size() + 1);
-        if (!failed_reason.empty()) {
-            out->warning = ThreadWarning(pool.size() + 1, workers, failed_reason.c_str());
+        if (start_failure) {
+            out->warning = ThreadWarning(pool.size() + 1, workers, StartFailureReason(start_failure));
             if (diag != nullptr) diag->Warning("", 0, out->warning);
         }
         if (progress != nullptr) {
