@@ -122,13 +122,33 @@ std::uintmax_t UnsignedArg(Length length, va_list* ap) {
 }
 
 // Appends [sign][zeros][body], padded with blanks to `width` on the left, or
-// on the right for a left-justified field.
+// on the right for a left-justified field. A field of the usual size is
+// composed on the stack and appended at once.
 void Emit(std::string& out, char sign, std::size_t zeros, const char* body, std::size_t len,
           const Spec& spec) {
     const std::size_t used = (sign ? 1 : 0) + zeros + len;
     const std::size_t width = static_cast<std::size_t>(spec.width);
     const std::size_t pad = width > used ? width - used : 0;
     const bool left = (spec.flags & kLeft) != 0;
+    char field[128];
+    if (used + pad <= sizeof field) {
+        char* p = field;
+        if (!left) {
+            std::memset(p, ' ', pad);
+            p += pad;
+        }
+        if (sign) *p++ = sign;
+        std::memset(p, '0', zeros);
+        p += zeros;
+        std::memcpy(p, body, len);
+        p += len;
+        if (left) {
+            std::memset(p, ' ', pad);
+            p += pad;
+        }
+        out.append(field, static_cast<std::size_t>(p - field));
+        return;
+    }
     if (!left && pad) out.append(pad, ' ');
     if (sign) out.push_back(sign);
     if (zeros) out.append(zeros, '0');
@@ -172,6 +192,85 @@ void FormatInteger(std::string& out, const Spec& spec, bool negative, std::uintm
     Emit(out, sign, zeros, digits, len, spec);
 }
 
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr std::uint64_t kPow10[20] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+    10000000000000000000ULL,
+};
+
+// The "%.Nf" text of |value| (finite) for N = precision <= 19: the exact
+// binary value m * 2^e times 10^N, rounded to an integer with ties to even
+// (as glibc does in the default rounding mode), in 128-bit arithmetic; then
+// the point set before the last N digits. Returns the end of the text in
+// `buf`, or nullptr where the rounded integer needs more than 64 bits.
+char* FixedDigits(double value, int precision, char* buf) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int exponent = -1074;
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        exponent = biased - 1075;
+    }
+    // mantissa < 2^53 and 10^19 < 2^64: the product needs at most 117 bits.
+    const Wide scaled = static_cast<Wide>(mantissa) * kPow10[precision];
+    Wide n = 0;
+    if (exponent >= 0) {
+        if (exponent > 10) return nullptr;  // 2^63 and above: to_chars
+        n = scaled << exponent;
+    } else if (exponent > -128) {
+        const int shift = -exponent;
+        n = scaled >> shift;
+        const Wide rest = scaled - (n << shift);
+        const Wide half = static_cast<Wide>(1) << (shift - 1);
+        if (rest > half || (rest == half && (n & 1) != 0)) ++n;
+    }  // else the scaled value is below 2^-11 and rounds to 0
+    if ((n >> 64) != 0) return nullptr;
+    char digits[24];
+    const char* last = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(n)).ptr;
+    const std::size_t count = static_cast<std::size_t>(last - digits);
+    const std::size_t decimals = static_cast<std::size_t>(precision);
+    char* p = buf;
+    if (count <= decimals) {  // 0.00ddd
+        *p++ = '0';
+        *p++ = '.';
+        for (std::size_t i = count; i < decimals; ++i) *p++ = '0';
+        std::memcpy(p, digits, count);
+        return p + count;
+    }
+    const std::size_t whole = count - decimals;
+    std::memcpy(p, digits, whole);
+    p += whole;
+    if (decimals > 0) {
+        *p++ = '.';
+        std::memcpy(p, digits + whole, decimals);
+        p += decimals;
+    }
+    return p;
+}
+#endif
+
 void FormatDouble(std::string& out, const Spec& spec, double value) {
     std::chars_format style = std::chars_format::fixed;
     switch (spec.conv) {
@@ -182,27 +281,35 @@ void FormatDouble(std::string& out, const Spec& spec, double value) {
         default: break;
     }
     const int precision = spec.precision < 0 ? 6 : spec.precision;
+    const bool finite = std::isfinite(value);
+    // The text of the magnitude; the sign is set apart.
     char buf[kFloatBuffer];
-    char* end = std::to_chars(buf, buf + sizeof buf, value, style, precision).ptr;
-    if (spec.conv == 'F' || spec.conv == 'E' || spec.conv == 'G') Uppercase(buf, end);
-    const char* body = buf;
+    char* end = nullptr;
+#if defined(__SIZEOF_INT128__)
+    if (style == std::chars_format::fixed && finite && precision <= 19) {
+        end = FixedDigits(value, precision, buf);
+    }
+#endif
+    if (end == nullptr) {
+        end = std::to_chars(buf, buf + sizeof buf, std::fabs(value), style, precision).ptr;
+        if (spec.conv == 'F' || spec.conv == 'E' || spec.conv == 'G') Uppercase(buf, end);
+    }
     char sign = 0;
-    if (*body == '-') {
+    if (std::signbit(value)) {
         sign = '-';
-        ++body;
     } else if (spec.flags & kPlus) {
         sign = '+';
     } else if (spec.flags & kSpace) {
         sign = ' ';
     }
-    const std::size_t len = static_cast<std::size_t>(end - body);
+    const std::size_t len = static_cast<std::size_t>(end - buf);
     std::size_t zeros = 0;
-    if ((spec.flags & kZero) && !(spec.flags & kLeft) && std::isfinite(value)) {
+    if ((spec.flags & kZero) && !(spec.flags & kLeft) && finite) {
         const std::size_t used = (sign ? 1 : 0) + len;
         const std::size_t width = static_cast<std::size_t>(spec.width);
         if (width > used) zeros = width - used;
     }
-    Emit(out, sign, zeros, body, len, spec);
+    Emit(out, sign, zeros, buf, len, spec);
 }
 
 // snprintf of one conversion, appended to `out`.
@@ -366,13 +473,11 @@ int Digits(const char** p) {
 bool FormatFast(std::string& out, const char* format, va_list* ap, bool* failed) {
     const char* p = format;
     for (;;) {
-        const char* percent = std::strchr(p, '%');
-        if (percent == nullptr) {
-            out.append(p);
-            return true;
-        }
-        out.append(p, static_cast<std::size_t>(percent - p));
-        p = percent + 1;
+        const char* run = p;
+        while (*p != '%' && *p != '\0') ++p;
+        if (p != run) out.append(run, static_cast<std::size_t>(p - run));
+        if (*p == '\0') return true;
+        ++p;
         if (*p == '%') {
             out.push_back('%');
             ++p;

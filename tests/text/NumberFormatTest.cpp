@@ -238,6 +238,12 @@ TEST(NumberFormat, RandomizedSweepMatchesPrintf) {
                                        "%.7f", "%.8f", "%.9f", "%.10f"};
     std::uniform_real_distribution<double> moderate(-2e4, 2e4);
     std::uniform_int_distribution<int> places(0, 10);
+    std::uniform_int_distribution<int> binary_exponent(-70, 66);
+    std::uniform_real_distribution<double> fraction(0.5, 1.0);
+    const char* const long_formats[] = {"%.0f",  "%.1f",  "%.2f",  "%.3f",  "%.4f",
+                                        "%.5f",  "%.6f",  "%.7f",  "%.8f",  "%.9f",
+                                        "%.10f", "%.11f", "%.12f", "%.13f", "%.14f",
+                                        "%.15f", "%.16f", "%.17f", "%.18f", "%.19f", "%.20f"};
     for (int i = 0; i < 600000; ++i) {
         // Any bit pattern: every exponent, subnormals, NaN payloads.
         std::uint64_t bits = rng();
@@ -257,9 +263,12 @@ TEST(NumberFormat, RandomizedSweepMatchesPrintf) {
         const double decimal_tie = (k + 0.5) / std::pow(10.0, m);
         sweep.Check(tie_formats[m], decimal_tie);
         sweep.Check(tie_formats[m], std::nextafter(decimal_tie, 0.0));
+        // Magnitudes from 2^-71 to 2^66 at up to 20 decimals: around the
+        // largest values the 64-bit digit path takes.
+        sweep.Check(long_formats[i % 21], std::ldexp(fraction(rng), binary_exponent(rng)));
     }
     EXPECT_EQ(sweep.mismatches, 0) << "of " << sweep.checked << "; first: " << sweep.first;
-    EXPECT_EQ(sweep.checked, 600000L * 7);
+    EXPECT_EQ(sweep.checked, 600000L * 8);
 }
 
 }  // namespace
