@@ -58,13 +58,14 @@ def peak_mb(cmd, cwd):
 
 
 def interleaved(entries, repeats):
-    """entries: (label, argv, cwd, rounds). Runs them in turn, round after round;
-    an entry with fewer rounds stops early. Returns label -> (median, exit codes)."""
+    """entries: (label, argv, cwd, every). Runs them in turn, round after round;
+    an entry runs in every `every`-th round only. Returns label -> (median,
+    exit codes)."""
     walls = {label: [] for label, _, _, _ in entries}
     codes = {label: set() for label, _, _, _ in entries}
     for r in range(repeats):
-        for label, argv, cwd, rounds in entries:
-            if r < rounds:
+        for label, argv, cwd, every in entries:
+            if r % every == 0:
                 wall, code = spawn_time(argv, cwd)
                 walls[label].append(wall)
                 codes[label].add(code)
@@ -92,21 +93,20 @@ def main():
         example = os.path.join(work, "example")
         shutil.copytree(os.path.join(ROOT, "examples", "random_groups"), example, symlinks=False)
 
-        entries = [("static hello world", [hello], example, args.repeats),
-                   ("bundled example", [exe, "example.ctl"], example, args.repeats)]
+        entries = [("static hello world", [hello], example, 1),
+                   ("bundled example", [exe, "example.ctl"], example, 1)]
         for item in args.also:
             label, _, path = item.partition("=")
             other = os.path.join(work, "example-" + str(len(entries)))
             shutil.copytree(example, other)
             entries.append((f"bundled example, {label}", [os.path.abspath(path), "example.ctl"],
-                            other, args.repeats))
+                            other, 1))
         rscript = shutil.which("Rscript")
         if rscript:
-            # Far slower: a fifth of the rounds (at least 11) gives a steady median.
+            # Far slower: every fifth round is enough for a steady median.
             entries.append(("Rscript -e 'invisible(0)'", [rscript, "-e", "invisible(0)"], work,
-                            max(11, args.repeats // 5)))
-        entries.append(("failing run (missing control file)", [exe, "missing.ctl"], work,
-                        args.repeats))
+                            5 if args.repeats >= 55 else 1))
+        entries.append(("failing run (missing control file)", [exe, "missing.ctl"], work, 1))
         res = interleaved(entries, args.repeats)
         for label, (med, codes) in res.items():
             print(f"{label:44s} median {med * 1000:9.3f} ms   exit {codes}")
@@ -135,7 +135,7 @@ def main():
             subprocess.run([make_case, case, str(n), str(deg), str(svals), str(pairs), templates],
                            check=True, stdout=subprocess.DEVNULL)
             label = f"{n} points, {deg} degrees, {svals} S, {pairs} pairs"
-            med, codes = interleaved([(label, [exe, "case.ctl"], case, 3)], 3)[label]
+            med, codes = interleaved([(label, [exe, "case.ctl"], case, 1)], 3)[label]
             print(f"{label:44s} median {med * 1000:9.2f} ms   "
                   f"peak {peak_mb([exe, 'case.ctl'], case):7.1f} MB   exit {codes}")
     finally:
