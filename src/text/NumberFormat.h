@@ -14,14 +14,15 @@ namespace moldanix {
 // Formatted here, without printf: the conversions d i u o x X c s f F e E g G
 // and %%, with the flags - + space 0, a width and a precision given as digits
 // or as *, and the length modifiers hh h l ll j z t. Any other single
-// conversion (%a, %p, %Lf, the # and ' flags, a null %s, a precision above
-// 100 for a floating conversion, wide characters) is handed to snprintf on
-// its own; a format with positional (%1$d) or %n conversions, a flag or
+// conversion (%a, %p, %Lf, the # and ' flags, a flag other than - on %s or
+// %c, a null %s, a precision above 100 for a floating conversion, wide
+// characters) is handed to snprintf on its own; a format with positional (%1$d) or %n conversions, a flag or
 // length modifier unknown to C, or a width or precision above 4096 is
 // handed to vsnprintf whole.
 //
 // Returns false, leaving `out` as it was, where vsnprintf fails (an encoding
-// error, or a result longer than INT_MAX bytes). `args` is consumed.
+// error, or a result longer than INT_MAX bytes). `args` is read through a
+// copy; the caller still va_end()s it.
 [[nodiscard]] bool AppendFormatV(std::string& out, const char* format, va_list args)
     __attribute__((format(printf, 2, 0)));
 
