@@ -71,7 +71,7 @@ public:
 
 private:
     bool OpenInPlace(const std::string& name);
-    bool LinkTemporary();
+    bool LinkTemporary(int fd);
 
     std::FILE* file_ = nullptr;
     bool failed_ = false;
