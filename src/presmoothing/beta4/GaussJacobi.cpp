@@ -31,11 +31,21 @@ struct Chain {
     // Per step k, the products the recurrence below multiplies by:
     // izo[k], ze[k] izo[k], zo[k] ize[k+1], ize[k+1] (1 for the last step).
     std::vector<double> step;
+    // P_m solves the hypergeometric equation
+    // t (1 - t) y'' + (a - (a + b) t) y' + m (m + a + b - 1) y = 0.
+    double a = 0.0, c = 0.0, eigen = 0.0;
+    // zeta_{2m}: the square of the factor the last step leaves out.
+    double zetaM = 0.0;
 };
 
 Chain MakeChain(std::size_t m, double a, double b) {
     const double c = a + b;
     Chain ch;
+    ch.a = a;
+    ch.c = c;
+    const double dm = static_cast<double>(m);
+    ch.eigen = dm * (dm + c - 1.0);
+    ch.zetaM = dm * (dm + b - 1.0) / ((2.0 * dm + c - 2.0) * (2.0 * dm + c - 1.0));
     ch.zo.assign(m, 0.0);
     ch.ze.assign(m, 0.0);
     ch.izo.assign(m, 0.0);
@@ -83,6 +93,7 @@ struct Values {
 // form loses digits as m^2 near t = 0). With the signs alternated, the
 // sign changes along P_0..P_m count the nodes below the point (Sturm), and
 // the sign of P_m is (-1)^count. The m-th value leaves out a positive factor.
+template <bool kCount>
 void Evaluate(const Chain& ch, const double* v, Values& out) {
     const std::size_t m = ch.zo.size();
     double p[kLanes], dp[kLanes], r[kLanes], dr[kLanes], s[kLanes], cnt[kLanes];
@@ -99,25 +110,28 @@ void Evaluate(const Chain& ch, const double* v, Values& out) {
         ex[l] = 0;
     }
     const double* c = ch.step.data();
-    for (std::size_t k = 0; k < m; ++k, c += 4) {
+    for (std::size_t k = 0; k + 1 < m; ++k, c += 4) {
         const double c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
-        int anyBig = 0;
+        // Plain arithmetic on every lane, so that the lanes run side by side.
         for (std::size_t l = 0; l < kLanes; ++l) {
             r[l] = c0 * p[l] + c1 * r[l];
             dr[l] = c0 * dp[l] + c1 * dr[l];
             const double w = v[l] * c3;
             const double pn = c2 * p[l] - w * r[l];
             dp[l] = c2 * dp[l] - c3 * r[l] - w * dr[l];
-            cnt[l] += pn * sign[l] < 0.0 ? 1.0 : 0.0;
-            sign[l] = pn > 0.0 ? 1.0 : (pn < 0.0 ? -1.0 : sign[l]);
+            if constexpr (kCount) {
+                cnt[l] += (pn * sign[l] < 0.0) ? 1.0 : 0.0;
+                sign[l] = (pn != 0.0) ? std::copysign(1.0, pn) : sign[l];
+            }
             p[l] = pn;
-            anyBig |= std::fabs(pn) > kBig ? 1 : 0;
+            s[l] += pn * pn;
         }
-        if (k + 1 == m) break;
-        for (std::size_t l = 0; l < kLanes; ++l) s[l] += p[l] * p[l];
-        if (anyBig != 0) {
+        // The sum bounds every square: scale a lane once it passes 2^(2 kScaleExp).
+        bool big = false;
+        for (std::size_t l = 0; l < kLanes; ++l) big = big || s[l] > kBig * kBig;
+        if (big) {
             for (std::size_t l = 0; l < kLanes; ++l) {
-                if (std::fabs(p[l]) > kBig) {
+                if (s[l] > kBig * kBig) {
                     p[l] *= kSmall;
                     dp[l] *= kSmall;
                     r[l] *= kSmall;
@@ -128,9 +142,14 @@ void Evaluate(const Chain& ch, const double* v, Values& out) {
             }
         }
     }
+    // The m-th polynomial, without its positive factor 1 / sqrt(zeta_{2m}).
     for (std::size_t l = 0; l < kLanes; ++l) {
-        out.p[l] = p[l];
-        out.dp[l] = dp[l];
+        const double rr = c[0] * p[l] + c[1] * r[l];
+        const double drr = c[0] * dp[l] + c[1] * dr[l];
+        const double pm = c[2] * p[l] - v[l] * c[3] * rr;
+        out.dp[l] = c[2] * dp[l] - c[3] * rr - v[l] * c[3] * drr;
+        if constexpr (kCount) cnt[l] += (pm * sign[l] < 0.0) ? 1.0 : 0.0;
+        out.p[l] = pm;
         out.sum[l] = s[l];
         out.e[l] = ex[l];
         out.count[l] = static_cast<int>(cnt[l]);
@@ -159,7 +178,7 @@ void EvaluateAll(const Chain& ch, const std::vector<double>& points, Sink sink) 
     for (std::size_t i0 = 0; i0 < points.size(); i0 += kLanes) {
         const std::size_t lanes = std::min(kLanes, points.size() - i0);
         for (std::size_t l = 0; l < kLanes; ++l) v[l] = points[i0 + (l < lanes ? l : 0)];
-        Evaluate(ch, v, vals);
+        Evaluate<true>(ch, v, vals);
         for (std::size_t l = 0; l < lanes; ++l) sink(i0 + l, vals, l);
     }
 }
@@ -174,9 +193,9 @@ bool Side(const Chain& ch, double limit, int want, std::vector<double>& nodes,
     weight.clear();
     wexp.clear();
     if (want == 0) return true;
-    // Two grid cells per node on average, uniform in the angle.
+    // Three grid cells for two nodes on average, uniform in the angle.
     const double thetaMax = 2.0 * std::asin(std::sqrt(limit));
-    const std::size_t grid = 2 * static_cast<std::size_t>(want) + 2;
+    const std::size_t grid = 3 * static_cast<std::size_t>(want) / 2 + 2;
     std::vector<double> pts(grid);
     for (std::size_t i = 0; i < grid; ++i) {
         pts[i] = i + 1 == grid ? limit : FromAngle(thetaMax * static_cast<double>(i + 1) / static_cast<double>(grid));
@@ -235,58 +254,88 @@ bool Side(const Chain& ch, double limit, int want, std::vector<double>& nodes,
     weight.assign(brackets.size(), 0.0);
     wexp.assign(brackets.size(), 0);
     constexpr int kMaxPasses = 200;
-    Values vals;
-    for (std::size_t j0 = 0; j0 < brackets.size(); j0 += kLanes) {
-        const std::size_t lanes = std::min(kLanes, brackets.size() - j0);
-        double lo[kLanes], hi[kLanes], x[kLanes];
-        bool loPositive[kLanes], done[kLanes];
-        for (std::size_t l = 0; l < kLanes; ++l) {
-            const Cell& c = brackets[j0 + (l < lanes ? l : 0)];
-            lo[l] = c.lo;
-            hi[l] = c.hi;
-            loPositive[l] = c.clo % 2 == 0;  // sign of P_m at lo
-            done[l] = l >= lanes;
-            // Start with a Newton step from the end whose step stays inside.
-            const double fromLo = c.dplo != 0.0 ? c.lo - c.plo / c.dplo : c.lo;
-            const double fromHi = c.dphi != 0.0 ? c.hi - c.phi / c.dphi : c.hi;
-            const double mid = 0.5 * (c.lo + c.hi);
-            x[l] = (fromHi > c.lo && fromHi < c.hi) ? fromHi : ((fromLo > c.lo && fromLo < c.hi) ? fromLo : mid);
+    constexpr std::size_t kIdle = static_cast<std::size_t>(-1);
+    // Each lane works on one bracket; a lane whose node has settled takes the
+    // next bracket, so no lane idles while others still iterate.
+    double lo[kLanes], hi[kLanes], x[kLanes], width[kLanes];
+    bool loPositive[kLanes];
+    int passes[kLanes];
+    std::size_t job[kLanes];
+    std::size_t nextJob = 0;
+    auto load = [&](std::size_t l) {
+        if (nextJob == brackets.size()) {
+            job[l] = kIdle;
+            return;
         }
-        std::size_t open = lanes;
-        for (int pass = 0; open > 0; ++pass) {
-            if (pass == kMaxPasses) return false;
-            Evaluate(ch, x, vals);
-            for (std::size_t l = 0; l < lanes; ++l) {
-                if (done[l]) continue;
-                const double step = vals.dp[l] != 0.0 ? vals.p[l] / vals.dp[l] : 0.0;
-                if (!std::isfinite(vals.p[l]) || !std::isfinite(step) || !(vals.sum[l] > 0.0) ||
-                    !std::isfinite(vals.sum[l])) {
-                    return false;
-                }
-                // Should rounding keep the step above a few units in the last
-                // place, the tolerance widens slowly after the first passes.
-                const double tol = std::ldexp(4.0 * kEps * x[l], std::max(0, pass - 8));
-                const bool settled = std::fabs(step) <= tol || hi[l] - lo[l] <= tol;
-                if (settled) {
-                    int fx = 0;
-                    weight[j0 + l] = std::frexp(1.0 / vals.sum[l], &fx);
-                    wexp[j0 + l] = fx - 2 * kScaleExp * vals.e[l];
-                    // The last step is below the node's rounding.
-                    const double last = x[l] - step;
-                    nodes[j0 + l] = (last > lo[l] && last < hi[l]) ? last : x[l];
-                    done[l] = true;
-                    --open;
-                    continue;
-                }
-                if ((vals.p[l] > 0.0) == loPositive[l]) {
-                    lo[l] = x[l];
-                } else {
-                    hi[l] = x[l];
-                }
-                const double next = x[l] - step;
-                x[l] = (next > lo[l] && next < hi[l]) ? next : 0.5 * (lo[l] + hi[l]);
+        const Cell& c = brackets[nextJob];
+        job[l] = nextJob++;
+        lo[l] = c.lo;
+        hi[l] = c.hi;
+        width[l] = c.hi - c.lo;
+        loPositive[l] = c.clo % 2 == 0;  // sign of P_m at lo
+        passes[l] = 0;
+        // Start with a Newton step from the end whose step stays inside.
+        const double fromLo = c.dplo != 0.0 ? c.lo - c.plo / c.dplo : c.lo;
+        const double fromHi = c.dphi != 0.0 ? c.hi - c.phi / c.dphi : c.hi;
+        const double mid = 0.5 * (c.lo + c.hi);
+        x[l] = (fromHi > c.lo && fromHi < c.hi) ? fromHi : ((fromLo > c.lo && fromLo < c.hi) ? fromLo : mid);
+    };
+    for (std::size_t l = 0; l < kLanes; ++l) load(l);
+    Values vals;
+    for (;;) {
+        std::size_t anyBusy = 0;
+        while (anyBusy < kLanes && job[anyBusy] == kIdle) ++anyBusy;
+        if (anyBusy == kLanes) break;
+        // Idle lanes repeat a busy lane's point; their values are not read.
+        double pts[kLanes];
+        for (std::size_t l = 0; l < kLanes; ++l) pts[l] = job[l] != kIdle ? x[l] : x[anyBusy];
+        Evaluate<false>(ch, pts, vals);
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            if (job[l] == kIdle) continue;
+            if (++passes[l] > kMaxPasses) return false;
+            const double p = vals.p[l];
+            const double dp = vals.dp[l];
+            const double xl = x[l];
+            const double xc = 1.0 - xl;
+            // Halley's step, with the second derivative from the equation.
+            const double d2p = -((ch.a - ch.c * xl) * dp + ch.eigen * p) / (xl * xc);
+            const double den = 2.0 * dp * dp - p * d2p;
+            const double newton = dp != 0.0 ? p / dp : 0.0;
+            const double step = den != 0.0 ? 2.0 * p * dp / den : newton;
+            if (!std::isfinite(p) || !std::isfinite(dp) || !std::isfinite(step) || !std::isfinite(d2p)) {
+                return false;
             }
-            // Settled lanes keep being evaluated: their values are not read.
+            // A step this far below the bracket's width leaves the node and
+            // its derivative (to second order) exact to rounding. Should
+            // rounding keep the step larger, the test widens slowly.
+            const double tol = std::ldexp(1e-8 * width[l], std::max(0, passes[l] - 12));
+            if (std::fabs(step) <= tol || hi[l] - lo[l] <= 4.0 * kEps * xl) {
+                const std::size_t j = job[l];
+                // The step is far inside the bracket's rounding of the cell,
+                // even where the node lies next to an end of it.
+                const double node = xl - step;
+                if (!(node > 0.0)) return false;
+                const double slope = dp + d2p * (node - xl);
+                if (!(slope != 0.0)) return false;
+                nodes[j] = node;
+                // Gauss weight 1 / (t (1 - t) P_m'(t)^2) for the orthonormal
+                // P_m, up to a factor common to all nodes of both sides; the
+                // slope lacks 1 / sqrt(zeta_{2m}) and carries the lane's
+                // scaling 2^(-kScaleExp e).
+                int fx = 0;
+                const double mant = std::frexp(ch.zetaM / (node * (1.0 - node) * slope * slope), &fx);
+                weight[j] = mant;
+                wexp[j] = fx - 2 * kScaleExp * vals.e[l];
+                load(l);
+                continue;
+            }
+            if ((p > 0.0) == loPositive[l]) {
+                lo[l] = xl;
+            } else {
+                hi[l] = xl;
+            }
+            const double next = xl - step;
+            x[l] = (next > lo[l] && next < hi[l]) ? next : 0.5 * (lo[l] + hi[l]);
         }
     }
     return true;
@@ -297,7 +346,7 @@ int CountBelow(const Chain& ch, double v) {
     double pts[kLanes];
     for (double& p : pts) p = v;
     Values vals;
-    Evaluate(ch, pts, vals);
+    Evaluate<true>(ch, pts, vals);
     return vals.count[0];
 }
 
@@ -349,15 +398,18 @@ bool MakeBetaGaussRule(std::size_t m, double a, double b, BetaGaussRule& rule) {
         rule.wexp[j] = er[i];
     }
 
-    // The weights of a probability measure add to 1; remove the rounding.
+    // The weights of a probability measure add to 1, which fixes the common
+    // factor; the sum is taken relative to the largest weight.
+    const int top = *std::max_element(rule.wexp.begin(), rule.wexp.end());
     double total = 0.0;
-    for (std::size_t j = 0; j < m; ++j) total += std::ldexp(rule.weight[j], rule.wexp[j]);
+    for (std::size_t j = 0; j < m; ++j) total += std::ldexp(rule.weight[j], rule.wexp[j] - top);
     if (!(std::isfinite(total) && total > 0.0)) return false;
-    const double scale = 1.0 / total;
+    int totalExp = 0;
+    const double totalMant = std::frexp(total, &totalExp);
     for (std::size_t j = 0; j < m; ++j) {
         int ex = 0;
-        rule.weight[j] = std::frexp(rule.weight[j] * scale, &ex);
-        rule.wexp[j] += ex;
+        rule.weight[j] = std::frexp(rule.weight[j] / totalMant, &ex);
+        rule.wexp[j] += ex - top - totalExp;
     }
     return true;
 }
