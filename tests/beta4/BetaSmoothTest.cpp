@@ -255,9 +255,9 @@ TEST(Beta4Smooth, LongFormWithNarrowLimitsGetsTheRealFit) {
     f.rec.num_items = n;
     f.rec.density = f.density;
     for (std::size_t i = 0; i < 4; ++i) f.rec.rmoments[i] = obs[i];
-    // The status says so, with the code of the parameter step.
+    // A fit, with the code of the parameter step.
     const BetaResult r = Beta4Smooth({}, &f.rec);
-    ASSERT_EQ(r.status, BetaStatus::kUniformStandIn);
+    ASSERT_EQ(r.status, BetaStatus::kFitted);
     EXPECT_EQ(r.momentsfit, 4);
     EXPECT_EQ(f.rec.momentsfit, 4);
     EXPECT_NEAR(f.rec.beta[2], 0.3, kParaTol);
