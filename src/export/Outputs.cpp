@@ -51,12 +51,15 @@ std::vector<std::string> OutputPaths::Outputs() const {
 
 std::optional<SameFileClash> FindSameFile(const std::vector<std::string>& inputs,
                                           const std::vector<std::string>& outputs) {
+    std::vector<FileIdentity> in_ids, out_ids;
+    for (const std::string& in : inputs) in_ids.push_back(in.empty() ? FileIdentity{} : IdentifyFile(in));
+    for (const std::string& out : outputs) out_ids.push_back(IdentifyFile(out));
     for (std::size_t k = 0; k < outputs.size(); ++k) {
-        for (const std::string& in : inputs) {
-            if (!in.empty() && SameFile(outputs[k], in)) return SameFileClash{outputs[k], in};
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            if (!inputs[i].empty() && SameFile(out_ids[k], in_ids[i])) return SameFileClash{outputs[k], inputs[i]};
         }
         for (std::size_t j = 0; j < k; ++j) {
-            if (SameFile(outputs[k], outputs[j])) return SameFileClash{outputs[k], outputs[j]};
+            if (SameFile(out_ids[k], out_ids[j])) return SameFileClash{outputs[k], outputs[j]};
         }
     }
     return std::nullopt;

@@ -207,12 +207,25 @@ std::string ResolvedPath(const std::string& name) {
     return (ec ? p.lexically_normal() : resolved).string();
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+FileIdentity IdentifyFile(const std::string& name) {
+    FileIdentity id;
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0) {
+        id.exists = true;
+        id.device = static_cast<unsigned long long>(st.st_dev);
+        id.inode = static_cast<unsigned long long>(st.st_ino);
+    } else {
+        id.resolved = ResolvedPath(name);
     }
-    return ResolvedPath(a) == ResolvedPath(b);
+    return id;
 }
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+    if (a.exists != b.exists) return false;
+    if (a.exists) return a.device == b.device && a.inode == b.inode;
+    return a.resolved == b.resolved;
+}
+
+bool SameFile(const std::string& a, const std::string& b) { return SameFile(IdentifyFile(a), IdentifyFile(b)); }
 
 }  // namespace moldanix
