@@ -103,21 +103,21 @@ void ChoiceTable(ReportWriter& out, const FormSelection& form, bool x) {
         return;
     }
     const DegreeChoices& c = form.choices;
-    out.print("\n  %-44s C=%d", "smallest AIC", c.aic);
-    out.print("\n  %-44s C=%d", "smallest BIC", c.bic);
-    out.print("\n  %-44s C=%d", "smallest CAIC", c.caic);
-    out.print("\n  %-44s C=%d", Format("stepwise tests at %.2f", kNestedTestAlpha).c_str(), c.stepwise);
+    out.print("\n  %-46s C=%d", "smallest AIC", c.aic);
+    out.print("\n  %-46s C=%d", "smallest BIC", c.bic);
+    out.print("\n  %-46s C=%d", "smallest CAIC", c.caic);
+    out.print("\n  %-46s C=%d", Format("stepwise tests at %.2f", kNestedTestAlpha).c_str(), c.stepwise);
     if (c.stepwise_adjusted) {
-        out.print("\n  %-44s C=%d", Format("stepwise tests at the adjusted level %.6f", c.adjusted_alpha).c_str(),
+        out.print("\n  %-46s C=%d", Format("stepwise tests at the adjusted level %.6f", c.adjusted_alpha).c_str(),
                   *c.stepwise_adjusted);
     } else {
-        out.print("\n  %-44s %s", "stepwise tests at the adjusted level", "none: one degree fitted");
+        out.print("\n  %-46s %s", "stepwise tests at the adjusted level", "none: one degree fitted");
     }
     if (c.beta4_beats_aic) {
-        out.print("\n  %-44s %s", "Beta4 against the AIC choice by AIC",
+        out.print("\n  %-46s %s", "Beta4 against the AIC choice by AIC",
                   *c.beta4_beats_aic ? "Beta4 has the smaller AIC" : "Beta4 does not have the smaller AIC");
     } else {
-        out.print("\n  %-44s %s", "Beta4 against the AIC choice by AIC", "no Beta4 statistics");
+        out.print("\n  %-46s %s", "Beta4 against the AIC choice by AIC", "no Beta4 statistics");
     }
 }
 

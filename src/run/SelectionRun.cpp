@@ -56,6 +56,11 @@ void SelectForm(const RunData& run, int ncat, long ssamp, double psamp, const Ve
     for (std::size_t di = 0; di < degrees; ++di) {
         FitSelection& f = form->loglin[di];
         const LogLinStatus fit = fits.loglin_status[di].status;
+        if (ssamp < 1) {
+            // No counts to fit: every fit of the form has this one reason.
+            f.status = SelectionStatus::kInvalidSampleSize;
+            continue;
+        }
         if (fit == LogLinStatus::kFailed) {
             f.fit_failed = true;
             continue;
