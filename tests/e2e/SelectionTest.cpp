@@ -291,7 +291,7 @@ TEST_F(ExampleRun, AdviceOnSEqualsARecomputationFromTheConversions) {
 // The selection files join the output rules: one that is an input is
 // refused before anything is written (code 31); one that cannot be written
 // is code 30 after a complete report.
-TEST(SelectOption, SelectionTableThatIsTheDataFileIsRefused) {
+TEST(SelectOutputRules, SelectionTableThatIsTheDataFileIsRefused) {
     Scratch s;
     PrepareExample(s);
     s.Write("x_selection.csv", ReadFile(kExample / "example.dat"));
@@ -310,7 +310,7 @@ TEST(SelectOption, SelectionTableThatIsTheDataFileIsRefused) {
     EXPECT_FALSE(fs::exists(s.work() / "x_selection.txt"));
 }
 
-TEST(SelectOption, AnUnwritableSelectionFileIsCode30AfterACompleteReport) {
+TEST(SelectOutputRules, AnUnwritableSelectionFileIsCode30AfterACompleteReport) {
     Scratch ref, s;
     PrepareExample(ref);
     PrepareExample(s);
