@@ -8,6 +8,7 @@
 
 #include "bootstrap/Bootstrap.h"
 #include "export/BootstrapFiles.h"
+#include "export/SelectionFiles.h"
 #include "report/GraphFiles.h"
 #include "report/Report.h"
 #include "report/ReportWriter.h"
@@ -37,7 +38,7 @@ int16_t Run(const SimOptions& options, const std::string& inputFile, const std::
     RunData run;
     if (const int16_t code = SetupRun(options, inputFile, console, &run, diag); code != 0) return code;
     AnalysisResults results;
-    ComputeAnalysis(run, &results, diag);
+    ComputeAnalysis(run, &results, diag, options.outputs);
 
     FileOpener files;
     return WriteRunOutputs(options, run, results, inputFile, paths, console, files, diag);
@@ -103,6 +104,7 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     std::vector<std::string> failed_outputs;
     if (outputs.csv) WriteCsvTables(run, results, paths, files, &failed_outputs);
     if (outputs.svg) WriteSvgPlots(run, results, paths, files, &failed_outputs);
+    if (outputs.select) WriteSelectionFiles(run, results, inputFile, paths, files, &failed_outputs);
 
     if (options.nrep > 0) {
         // Progress only where someone watches it.
