@@ -8,6 +8,7 @@
 
 #include "bootstrap/Bootstrap.h"
 #include "export/BootstrapFiles.h"
+#include "export/SelectionFiles.h"
 #include "export/HtmlPage.h"
 #include "report/GraphFiles.h"
 #include "report/Report.h"
@@ -38,7 +39,7 @@ int16_t Run(const SimOptions& options, const std::string& inputFile, const std::
     RunData run;
     if (const int16_t code = SetupRun(options, inputFile, console, &run, diag); code != 0) return code;
     AnalysisResults results;
-    ComputeAnalysis(run, &results, diag);
+    ComputeAnalysis(run, &results, diag, options.outputs);
 
     FileOpener files;
     return WriteRunOutputs(options, run, results, inputFile, paths, console, files, diag, controlFile);
@@ -104,12 +105,14 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     std::vector<std::string> failed_outputs;
     if (outputs.csv) WriteCsvTables(run, results, paths, files, &failed_outputs);
     if (outputs.svg) WriteSvgPlots(run, results, paths, files, &failed_outputs);
+    if (outputs.select) WriteSelectionFiles(run, results, inputFile, paths, files, &failed_outputs);
 
     BootstrapResults boot;
     if (options.nrep > 0) {
         // Progress only where someone watches it.
         std::FILE* progress = isatty(fileno(stderr)) ? stderr : nullptr;
-        RunBootstrap(run, results, options.nrep, options.seed, outputs.threads, progress, &boot);
+        RunBootstrap(run, results, options.nrep, options.seed, outputs.threads, progress, &boot,
+                     diag);
         WriteBootstrapFiles(run, boot, paths, files, &failed_outputs);
     }
     // The page last: it shows the bootstrap results as well.

@@ -8,6 +8,7 @@
 #include "presmoothing/loglinear/UnivPolyLL.h"
 #include "run/Moments.h"
 #include "run/RunSetup.h"
+#include "run/SelectionRun.h"
 #include "text/Diagnostics.h"
 
 namespace moldanix {
@@ -54,6 +55,8 @@ struct AnalysisResults {
     ColumnSet pairs;
     // Moments and the other statistics the writers print (run/Moments.h).
     SummaryStatistics summary;
+    // --select: the model selection (run/SelectionRun.h); computed is false without it.
+    SelectionResults selection;
 };
 
 // Failures. A fit that ends short of a fit (a Beta4 density that cannot be
@@ -74,7 +77,9 @@ void ComputePostsmoothing(const RunData& run, AnalysisResults* out);
 // through them, and the paired degrees. Needs ComputePostsmoothing's row 0.
 void ComputePresmoothing(const RunData& run, AnalysisResults* out, Diagnostics* diag = nullptr);
 
-// Both of the above.
-void ComputeAnalysis(const RunData& run, AnalysisResults* out, Diagnostics* diag = nullptr);
+// Both of the above, the summary statistics, and what `outputs` asks for
+// beside them (select: the model selection).
+void ComputeAnalysis(const RunData& run, AnalysisResults* out, Diagnostics* diag = nullptr,
+                     const OutputOptions& outputs = OutputOptions{});
 
 }  // namespace moldanix

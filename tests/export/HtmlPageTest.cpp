@@ -46,6 +46,7 @@ struct PageRun {
         StringSink rs;
         ReportWriter rw(&rs);
         WriteReport(run, res, data_name, paths.report, rw);
+        EXPECT_TRUE(rw.close());
         report = rs.text;
         HtmlPageInput in;
         in.options = &options;
