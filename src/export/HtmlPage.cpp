@@ -98,6 +98,16 @@ std::string BootValue(double v) {
     return Fixed(4, v);
 }
 
+// A number of the model-selection file: four decimals, or nan, inf, -inf.
+std::string SelValue(double v) { return BootValue(v); }
+
+// A p-value as the model-selection file prints it: fixed while that shows
+// it, then in exponent form.
+std::string PValueText(double p) {
+    if (std::isfinite(p) && p != 0.0 && p < 1e-4) return Format("%.3e", p);
+    return SelValue(p);
+}
+
 double At(const Vec& v, std::size_t i) { return i < v.size() ? v[i] : kNaN; }
 
 const MomentRow& MomentsAt(const std::vector<MomentRow>& rows, std::size_t k) {
@@ -107,7 +117,7 @@ const MomentRow& MomentsAt(const std::vector<MomentRow>& rows, std::size_t k) {
 
 // ---- tables -----------------------------------------------------------------
 
-enum class Mark { kNone, kClosest, kChanged };
+enum class Mark { kNone, kClosest, kChanged, kRecommended };
 
 struct Cell {
     std::string text;  // HTML-safe already
@@ -151,6 +161,10 @@ public:
                     case Mark::kNone: *html += "<td>" + c.text + "</td>"; break;
                     case Mark::kClosest:
                         *html += "<td class=\"closest\" title=\"closest to Form Y\">" + c.text +
+                                 "<span class=\"flag\">*</span></td>";
+                        break;
+                    case Mark::kRecommended:
+                        *html += "<td class=\"recommended\" title=\"the recommended S\">" + c.text +
                                  "<span class=\"flag\">*</span></td>";
                         break;
                     case Mark::kChanged:
@@ -318,6 +332,7 @@ std::string CommandLineOptions(const SimOptions& o) {
     auto add = [&](const std::string& piece) { s += (s.empty() ? "" : " ") + piece; };
     if (o.outputs.csv) add("--csv");
     if (o.outputs.svg) add("--svg");
+    if (o.outputs.select) add("--select");
     if (o.outputs.html) add("--html");
     if (o.nrep > 0) {
         add("--bootstrap " + std::to_string(o.nrep));
@@ -386,15 +401,70 @@ void AppendSummaryConversion(const HtmlPageInput& in, const SummaryConversion& c
     *html += "</div>\n";
 }
 
+// The recommended conversions of the model selection, with their reasons;
+// none when the selection did not run or recommends nothing.
+std::vector<SummaryConversion> SelectedConversions(const HtmlPageInput& in) {
+    std::vector<SummaryConversion> out;
+    const SelectionResults& sel = in.results->selection;
+    if (!sel.computed) return out;
+    if (sel.through_s) {
+        SummaryConversion c;
+        c.id = "summary-select-s";
+        c.name = "Cubic-spline postsmoothing, S=" + Esc(Format("%g", sel.recommended_s));
+        if (!sel.advice.none_inside) {
+            c.reason = "The largest S whose smoothed equivalents stay within one standard error of the unsmoothed "
+                       "equivalents at every Form X score from " +
+                       std::to_string(sel.inside.first) + " to " + std::to_string(sel.inside.last) +
+                       ", the scores inside the percentile-rank limits.";
+        } else {
+            const SmoothingCheck& k = sel.advice.checks[sel.advice.recommended];
+            c.reason = "No S stays within one standard error of the unsmoothed equivalents at every Form X score "
+                       "from " + std::to_string(sel.inside.first) + " to " + std::to_string(sel.inside.last) +
+                       "; this S strays least: its largest ratio |e<sub>S</sub>(x) &minus; e(x)| / SE(x) is " +
+                       SelValue(k.max_ratio) + " at score " + std::to_string(k.max_ratio_score) + ".";
+        }
+        c.raw = &sel.through_s->raw;
+        c.raw_digits = 4;
+        c.rscale = &sel.through_s->rscale;
+        out.push_back(c);
+    }
+    if (sel.through_aic) {
+        SummaryConversion c;
+        c.id = "summary-select-c";
+        c.name = Format("Log-linear presmoothing, C=(%d,%d)", sel.aic_degree_x, sel.aic_degree_y);
+        c.reason = Format("The degrees with the smallest AIC: %d for Form X and %d for Form Y", sel.aic_degree_x,
+                          sel.aic_degree_y);
+        c.reason += sel.aic_pair_column > 0
+                        ? Format("; the report's paired-degree column %d.", sel.aic_pair_column)
+                        : std::string("; the control file does not name this pair.");
+        c.raw = &sel.through_aic->raw;
+        c.raw_digits = 4;
+        c.rscale = &sel.through_aic->rscale;
+        out.push_back(c);
+    }
+    return out;
+}
+
 void SummaryBody(const HtmlPageInput& in, std::string* html) {
     const AnalysisResults& res = *in.results;
     *html += "<div class=\"summary-box\">\n";
+    const std::vector<SummaryConversion> selected = SelectedConversions(in);
+    if (!selected.empty()) {
+        for (const SummaryConversion& c : selected) AppendSummaryConversion(in, c, html);
+        *html += "</div>\n<p class=\"legend\">The conversions the model selection recommends (section "
+                 "<a href=\"#selection\">Model selection</a>); the equated raw scores as in the selection "
+                 "file.</p>\n";
+        return;
+    }
     SummaryConversion unsmoothed;
     unsmoothed.id = "summary-unsmoothed";
     unsmoothed.name = "Unsmoothed equipercentile conversion";
     unsmoothed.reason =
-        "No smoothing was chosen for this run, so the unsmoothed equipercentile conversion is shown. "
-        "The smoothed conversions are in the sections below.";
+        res.selection.computed
+            ? "The model selection recommends no conversion for this run, so the unsmoothed equipercentile "
+              "conversion is shown."
+            : "No smoothing was chosen for this run (--select recommends one), so the unsmoothed "
+              "equipercentile conversion is shown. The smoothed conversions are in the sections below.";
     unsmoothed.raw = &res.post.raw[0];
     unsmoothed.raw_digits = RawDigits(Phase::kPostsmoothing);
     unsmoothed.rscale = &res.post.rscale[0];
@@ -764,10 +834,166 @@ void BootstrapBody(const HtmlPageInput& in, std::string* html) {
     }
 }
 
+// ---- model selection ----------------------------------------------------------------
+
+std::string FitReason(const FitSelection& f) {
+    if (f.fit_failed) return "the fit broke down: no statistics";
+    return std::string("no statistics: ") + Describe(f.status);
+}
+
+void SelectionFitTable(const FormSelection& form, bool x, std::string* html) {
+    const std::string f = x ? "X" : "Y";
+    Table t(std::string("sel-fit-") + (x ? "x" : "y"),
+            "Fit statistics of the presmoothing fits to Form " + f + " (" + std::to_string(form.score_points) +
+                " score points, N = " + std::to_string(form.sample_size) + ")");
+    t.NamedRows();
+    t.Heads({"Model", "p", "df", "G<sup>2</sup>", "X<sup>2</sup>", "FT", "CR", "AIC", "BIC", "CAIC",
+             "&Delta;G<sup>2</sup>", "p(&Delta;G<sup>2</sup>)", "max|r|", "Note"});
+    auto row = [&](const std::string& label, const FitSelection& fit, const std::string& note) {
+        std::vector<Cell> cells;
+        if (!fit.available) {
+            for (int k = 0; k < 12; ++k) cells.push_back(Plain(""));
+            cells.push_back(Plain(Esc(FitReason(fit) + (note.empty() ? "" : "; " + note))));
+        } else {
+            const FitStatistics& st = fit.stats;
+            cells.push_back(Plain(std::to_string(st.parameters)));
+            cells.push_back(Plain(std::to_string(st.df)));
+            for (double v : {st.g2, st.pearson, st.freeman_tukey, st.cressie_read, st.criteria.aic, st.criteria.bic,
+                             st.criteria.caic}) {
+                cells.push_back(Plain(SelValue(v)));
+            }
+            cells.push_back(Plain(fit.test ? SelValue(fit.test->delta) : ""));
+            cells.push_back(Plain(fit.test ? PValueText(fit.test->p_value) : ""));
+            cells.push_back(Plain(SelValue(st.max_ft_residual)));
+            cells.push_back(Plain(Esc(note)));
+        }
+        t.Row(label, std::move(cells));
+    };
+    for (std::size_t di = 0; di < form.loglin.size(); ++di) {
+        row(CHead(static_cast<int>(di) + 1), form.loglin[di], form.loglin[di].not_converged ? "not converged" : "");
+    }
+    row("Beta4", form.beta4,
+        form.beta4_uniform ? Format("fit code %d, the uniform distribution stands in", form.beta4_fit_code)
+                           : Format("fit code %d", form.beta4_fit_code));
+    t.AppendTo(html);
+}
+
+void SelectionChoiceTable(const FormSelection& form, bool x, std::string* html) {
+    const std::string f = x ? "X" : "Y";
+    if (form.choice_status != SelectionStatus::kOk) {
+        *html += "<p>No degree can be chosen for Form " + f + ": " + Esc(Describe(form.choice_status)) + ".</p>\n";
+        return;
+    }
+    const DegreeChoices& c = form.choices;
+    Table t(std::string("sel-choice-") + (x ? "x" : "y"), "Degree choices for Form " + f);
+    t.NamedRows();
+    t.Heads({"Rule", "Choice"});
+    t.Row("Smallest AIC", {Plain(CHead(c.aic))});
+    t.Row("Smallest BIC", {Plain(CHead(c.bic))});
+    t.Row("Smallest CAIC", {Plain(CHead(c.caic))});
+    t.Row(Format("Stepwise tests at %.2f", kNestedTestAlpha), {Plain(CHead(c.stepwise))});
+    if (c.stepwise_adjusted) {
+        t.Row(Format("Stepwise tests at the adjusted level %.6f", c.adjusted_alpha),
+              {Plain(CHead(*c.stepwise_adjusted))});
+    } else {
+        t.Row("Stepwise tests at the adjusted level", {Plain("none: one degree fitted")});
+    }
+    t.Row("Beta4 against the AIC choice by AIC",
+          {Plain(!c.beta4_beats_aic   ? "no Beta4 statistics"
+                 : *c.beta4_beats_aic ? "Beta4 has the smaller AIC"
+                                      : "Beta4 does not have the smaller AIC")});
+    t.AppendTo(html);
+}
+
+void SelectionBody(const HtmlPageInput& in, std::string* html) {
+    const RunData& run = *in.run;
+    const SelectionResults& sel = in.results->selection;
+    *html += "<p class=\"lead\">Fit statistics of the presmoothing fits, the log-linear degrees they choose, "
+             "advice on the postsmoothing parameter S, and the conversions through the choices; the numbers are "
+             "those of the model-selection file.</p>\n";
+    if (sel.has_degrees) {
+        *html += Heading(3, "sel-fit-h", "Fit statistics");
+        SelectionFitTable(sel.x, true, html);
+        SelectionFitTable(sel.y, false, html);
+        *html += "<p class=\"legend\">p: parameters counted with the total; df: score points &minus; p; "
+                 "G<sup>2</sup>: likelihood-ratio chi-square; X<sup>2</sup>: Pearson; FT: Freeman-Tukey; CR: "
+                 "Cressie-Read (&lambda; = 2/3); AIC, BIC, CAIC on the deviance scale; &Delta;G<sup>2</sup> and "
+                 "its p: the test of degree C&minus;1 against C; max|r|: the largest absolute Freeman-Tukey "
+                 "residual.</p>\n";
+        *html += Heading(3, "sel-choice-h", "Degree choices") + "<div class=\"side-by-side\">\n";
+        SelectionChoiceTable(sel.x, true, html);
+        SelectionChoiceTable(sel.y, false, html);
+        *html += "</div>\n";
+    } else {
+        *html += "<p>The control file has no New and Old lines: no log-linear degree is fitted, and only the "
+                 "postsmoothing advice is given.</p>\n";
+    }
+
+    *html += Heading(3, "sel-advice-h", "Postsmoothing advice");
+    if (sel.advice_status != SelectionStatus::kOk) {
+        *html += "<p>No advice: " + Esc(Describe(sel.advice_status)) + ".</p>\n";
+    } else {
+        Table t("sel-advice", "Each S over the Form X scores " + std::to_string(sel.inside.first) + " to " +
+                                  std::to_string(sel.inside.last) + " inside the percentile-rank limits (" +
+                                  std::to_string(sel.inside.size()) + " scores)");
+        t.Note("The recommended S is marked <span class=\"recommended sample\">*</span>. Max ratio: the largest "
+               "|e<sub>S</sub>(x) &minus; e(x)| / SE(x); in band: the scores with |e<sub>S</sub>(x) &minus; e(x)| "
+               "&le; SE(x); d: the moment of the equated scores minus Form Y&#39;s; rounded: the Form X scores "
+               "whose rounded scale score differs from the unsmoothed one.");
+        t.Heads({"S", "Max ratio", "At x", "In band", "Share", "All", "d mean", "d SD", "d skewness", "d kurtosis",
+                 "Rounded"});
+        for (std::size_t k = 0; k < sel.advice.checks.size(); ++k) {
+            const SmoothingCheck& c = sel.advice.checks[k];
+            std::vector<Cell> cells = {Plain(SelValue(c.max_ratio)), Plain(std::to_string(c.max_ratio_score)),
+                                       Plain(std::to_string(c.inside_band)), Plain(SelValue(c.share_inside)),
+                                       Plain(c.all_inside ? "yes" : "no")};
+            for (double d : c.moment_difference) cells.push_back(Plain(SelValue(d)));
+            cells.push_back(Plain(std::to_string(c.rounded_changes)));
+            const bool chosen = k == sel.advice.recommended;
+            if (chosen) cells[0].mark = Mark::kRecommended;
+            t.Row(Esc(Format("%g", c.s)), std::move(cells));
+        }
+        t.AppendTo(html);
+    }
+
+    if (sel.through_s || sel.through_aic) {
+        *html += Heading(3, "sel-conv-h", "Recommended conversions");
+        std::vector<std::string> heads = {"X score"};
+        std::vector<const ConversionRows*> convs;
+        std::vector<std::string> names;
+        if (sel.through_s) {
+            convs.push_back(&*sel.through_s);
+            names.push_back(Esc(Format("S=%g", sel.recommended_s)));
+        }
+        if (sel.through_aic) {
+            convs.push_back(&*sel.through_aic);
+            names.push_back(Format("C=(%d,%d)", sel.aic_degree_x, sel.aic_degree_y));
+        }
+        for (const std::string& n : names) {
+            heads.push_back(n + " raw");
+            heads.push_back(n + " scale");
+            heads.push_back(n + " rounded");
+        }
+        Table t("sel-conversions", "Conversions through the recommended S and the AIC-chosen degrees");
+        t.Heads(heads);
+        for (std::size_t i = 0; i < FormXPoints(run); ++i) {
+            std::vector<Cell> cells;
+            for (const ConversionRows* c : convs) {
+                cells.push_back(Plain(SelValue(At(c->raw, i))));
+                cells.push_back(Plain(SelValue(At(c->scale, i))));
+                cells.push_back(Plain(SelValue(At(c->rscale, i))));
+            }
+            t.Row(std::to_string(i), std::move(cells));
+        }
+        t.AppendTo(html);
+    }
+}
+
 // ---- the page -----------------------------------------------------------------------
 
 bool Always(const HtmlPageInput&) { return true; }
 bool HasBootstrap(const HtmlPageInput& in) { return in.bootstrap != nullptr; }
+bool HasSelection(const HtmlPageInput& in) { return in.results->selection.computed; }
 
 constexpr const char* kStyle = R"css(
 :root { color-scheme: light; }
@@ -795,14 +1021,14 @@ table.data tbody th { text-align: right; font-weight: normal; background: #f5f7f
 table.named-rows tbody th { text-align: left; }
 table.facts th { text-align: left; background: #f5f7f9; font-weight: normal; white-space: nowrap; }
 table.facts td { text-align: left; }
-td.closest, .sample.closest { background: #ffe08a; font-weight: bold; }
+td.closest, .sample.closest, td.recommended, .sample.recommended { background: #ffe08a; font-weight: bold; }
 td.changed, .sample.changed { background: #cfe0f5; font-weight: bold; }
 .flag { padding-left: 0.1em; }
 .sample { padding: 0 0.25em; border: 1px solid #999999; }
 .summary-box { border: 2px solid #2f4f6f; background: #f3f7fb; padding: 0.4em 1em 0.6em; display: flex;
   flex-wrap: wrap; gap: 0 2.5em; }
 .summary-box h3 { margin-top: 0.6em; }
-.summary-box .reason { max-width: 34em; margin: 0.2em 0 0; }
+.summary-box .reason { max-width: 25em; margin: 0.2em 0 0; }
 figure.plot { margin: 0.8em 0 1.2em; }
 figure.plot svg { display: block; width: 100%; max-width: 900px; height: auto; border: 1px solid #dddddd; }
 figcaption { font-size: 0.88em; color: #333333; margin-top: 0.3em; }
@@ -881,6 +1107,7 @@ const std::vector<HtmlSection>& HtmlSections() {
         {"pairs", "Presmoothing conversions with paired degrees", Always, PairsBody},
         {"moments", "Moments and fit statistics", Always, MomentsBody},
         {"bootstrap", "Bootstrap standard errors", HasBootstrap, BootstrapBody},
+        {"selection", "Model selection", HasSelection, SelectionBody},
     };
     return kSections;
 }

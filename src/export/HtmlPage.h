@@ -37,8 +37,8 @@ struct HtmlSection {
 };
 
 // The sections in page order: the run, the summary, the score distributions,
-// the conversions of each phase, the moments and fit statistics, and the
-// bootstrap standard errors when the bootstrap ran.
+// the conversions of each phase, the moments and fit statistics, and, when
+// they ran, the bootstrap standard errors and the model selection.
 const std::vector<HtmlSection>& HtmlSections();
 
 // The whole page: the head with its style sheet, the table of contents of

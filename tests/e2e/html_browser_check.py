@@ -1,17 +1,17 @@
 #!/usr/bin/python3
 """The HTML page of the bundled example, rendered by a real browser.
 
-Runs the program with --html (and the bootstrap, so that every section is
-there) on examples/random_groups, then:
+Runs the program with --html (and --select and the bootstrap, so that every
+section is there) on examples/random_groups, then:
   - parses the page with an HTML5 parser in strict mode (no parse error);
   - checks that nothing outside the file is referenced (no src, no href but
     in-page anchors, no url() or @import in the styles) and, through the
     browser's network log, that rendering the page requests nothing;
   - renders it headless to PNG and to PDF;
   - reads the DOM after rendering: every section in order, every table's
-    row count, every number of the conversion, distribution, moment and
-    bootstrap tables and every marker against the report and the bootstrap
-    text file.
+    row count, every number of the conversion, distribution, moment,
+    bootstrap and selection tables and every marker against the report, the
+    bootstrap text file and the model-selection file.
 Exits 77 (skipped) with a message when chromium or html5lib is missing.
 
 Usage: html_browser_check.py PROGRAM SOURCE_DIR [KEEP_DIR]
@@ -137,7 +137,7 @@ def main():
         example = os.path.join(source, "examples", "random_groups")
         for name in os.listdir(example):
             shutil.copy(os.path.join(example, name), work)
-        r = subprocess.run([program, "--html", "--bootstrap", "20", "--seed", "5", "--threads", "2", "example.ctl"],
+        r = subprocess.run([program, "--html", "--select", "--bootstrap", "20", "--seed", "5", "--threads", "2", "example.ctl"],
                            cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            timeout=300)
         if r.returncode != 0:
@@ -149,6 +149,8 @@ def main():
             report = f.read().split("\n")
         with open(os.path.join(work, "example_bootstrap.txt")) as f:
             boot = f.read().split("\n")
+        with open(os.path.join(work, "example_selection.txt")) as f:
+            select = f.read().split("\n")
 
         # Well-formed HTML5: the strict parser raises at the first parse error.
         try:
@@ -212,7 +214,7 @@ def main():
         root = html5lib.parse(dom, namespaceHTMLElements=False)
         sections = [s.get("id") for s in root.iter("section")]
         want_sections = ["run", "summary", "distributions", "postsmoothing", "presmoothing", "pairs", "moments",
-                         "bootstrap"]
+                         "bootstrap", "selection"]
         if sections != want_sections:
             fail("sections %s" % sections)
         toc = [a.get("href") for nav in root.iter("nav") for a in nav.iter("a")]
@@ -317,16 +319,51 @@ def main():
             for i, (head, cells) in enumerate(rows):
                 expect_cells("%s row %d" % (tid, i), cells, want[i][1:])
                 checked += len(cells)
-        # The summary: the unsmoothed conversion, from the same numbers.
-        summary = t["summary-unsmoothed"]
-        post_raw = report_rows(report, "Raw-to-Raw Score Conversion for Postsmoothing.", 0, m)
-        post_rounded = report_rows(report, "Rounded Raw-to-Scale Score Conversion for Postsmoothing.", 0, m)
-        if len(summary) != m:
-            fail("summary: %d rows" % len(summary))
-        for i, (head, cells) in enumerate(summary):
-            want = [post_raw[i][2], post_rounded[i][1].rstrip("*")]
-            if [c for c, _ in cells] != want:
-                fail("summary row %d: %s, report %s" % (i, cells, want))
+        # The model selection against its file: the fit statistics (a note
+        # in words stands in the last cell), the advice, the conversions.
+        for tid, title in (("sel-fit-x", "Fit statistics of the presmoothing fits to Form X"),
+                           ("sel-fit-y", "Fit statistics of the presmoothing fits to Form Y")):
+            at = [i for i, l in enumerate(select) if l.startswith(title)][0]
+            rows = t[tid]
+            if len(rows) != 7:
+                fail("%s: %d rows" % (tid, len(rows)))
+            for k in range(6):
+                w = select[at + 2 + k].split()
+                got = [c for c, _ in rows[k][1][:-1] if c != ""]
+                if rows[k][0] != w[0] or got != w[1:]:
+                    fail("%s row %s: %s, file %s" % (tid, rows[k][0], got, w))
+                checked += len(got)
+        at = [i for i, l in enumerate(select) if l.startswith("Postsmoothing advice")][0]
+        rows = t["sel-advice"]
+        for k, (head, cells) in enumerate(rows):
+            w = select[at + 2 + k].split()
+            recommended = w[-1] == "recommended"
+            if recommended:
+                w = w[:-1]
+            texts = [c for c, _ in cells]
+            if texts[0].endswith("*"):
+                texts[0] = texts[0][:-1]
+            if [head] + texts != w or (cells[0][1] == "recommended") != recommended:
+                fail("sel-advice row %d: %s, file %s" % (k, cells, w))
+            checked += len(cells)
+        conv_rows = report_rows(select, "Recommended conversions", 0, m + 1)[1:]
+        for i, (head, cells) in enumerate(t["sel-conversions"]):
+            expect_cells("sel-conversions row %d" % i, cells, conv_rows[i][1:])
+            checked += len(cells)
+        if len(t["sel-conversions"]) != m:
+            fail("sel-conversions: %d rows" % len(t["sel-conversions"]))
+        # The summary: both recommended conversions, from the same numbers.
+        for tid, k in (("summary-select-s", 1), ("summary-select-c", 4)):
+            summary = t[tid]
+            if len(summary) != m:
+                fail("%s: %d rows" % (tid, len(summary)))
+            for i, (head, cells) in enumerate(summary):
+                raw, rounded = cells[0][0], cells[1][0]
+                if raw != conv_rows[i][k] or float(rounded) != float(conv_rows[i][k + 2]):
+                    fail("%s row %d: %s, file %s" % (tid, i, cells, conv_rows[i]))
+        reasons = [text_of(p) for p in root.iter("p") if p.get("class") == "reason"]
+        if len(reasons) != 2 or "smallest AIC" not in reasons[1]:
+            fail("summary reasons %s" % reasons)
         marks = sum(1 for rows in t.values() for _, cells in rows for _, c in cells if c)
         print("ok: %d sections, %d tables, %d numbers and %d markers as in the report, %d PDF pages"
               % (len(sections), len(t), checked, marks, pages))

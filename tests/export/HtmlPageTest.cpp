@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/DoSimulation.h"
+#include "export/SelectionFiles.h"
 #include "export/SvgPlots.h"
 #include "report/Report.h"
 #include "support/OutputFixtures.h"
@@ -38,10 +39,22 @@ struct PageRun {
     OutputPaths paths;
     std::string report, page;
 
+    std::string selection;  // the model-selection file, with `select`
+
     explicit PageRun(const ScoreData& data, const std::string& control = "run.ctl",
-                     const std::string& data_name = "data.txt", const BootstrapResults* boot = nullptr) {
+                     const std::string& data_name = "data.txt", const BootstrapResults* boot = nullptr,
+                     bool select = false) {
         SmallRun(data, dir, &run, &res);
         options.outputs.html = true;
+        if (select) {
+            options.outputs.select = true;
+            ComputeSelection(run, &res);
+            StringSink ss;
+            ReportWriter sw(&ss);
+            WriteSelectionText(run, res, data_name, sw);
+            EXPECT_TRUE(sw.close());
+            selection = ss.text;
+        }
         paths = MakeOutputPaths("out/rep.txt", options);
         StringSink rs;
         ReportWriter rw(&rs);
@@ -449,6 +462,75 @@ TEST(HtmlPage, WrittenBesideTheReportAndNamedAmongTheOutputs) {
     EXPECT_EQ(MakeOutputPaths("", o).html, "moldanix.html");
     EXPECT_EQ(MakeOutputPaths("out/rep.txt", o).Outputs().back(), "out/rep.html");
     EXPECT_EQ(MakeOutputPaths("out/rep.txt", SimOptions{}).html, "");
+}
+
+// With --select: the summary box holds both recommended conversions with
+// their reasons, and the selection section the file's tables.
+TEST(HtmlPage, SelectionConversionsInTheSummaryAndTheSelectionSection) {
+    for (const ScoreData* data : {&kShortX, &kLongX}) {
+        PageRun r(*data, "run.ctl", "data.txt", nullptr, true);
+        const SelectionResults& sel = r.res.selection;
+        ASSERT_TRUE(sel.through_s && sel.through_aic);
+        const std::size_t n = data->fx.size();
+        SCOPED_TRACE(n);
+        EXPECT_NE(r.page.find("<section id=\"selection\""), std::string::npos);
+        EXPECT_GT(r.page.find("<section id=\"selection\""), r.page.find("<section id=\"moments\""));
+        EXPECT_EQ(r.page.find("id=\"summary-unsmoothed\""), std::string::npos);
+        EXPECT_NE(r.page.find(outputs_test::Fmt("Cubic-spline postsmoothing, S=%g</h3>", sel.recommended_s)),
+                  std::string::npos);
+        EXPECT_NE(r.page.find(outputs_test::Fmt("Log-linear presmoothing, C=(%d,%d)</h3>", sel.aic_degree_x,
+                                                sel.aic_degree_y)),
+                  std::string::npos);
+        EXPECT_NE(r.page.find(outputs_test::Fmt("The degrees with the smallest AIC: %d for Form X and %d for Form Y",
+                                                sel.aic_degree_x, sel.aic_degree_y)),
+                  std::string::npos);
+        // Against the selection file's table of the recommended conversions:
+        // X score, then raw, scale and rounded of each.
+        const auto table = TableAfter(Lines(r.selection), "Recommended conversions", 0, n + 1);
+        ASSERT_EQ(table.rows.size(), n + 1);
+        const std::vector<PageRow> s = PageTable(r.page, "summary-select-s");
+        const std::vector<PageRow> c = PageTable(r.page, "summary-select-c");
+        const std::vector<PageRow> both = PageTable(r.page, "sel-conversions");
+        ASSERT_EQ(s.size(), n);
+        ASSERT_EQ(c.size(), n);
+        ASSERT_EQ(both.size(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::vector<std::string> w = Words(table.rows[i + 1]);
+            ASSERT_EQ(w.size(), 7u);
+            EXPECT_EQ(both[i].cells, std::vector<std::string>(w.begin() + 1, w.end())) << i;
+            EXPECT_EQ(s[i].cells[0], w[1]);
+            EXPECT_EQ(c[i].cells[0], w[4]);
+            // The rounded scale score as a whole number: the same double.
+            EXPECT_EQ(std::stod(s[i].cells[1]), std::stod(w[3]));
+            EXPECT_EQ(std::stod(c[i].cells[1]), std::stod(w[6]));
+        }
+        // The fit statistics rows as in the file: C=1.., Beta4.
+        for (const char* id : {"sel-fit-x", "sel-fit-y"}) {
+            const std::vector<PageRow> rows = PageTable(r.page, id);
+            ASSERT_EQ(rows.size(), 4u) << id;
+            const std::string title = std::string("Fit statistics of the presmoothing fits to Form ") +
+                                      (id[8] == 'x' ? "X" : "Y");
+            const std::vector<std::string> lines = Lines(r.selection);
+            std::size_t at = 0;
+            while (at < lines.size() && lines[at].rfind(title, 0) != 0) ++at;
+            ASSERT_LT(at + 5, lines.size()) << id;
+            for (std::size_t k = 0; k < 3; ++k) {  // the degrees
+                std::vector<std::string> w = Words(lines[at + 2 + k]);
+                w.erase(w.begin());
+                std::vector<std::string> got;
+                for (const std::string& cell : rows[k].cells) {
+                    if (!cell.empty()) got.push_back(cell);
+                }
+                EXPECT_EQ(got, w) << id << " C=" << k + 1;
+            }
+        }
+        // The advice: one row per S, the recommended one marked.
+        const std::vector<PageRow> advice = PageTable(r.page, "sel-advice");
+        ASSERT_EQ(advice.size(), r.run.smooth_para.size());
+        for (std::size_t k = 0; k < advice.size(); ++k) {
+            EXPECT_EQ(advice[k].classes[0], k == sel.advice.recommended ? "recommended" : "") << k;
+        }
+    }
 }
 
 TEST(HtmlPage, ARunWithoutDegreesOrPairsOnStandardOutput) {
