@@ -9,6 +9,7 @@
 #include "bootstrap/Bootstrap.h"
 #include "export/BootstrapFiles.h"
 #include "export/SelectionFiles.h"
+#include "export/HtmlPage.h"
 #include "report/GraphFiles.h"
 #include "report/Report.h"
 #include "report/ReportWriter.h"
@@ -41,14 +42,14 @@ int16_t Run(const SimOptions& options, const std::string& inputFile, const std::
     ComputeAnalysis(run, &results, diag, options.outputs);
 
     FileOpener files;
-    return WriteRunOutputs(options, run, results, inputFile, paths, console, files, diag);
+    return WriteRunOutputs(options, run, results, inputFile, paths, console, files, diag, controlFile);
 }
 
 }  // namespace
 
 int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const AnalysisResults& results,
                         const std::string& inputFile, const OutputPaths& paths, std::FILE* console,
-                        SinkOpener& files, Diagnostics* diag) {
+                        SinkOpener& files, Diagnostics* diag, const std::string& controlFile) {
     const OutputOptions& outputs = options.outputs;
     StreamSink console_sink(console);
     std::unique_ptr<TextSink> report_file;
@@ -106,13 +107,25 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     if (outputs.svg) WriteSvgPlots(run, results, paths, files, &failed_outputs);
     if (outputs.select) WriteSelectionFiles(run, results, inputFile, paths, files, &failed_outputs);
 
+    BootstrapResults boot;
     if (options.nrep > 0) {
         // Progress only where someone watches it.
         std::FILE* progress = isatty(fileno(stderr)) ? stderr : nullptr;
-        BootstrapResults boot;
         RunBootstrap(run, results, options.nrep, options.seed, outputs.threads, progress, &boot,
                      diag);
         WriteBootstrapFiles(run, boot, paths, files, &failed_outputs);
+    }
+    // The page last: it shows the bootstrap results as well.
+    if (outputs.html) {
+        HtmlPageInput page;
+        page.options = &options;
+        page.run = &run;
+        page.results = &results;
+        page.bootstrap = options.nrep > 0 ? &boot : nullptr;
+        page.paths = &paths;
+        page.control_file = controlFile;
+        page.data_file = inputFile;
+        WriteHtmlFile(page, files, &failed_outputs);
     }
 
     for (const std::string& name : graph_failed) {

@@ -18,12 +18,13 @@ namespace moldanix {
 // Runs the whole analysis and writes the report to outputFile (to `console`
 // when it is empty) and the four graph programs to the working directory.
 // Once the report is complete, writes the CSV tables, SVG plots and
-// bootstrap files that options.outputs and options.nrep ask for; they never
+// bootstrap files and the HTML page that options.outputs and options.nrep ask for; they never
 // change the report or the graph programs. Before anything is read or
 // written, refuses (code 31) an output that is the same file as the control
 // file (`controlFile`, when given), the data file, a template or another
 // output. Console messages go to `console`. Returns 0, or the failure code
-// (30: the report is complete but a CSV or SVG file could not be written).
+// (30: the report is complete but a CSV, SVG, bootstrap or HTML file could
+// not be written).
 // A failure that is no code (memory, a fault in a method) is thrown to the
 // program's error boundary.
 int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
@@ -33,9 +34,10 @@ int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
 // The output half of a run: from the complete results, the report (to
 // `console` when paths.report is empty), the graph programs and the optional
 // outputs, every file opened through `files`. Returns 0 or the failure code
-// (13, 28, 29, 30) with its messages on `console`.
+// (13, 28, 29, 30) with its messages on `console`. `controlFile` is named on
+// the HTML page.
 int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const AnalysisResults& results,
                         const std::string& inputFile, const OutputPaths& paths, std::FILE* console,
-                        SinkOpener& files, Diagnostics* diag);
+                        SinkOpener& files, Diagnostics* diag, const std::string& controlFile = std::string());
 
 }  // namespace moldanix

@@ -41,6 +41,8 @@ constexpr const char* kUsage =
     "                 degrees they choose, advice on the postsmoothing S and the\n"
     "                 conversions through the choices; with --csv, the fit\n"
     "                 statistics also as columns of the CSV tables\n"
+    "  --html         also write STEM.html beside the report: the whole run as one\n"
+    "                 self-contained page with its tables and plots\n"
     "  --bootstrap N  bootstrap replications, 2 to 100000\n"
     "  --seed S       bootstrap seed, a 32-bit signed whole number (default 0)\n"
     "  --threads T    bootstrap worker threads, 1 to 1024 (default: the number of\n"
@@ -51,7 +53,7 @@ constexpr const char* kUsage =
 
 constexpr const char* kSeeHelp = " (moldanix --help lists the options)";
 
-enum class OptionId { kCsv, kSvg, kSelect, kBootstrap, kSeed, kThreads, kHelp, kVersion };
+enum class OptionId { kCsv, kSvg, kSelect, kHtml, kBootstrap, kSeed, kThreads, kHelp, kVersion };
 
 struct OptionDef {
     const char* name;
@@ -64,6 +66,7 @@ constexpr OptionDef kOptions[] = {
     {"--csv", nullptr, OptionId::kCsv, false},
     {"--svg", nullptr, OptionId::kSvg, false},
     {"--select", nullptr, OptionId::kSelect, false},
+    {"--html", nullptr, OptionId::kHtml, false},
     {"--bootstrap", nullptr, OptionId::kBootstrap, true},
     {"--seed", nullptr, OptionId::kSeed, true},
     {"--threads", nullptr, OptionId::kThreads, true},
@@ -217,6 +220,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* cl, std
             case OptionId::kCsv: cl->outputs.csv = true; break;
             case OptionId::kSvg: cl->outputs.svg = true; break;
             case OptionId::kSelect: cl->outputs.select = true; break;
+            case OptionId::kHtml: cl->outputs.html = true; break;
             case OptionId::kHelp: help = true; break;
             case OptionId::kVersion: version = true; break;
             default: break;

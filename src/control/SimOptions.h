@@ -23,6 +23,7 @@ struct OutputOptions {
     bool svg = false;    // --svg: graph_post.svg, graph_pre_eq.svg, graph_pre_x.svg, graph_pre_y.svg
     int threads = 0;     // --threads T: bootstrap worker threads; 0: the hardware concurrency
     bool select = false; // --select: STEM_selection.txt, STEM_selection.csv, and columns in the CSV tables
+    bool html = false;   // --html: STEM.html, the whole run as one self-contained page
 };
 
 struct SimOptions {
@@ -41,7 +42,7 @@ struct SimOptions {
     std::array<int16_t, 3> datacols{1, 2, 3};
     std::array<double, 3> scaleprop{1.0, 36.0, 1.0};
     bool scalegiven = false;  // a Scale line of the control file set scaleprop
-    OutputOptions outputs;    // --csv, --svg, --select, --threads
+    OutputOptions outputs;    // --csv, --svg, --select, --threads, --html
 };
 
 }  // namespace moldanix

@@ -36,6 +36,7 @@ OutputPaths MakeOutputPaths(const std::string& outputFile, const SimOptions& opt
         p.bootstrap_csv = BootstrapCsvName(stem);
         p.bootstrap_txt = BootstrapTxtName(stem);
     }
+    if (options.outputs.html) p.html = stem + ".html";
     return p;
 }
 
@@ -48,7 +49,7 @@ std::vector<std::string> OutputPaths::Outputs() const {
     for (const std::string* name :
          {&report, &graph_pre_x, &graph_pre_y, &graph_pre_eq, &graph_post, &csv_conversions, &csv_distributions,
           &csv_fit, &svg_post, &svg_pre_eq, &svg_pre_x, &svg_pre_y, &selection_txt, &selection_csv,
-          &bootstrap_csv, &bootstrap_txt}) {
+          &bootstrap_csv, &bootstrap_txt, &html}) {
         if (!name->empty()) all.push_back(*name);
     }
     return all;

@@ -43,6 +43,8 @@ struct OutputPaths {
     std::string bootstrap_csv, bootstrap_txt;
     // --select: beside the report.
     std::string selection_txt, selection_csv;
+    // --html: STEM.html beside the report, written last.
+    std::string html;
 
     // The templates, in the order they are read.
     std::vector<std::string> Templates() const;

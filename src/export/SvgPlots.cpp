@@ -176,7 +176,7 @@ void SeriesStyle(int k, std::string* colour, std::string* dash) {
     *dash = kSeriesDashes[i % 4];
 }
 
-std::string RenderSvg(const SvgPlot& plot) {
+std::string RenderSvg(const SvgPlot& plot, SvgFrame frame) {
     // Axes: whole-number ticks along the scores; the values' range with the
     // band and the bars included.
     Axis ax;
@@ -198,12 +198,19 @@ std::string RenderSvg(const SvgPlot& plot) {
     PlaceTicks(&ay, 8, false);
 
     std::string s;
+    const bool inline_svg = frame == SvgFrame::kInline;
+    if (!inline_svg) s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     AppendFormat(&s,
-           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-           "viewBox=\"0 0 %.0f %.0f\" font-family=\"%s\">\n",
+           "viewBox=\"0 0 %.0f %.0f\" font-family=\"%s\"",
            kWidth, kHeight, kWidth, kHeight, kFont);
-    s += "<title>" + XmlEscape(plot.title) + "</title>\n";
+    if (inline_svg) {
+        std::string label = plot.title;
+        if (!plot.description.empty()) label += ". " + plot.description;
+        s += " role=\"img\" aria-label=\"" + XmlEscape(label) + "\"";
+    }
+    s += ">\n<title>" + XmlEscape(plot.title) + "</title>\n";
+    if (inline_svg && !plot.description.empty()) s += "<desc>" + XmlEscape(plot.description) + "</desc>\n";
     AppendFormat(&s,
            "<rect class=\"background\" x=\"0\" y=\"0\" width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n",
            kWidth, kHeight);
@@ -337,11 +344,21 @@ namespace {
 constexpr const char* kBlack = "#000000";
 constexpr const char* kGrey = "#6b6b6b";
 
-// The equating plot of one phase: each column's equivalents minus the Form X
-// raw score, the band around the unsmoothed differences.
-SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase, const char* title) {
+}  // namespace
+
+SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase) {
     SvgPlot plot;
-    plot.title = title;
+    switch (phase) {
+        case Phase::kPostsmoothing:
+            plot.title = "Postsmoothed equating: equated score minus Form X raw score";
+            break;
+        case Phase::kPresmoothing:
+            plot.title = "Presmoothed equating: equated score minus Form X raw score";
+            break;
+        case Phase::kPairs:
+            plot.title = "Presmoothed equating with paired degrees: equated score minus Form X raw score";
+            break;
+    }
     plot.subtitle = "Band: unsmoothed equivalents plus and minus one standard error";
     plot.x_label = "Form X raw score";
     plot.y_label = "Equated score minus raw score";
@@ -374,8 +391,10 @@ SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase
             case Method::kLogLinear: {
                 std::string colour, dash;
                 SeriesStyle(k++, &colour, &dash);
-                const char* prefix = col.method == Method::kCubicSpline ? "S=" : "C=";
-                add(prefix + col.parameter, method, col.parameter, raw, colour, dash, 1.6);
+                const std::string label = col.method == Method::kCubicSpline ? "S=" + col.parameter
+                                          : col.phase == Phase::kPairs       ? "C=(" + col.parameter + ")"
+                                                                             : "C=" + col.parameter;
+                add(label, method, col.parameter, raw, colour, dash, 1.6);
                 break;
             }
             case Method::kLinear: add("Linear", method, "", raw, kGrey, "6 4", 1.8); break;
@@ -386,10 +405,12 @@ SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase
     return plot;
 }
 
-// One form's observed proportions as bars, its log-linear fits and the
-// Beta4 fit as lines.
-SvgPlot DistributionPlot(const RunData& run, const char* form, int ncat, const std::vector<double>& observed,
-                         const std::vector<std::vector<double>>& smoothed) {
+SvgPlot DistributionPlot(const RunData& run, const AnalysisResults& res, char form_letter) {
+    const bool x = form_letter != 'Y';
+    const char* form = x ? "X" : "Y";
+    const int ncat = x ? run.ncat1 : run.ncat2;
+    const std::vector<double>& observed = x ? run.sprop1 : run.sprop2;
+    const std::vector<std::vector<double>>& smoothed = x ? res.presmooth_x : res.presmooth_y;
     SvgPlot plot;
     plot.title = std::string("Form ") + form + ": observed and smoothed score distributions";
     plot.subtitle = "Bars: observed proportions; lines: log-linear (C) and Beta4 fits";
@@ -418,20 +439,16 @@ SvgPlot DistributionPlot(const RunData& run, const char* form, int ncat, const s
     return plot;
 }
 
-}  // namespace
-
 bool WriteSvgPlots(const RunData& run, const AnalysisResults& res, const OutputPaths& paths, SinkOpener& files,
                    std::vector<std::string>* failed) {
     const struct {
         const std::string& name;
         std::string text;
     } plots[] = {
-        {paths.svg_post, RenderSvg(EquatingPlot(run, res, Phase::kPostsmoothing,
-                                                "Postsmoothed equating: equated score minus Form X raw score"))},
-        {paths.svg_pre_eq, RenderSvg(EquatingPlot(run, res, Phase::kPresmoothing,
-                                                  "Presmoothed equating: equated score minus Form X raw score"))},
-        {paths.svg_pre_x, RenderSvg(DistributionPlot(run, "X", run.ncat1, run.sprop1, res.presmooth_x))},
-        {paths.svg_pre_y, RenderSvg(DistributionPlot(run, "Y", run.ncat2, run.sprop2, res.presmooth_y))},
+        {paths.svg_post, RenderSvg(EquatingPlot(run, res, Phase::kPostsmoothing))},
+        {paths.svg_pre_eq, RenderSvg(EquatingPlot(run, res, Phase::kPresmoothing))},
+        {paths.svg_pre_x, RenderSvg(DistributionPlot(run, res, 'X'))},
+        {paths.svg_pre_y, RenderSvg(DistributionPlot(run, res, 'Y'))},
     };
     bool ok = true;
     for (const auto& plot : plots) {

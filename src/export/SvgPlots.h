@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "run/Analysis.h"
+#include "run/Columns.h"
+#include "run/RunSetup.h"
+
 namespace moldanix {
 
 // One line of a plot; `y` has one value per x position, and a value that is
@@ -30,7 +34,16 @@ struct SvgPlot {
     std::vector<double> band_lo, band_hi;
     std::string band_label;
     std::vector<SvgSeries> series;
+    // A text alternative for readers who cannot see the plot; only the
+    // inline form carries it (SvgFrame::kInline).
+    std::string description;
 };
+
+// How a plot's SVG is framed: a standalone document (the XML declaration,
+// then the <svg> element), or the <svg> element alone for a place inside an
+// HTML page, with role="img", an aria-label of the title and the
+// description, and a <desc> element.
+enum class SvgFrame { kDocument, kInline };
 
 // Stroke colour and dash pattern of the k-th smoothing column (k from 0):
 // 15 distinct colours, and dash patterns that change from each column to
@@ -40,6 +53,16 @@ void SeriesStyle(int k, std::string* colour, std::string* dash);
 // The whole SVG document of `plot`: title, axes with ticks and labels, grid,
 // the band (<path class="se-band">), the bars (<rect class="observed">), one
 // <path class="series"> per series, and a legend.
-std::string RenderSvg(const SvgPlot& plot);
+std::string RenderSvg(const SvgPlot& plot, SvgFrame frame = SvgFrame::kDocument);
+
+// The plots of one run, as --svg writes them (and the HTML page shows them).
+// The equating plot of a phase: each of its columns' equivalents minus the
+// Form X raw score, with the unsmoothed differences and a band of one
+// standard error around them. graph_post.svg is the postsmoothing phase,
+// graph_pre_eq.svg the presmoothing one.
+SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase);
+// One form's observed proportions as bars and its log-linear and Beta4 fits
+// as lines: graph_pre_x.svg (form 'X') and graph_pre_y.svg (form 'Y').
+SvgPlot DistributionPlot(const RunData& run, const AnalysisResults& res, char form);
 
 }  // namespace moldanix

@@ -1,0 +1,1143 @@
+// The HTML page of a run. Each section is one function that appends its
+// body; HtmlSections() lists them in page order, and the table of contents
+// is made from the same list.
+#include "export/HtmlPage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "export/SvgPlots.h"
+#include "report/Format.h"
+#include "report/ProgramLine.h"
+#include "run/Columns.h"
+
+namespace moldanix {
+
+namespace {
+
+using Vec = std::vector<double>;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Tables with at most this many rows are kept on one printed page.
+constexpr std::size_t kKeepRows = 45;
+
+// ---- text -------------------------------------------------------------------
+
+const char* const kReplacement = "\xef\xbf\xbd";  // U+FFFD
+
+// The length of the valid UTF-8 sequence at s[i] and its code point; 0 when
+// the bytes there are not one.
+std::size_t Utf8Sequence(std::string_view s, std::size_t i, std::uint32_t* cp) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    const unsigned char c = b(0);
+    if (c < 0x80) {
+        *cp = c;
+        return 1;
+    }
+    std::size_t n = 0;
+    std::uint32_t lo = 0x80, hi = 0xBF, v = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        v = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        v = c & 0x0Fu;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        v = c & 0x07u;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const unsigned char t = b(k);
+        if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) return 0;
+        v = (v << 6) | (t & 0x3Fu);
+    }
+    *cp = v;
+    return n;
+}
+
+// Code points an HTML document may not hold as text: controls other than
+// tab, line feed, form feed and carriage return, and the noncharacters.
+bool Unwelcome(std::uint32_t cp) {
+    if (cp < 0x20) return cp != '\t' && cp != '\n' && cp != '\f' && cp != '\r';
+    if (cp >= 0x7F && cp <= 0x9F) return true;
+    if (cp >= 0xFDD0 && cp <= 0xFDEF) return true;
+    return (cp & 0xFFFEu) == 0xFFFEu;
+}
+
+std::string Esc(std::string_view text) { return HtmlEscape(text); }
+
+// ---- numbers ----------------------------------------------------------------
+
+// "%.Nf" with N = digits, as the report prints the number.
+std::string Fixed(int digits, double v) { return Format("%.*f", digits, v); }
+
+// A rounded scale score as the report prints it: the truncation of the
+// double (whole numbers already), "nan", "inf" or "-inf".
+std::string WholeText(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    double t = std::trunc(v);
+    if (t == 0.0) t = 0.0;
+    return Format("%.0f", t);
+}
+
+// A bootstrap statistic as the bootstrap text file prints it.
+std::string BootValue(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    return Fixed(4, v);
+}
+
+// A number of the model-selection file: four decimals, or nan, inf, -inf.
+std::string SelValue(double v) { return BootValue(v); }
+
+// A p-value as the model-selection file prints it: fixed while that shows
+// it, then in exponent form.
+std::string PValueText(double p) {
+    if (std::isfinite(p) && p != 0.0 && p < 1e-4) return Format("%.3e", p);
+    return SelValue(p);
+}
+
+double At(const Vec& v, std::size_t i) { return i < v.size() ? v[i] : kNaN; }
+
+const MomentRow& MomentsAt(const std::vector<MomentRow>& rows, std::size_t k) {
+    static const MomentRow kMissing = {kNaN, kNaN, kNaN, kNaN, kNaN};
+    return k < rows.size() ? rows[k] : kMissing;
+}
+
+// ---- tables -----------------------------------------------------------------
+
+enum class Mark { kNone, kClosest, kChanged, kRecommended };
+
+struct Cell {
+    std::string text;  // HTML-safe already
+    Mark mark = Mark::kNone;
+};
+
+Cell Plain(std::string text) { return Cell{std::move(text), Mark::kNone}; }
+
+// A table with a caption, one header row and rows that start with a row
+// header; numbers are right-aligned.
+class Table {
+public:
+    Table(std::string id, std::string caption) : id_(std::move(id)), caption_(std::move(caption)) {}
+
+    // A second line of the caption (HTML).
+    void Note(std::string note) { note_ = std::move(note); }
+    // Row headers that are names, not scores.
+    void NamedRows() { named_rows_ = true; }
+
+    // Column heads, the first over the row headers (HTML-safe text).
+    void Heads(std::vector<std::string> heads) { heads_ = std::move(heads); }
+    void Row(std::string row_head, std::vector<Cell> cells) {
+        rows_.push_back({std::move(row_head), std::move(cells)});
+    }
+    std::size_t rows() const { return rows_.size(); }
+
+    void AppendTo(std::string* html) const {
+        *html += "<div class=\"table-wrap";
+        if (rows_.size() <= kKeepRows) *html += " keep";
+        *html += "\">\n<table id=\"" + id_ + "\" class=\"data";
+        if (named_rows_) *html += " named-rows";
+        *html += "\">\n<caption>" + caption_;
+        if (!note_.empty()) *html += "<br><span class=\"note\">" + note_ + "</span>";
+        *html += "</caption>\n<thead><tr>";
+        for (const std::string& h : heads_) *html += "<th scope=\"col\">" + h + "</th>";
+        *html += "</tr></thead>\n<tbody>\n";
+        for (const auto& row : rows_) {
+            *html += "<tr><th scope=\"row\">" + row.head + "</th>";
+            for (const Cell& c : row.cells) {
+                switch (c.mark) {
+                    case Mark::kNone: *html += "<td>" + c.text + "</td>"; break;
+                    case Mark::kClosest:
+                        *html += "<td class=\"closest\" title=\"closest to Form Y\">" + c.text +
+                                 "<span class=\"flag\">*</span></td>";
+                        break;
+                    case Mark::kRecommended:
+                        *html += "<td class=\"recommended\" title=\"the recommended S\">" + c.text +
+                                 "<span class=\"flag\">*</span></td>";
+                        break;
+                    case Mark::kChanged:
+                        *html += "<td class=\"changed\" title=\"differs from the next column\">" + c.text +
+                                 "<span class=\"flag\">***</span></td>";
+                        break;
+                }
+            }
+            *html += "</tr>\n";
+        }
+        *html += "</tbody>\n</table>\n</div>\n";
+    }
+
+private:
+    struct RowData {
+        std::string head;
+        std::vector<Cell> cells;
+    };
+    std::string id_, caption_, note_;
+    bool named_rows_ = false;
+    std::vector<std::string> heads_;
+    std::vector<RowData> rows_;
+};
+
+// Rows of a list of facts: a header cell and a text cell each.
+void FactRow(std::string* html, const std::string& name, const std::string& value) {
+    *html += "<tr><th scope=\"row\">" + name + "</th><td>" + value + "</td></tr>\n";
+}
+
+std::string Heading(int level, const std::string& id, const std::string& text) {
+    const std::string h = "h" + std::to_string(level);
+    return "<" + h + (id.empty() ? "" : " id=\"" + id + "\"") + ">" + text + "</" + h + ">\n";
+}
+
+// A plot as a figure: the inline SVG (with its text alternative) and a
+// caption, kept on one printed page with the `lead` (HTML) before it.
+void Figure(std::string* html, SvgPlot plot, const std::string& what, const std::string& lead) {
+    std::string names;
+    for (std::size_t k = 0; k < plot.series.size(); ++k) {
+        names += (k == 0 ? "" : k + 1 == plot.series.size() ? " and " : ", ") + plot.series[k].label;
+    }
+    plot.description = what + " Lines: " + names + ". The numbers are in the tables of this section.";
+    *html += "<div class=\"figure-group\">\n" + lead + "<figure class=\"plot\">\n" + RenderSvg(plot, SvgFrame::kInline) + "<figcaption>" + Esc(plot.title);
+    if (!plot.subtitle.empty()) *html += ". " + Esc(plot.subtitle);
+    *html += ".</figcaption>\n</figure>\n</div>\n";
+}
+
+// ---- column names -------------------------------------------------------------
+
+std::string SHead(double s) { return Format("S=%.2f", s); }
+std::string CHead(int d) { return "C=" + std::to_string(d); }
+std::string PairHead(const RunData& run, std::size_t p) {
+    return Format("C=(%d,%d)", run.newpara[p], run.oldpara[p]);
+}
+
+// The names of the columns of a phase that its conversion tables show, with
+// their rows in the phase's ColumnSet.
+struct PhaseColumns {
+    std::vector<std::string> heads;
+    std::vector<std::size_t> rows;
+};
+
+PhaseColumns ColumnsOf(const RunData& run, Phase phase) {
+    PhaseColumns c;
+    switch (phase) {
+        case Phase::kPostsmoothing:
+            c.heads.push_back("Unsmoothed");
+            c.rows.push_back(0);
+            for (std::size_t k = 0; k < run.smooth_para.size(); ++k) {
+                c.heads.push_back(SHead(run.smooth_para[k]));
+                c.rows.push_back(k + 1);
+            }
+            c.heads.push_back("Linear");
+            c.rows.push_back(run.smooth_para.size() + 1);
+            break;
+        case Phase::kPresmoothing:
+            for (int d = 1; d <= run.degreenum; ++d) {
+                c.heads.push_back(CHead(d));
+                c.rows.push_back(static_cast<std::size_t>(d));
+            }
+            c.heads.push_back("Beta4");
+            c.rows.push_back(static_cast<std::size_t>(run.degreenum) + 1);
+            break;
+        case Phase::kPairs:
+            for (std::size_t p = 0; p < static_cast<std::size_t>(run.npairs()); ++p) {
+                c.heads.push_back(PairHead(run, p));
+                c.rows.push_back(p + 1);
+            }
+            break;
+    }
+    return c;
+}
+
+// The end of the group of columns whose rounded scores are compared with the
+// next column's ("***"): a column k is compared when k + 1 < GroupEnd.
+std::size_t RoundedGroupEnd(const RunData& run, Phase phase) {
+    switch (phase) {
+        case Phase::kPostsmoothing: return run.smooth_para.size() + 1;            // up to the last S
+        case Phase::kPresmoothing: return static_cast<std::size_t>(run.degreenum) + 1;  // up to the last C
+        case Phase::kPairs: return static_cast<std::size_t>(run.npairs()) + 1;      // every pair
+    }
+    return 0;
+}
+
+const ColumnSet& SetOf(const AnalysisResults& res, Phase phase) {
+    switch (phase) {
+        case Phase::kPostsmoothing: return res.post;
+        case Phase::kPresmoothing: return res.pre;
+        case Phase::kPairs: return res.pairs;
+    }
+    return res.post;
+}
+
+const ColumnMoments& MomentsOf(const AnalysisResults& res, Phase phase) {
+    switch (phase) {
+        case Phase::kPostsmoothing: return res.summary.post;
+        case Phase::kPresmoothing: return res.summary.pre;
+        case Phase::kPairs: return res.summary.pairs;
+    }
+    return res.summary.post;
+}
+
+// The precision of a phase's raw equivalents in the report.
+int RawDigits(Phase phase) { return phase == Phase::kPostsmoothing ? 3 : 5; }
+
+std::size_t FormXPoints(const RunData& run) { return static_cast<std::size_t>(std::max(run.ncat1, 0)); }
+
+const char* PhaseWords(Phase phase) {
+    switch (phase) {
+        case Phase::kPostsmoothing: return "postsmoothing";
+        case Phase::kPresmoothing: return "presmoothing";
+        case Phase::kPairs: return "presmoothing with paired degrees";
+    }
+    return "";
+}
+
+const char* PhaseTitle(Phase phase) {
+    switch (phase) {
+        case Phase::kPostsmoothing: return "Postsmoothing";
+        case Phase::kPresmoothing: return "Presmoothing";
+        case Phase::kPairs: return "Presmoothing with paired degrees";
+    }
+    return "";
+}
+
+const char* PhaseId(Phase phase) {
+    switch (phase) {
+        case Phase::kPostsmoothing: return "post";
+        case Phase::kPresmoothing: return "pre";
+        case Phase::kPairs: return "pairs";
+    }
+    return "";
+}
+
+// ---- the run ----------------------------------------------------------------
+
+std::string ProgramLineText() {
+    std::string line = kProgramLine;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+std::string CommandLineOptions(const SimOptions& o) {
+    std::string s;
+    auto add = [&](const std::string& piece) { s += (s.empty() ? "" : " ") + piece; };
+    if (o.outputs.csv) add("--csv");
+    if (o.outputs.svg) add("--svg");
+    if (o.outputs.select) add("--select");
+    if (o.outputs.html) add("--html");
+    if (o.nrep > 0) {
+        add("--bootstrap " + std::to_string(o.nrep));
+        add("--seed " + std::to_string(o.seed));
+        if (o.outputs.threads > 0) add("--threads " + std::to_string(o.outputs.threads));
+    }
+    return s.empty() ? "none" : "<code>" + s + "</code>";
+}
+
+std::string FileName(const std::string& name) { return "<code>" + Esc(name) + "</code>"; }
+
+void RunBody(const HtmlPageInput& in, std::string* html) {
+    const RunData& run = *in.run;
+    *html += "<table id=\"run-facts\" class=\"facts\">\n<caption>Files, options and sample sizes</caption>\n<tbody>\n";
+    FactRow(html, "Program", Esc(ProgramLineText()));
+    FactRow(html, "Control file", in.control_file.empty() ? "not known" : FileName(in.control_file));
+    FactRow(html, "Data file", FileName(in.data_file));
+    FactRow(html, "Report file",
+            in.paths->report.empty() ? "standard output" : FileName(in.paths->report));
+    FactRow(html, "Columns read (new, old, scale)",
+            Format("%d, %d, %d", run.cols[0], run.cols[1], run.cols[2]));
+    FactRow(html, "Postsmoothing limit", Fixed(3, run.smoothlimit));
+    std::string svals;
+    for (double s : run.smooth_para) svals += (svals.empty() ? "" : ", ") + Fixed(2, s);
+    FactRow(html, "Postsmoothing parameters S", svals.empty() ? "none" : svals);
+    FactRow(html, "Log-linear degrees fitted",
+            run.degreenum > 0 ? "C=1 to C=" + std::to_string(run.degreenum) : "none");
+    std::string pairs;
+    for (std::size_t p = 0; p < static_cast<std::size_t>(run.npairs()); ++p) {
+        pairs += (pairs.empty() ? "" : ", ") + Format("(%d,%d)", run.newpara[p], run.oldpara[p]);
+    }
+    FactRow(html, "Presmoothing degree pairs (new, old)", pairs.empty() ? "none" : pairs);
+    FactRow(html, "Scale (minimum, maximum, increment)",
+            Format("%.2f, %.2f, %.2f", run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]));
+    FactRow(html, "Sample sizes (Form X new, Form Y old)",
+            Format("%ld, %ld", static_cast<long>(std::trunc(run.psamp1)), static_cast<long>(std::trunc(run.psamp2))));
+    FactRow(html, "Score points (Form X, Form Y)", Format("%d, %d", run.ncat1, run.ncat2));
+    FactRow(html, "Command-line options", CommandLineOptions(*in.options));
+    std::string files;
+    for (const std::string& name : in.paths->Outputs()) files += (files.empty() ? "" : ", ") + FileName(name);
+    FactRow(html, "Files written", files);
+    *html += "</tbody>\n</table>\n";
+}
+
+// ---- the summary --------------------------------------------------------------
+
+// One conversion in the summary box: why it is shown, and per Form X score
+// the raw equivalent and the rounded scale score.
+struct SummaryConversion {
+    std::string id;      // table id
+    std::string name;    // HTML-safe
+    std::string reason;  // HTML-safe
+    const Vec* raw = nullptr;
+    int raw_digits = 3;
+    const Vec* rscale = nullptr;
+};
+
+void AppendSummaryConversion(const HtmlPageInput& in, const SummaryConversion& c, std::string* html) {
+    *html += "<div class=\"conversion\">\n" + Heading(3, "", c.name) + "<p class=\"reason\">" + c.reason + "</p>\n";
+    Table t(c.id, "Form X raw scores and their Form Y equivalents");
+    t.Heads({"X score", "Equated raw score", "Rounded scale score"});
+    for (std::size_t i = 0; i < FormXPoints(*in.run); ++i) {
+        t.Row(std::to_string(i), {Plain(Fixed(c.raw_digits, At(*c.raw, i))), Plain(WholeText(At(*c.rscale, i)))});
+    }
+    t.AppendTo(html);
+    *html += "</div>\n";
+}
+
+// The recommended conversions of the model selection, with their reasons;
+// none when the selection did not run or recommends nothing.
+std::vector<SummaryConversion> SelectedConversions(const HtmlPageInput& in) {
+    std::vector<SummaryConversion> out;
+    const SelectionResults& sel = in.results->selection;
+    if (!sel.computed) return out;
+    if (sel.through_s) {
+        SummaryConversion c;
+        c.id = "summary-select-s";
+        c.name = "Cubic-spline postsmoothing, S=" + Esc(Format("%g", sel.recommended_s));
+        if (!sel.advice.none_inside) {
+            c.reason = "The largest S whose smoothed equivalents stay within one standard error of the unsmoothed "
+                       "equivalents at every Form X score from " +
+                       std::to_string(sel.inside.first) + " to " + std::to_string(sel.inside.last) +
+                       ", the scores inside the percentile-rank limits.";
+        } else {
+            const SmoothingCheck& k = sel.advice.checks[sel.advice.recommended];
+            c.reason = "No S stays within one standard error of the unsmoothed equivalents at every Form X score "
+                       "from " + std::to_string(sel.inside.first) + " to " + std::to_string(sel.inside.last) +
+                       "; this S strays least: its largest ratio |e<sub>S</sub>(x) &minus; e(x)| / SE(x) is " +
+                       SelValue(k.max_ratio) + " at score " + std::to_string(k.max_ratio_score) + ".";
+        }
+        c.raw = &sel.through_s->raw;
+        c.raw_digits = 4;
+        c.rscale = &sel.through_s->rscale;
+        out.push_back(c);
+    }
+    if (sel.through_aic) {
+        SummaryConversion c;
+        c.id = "summary-select-c";
+        c.name = Format("Log-linear presmoothing, C=(%d,%d)", sel.aic_degree_x, sel.aic_degree_y);
+        c.reason = Format("The degrees with the smallest AIC: %d for Form X and %d for Form Y", sel.aic_degree_x,
+                          sel.aic_degree_y);
+        c.reason += sel.aic_pair_column > 0
+                        ? Format("; the report's paired-degree column %d.", sel.aic_pair_column)
+                        : std::string("; the control file does not name this pair.");
+        c.raw = &sel.through_aic->raw;
+        c.raw_digits = 4;
+        c.rscale = &sel.through_aic->rscale;
+        out.push_back(c);
+    }
+    return out;
+}
+
+void SummaryBody(const HtmlPageInput& in, std::string* html) {
+    const AnalysisResults& res = *in.results;
+    *html += "<div class=\"summary-box\">\n";
+    const std::vector<SummaryConversion> selected = SelectedConversions(in);
+    if (!selected.empty()) {
+        for (const SummaryConversion& c : selected) AppendSummaryConversion(in, c, html);
+        *html += "</div>\n<p class=\"legend\">The conversions the model selection recommends (section "
+                 "<a href=\"#selection\">Model selection</a>); the equated raw scores as in the selection "
+                 "file.</p>\n";
+        return;
+    }
+    SummaryConversion unsmoothed;
+    unsmoothed.id = "summary-unsmoothed";
+    unsmoothed.name = "Unsmoothed equipercentile conversion";
+    unsmoothed.reason =
+        res.selection.computed
+            ? "The model selection recommends no conversion for this run, so the unsmoothed equipercentile "
+              "conversion is shown."
+            : "No smoothing was chosen for this run (--select recommends one), so the unsmoothed "
+              "equipercentile conversion is shown. The smoothed conversions are in the sections below.";
+    unsmoothed.raw = &res.post.raw[0];
+    unsmoothed.raw_digits = RawDigits(Phase::kPostsmoothing);
+    unsmoothed.rscale = &res.post.rscale[0];
+    AppendSummaryConversion(in, unsmoothed, html);
+    *html += "</div>\n";
+}
+
+// ---- score distributions ----------------------------------------------------------
+
+void FormDistribution(const HtmlPageInput& in, char form, const std::string& lead, std::string* html) {
+    const RunData& run = *in.run;
+    const AnalysisResults& res = *in.results;
+    const bool x = form == 'X';
+    const std::string f(1, form);
+    const std::string lower = x ? "x" : "y";
+    const std::size_t n = static_cast<std::size_t>(std::max(x ? run.ncat1 : run.ncat2, 0));
+    const Vec& observed = x ? run.sprop1 : run.sprop2;
+    const std::vector<Vec>& smoothed = x ? res.presmooth_x : res.presmooth_y;
+
+    Figure(html, DistributionPlot(run, res, form),
+           "Bar chart of the observed proportions of Form " + f + " at each raw score, with the fitted "
+           "distributions drawn as lines.",
+           lead + Heading(3, "dist-" + lower + "-h", "Form " + f + (x ? " (new form)" : " (old form)")));
+
+    Table t("dist-" + lower, "Form " + f + ": observed and smoothed proportions");
+    std::vector<std::string> heads = {"Score", "Observed"};
+    for (int d = 1; d <= run.degreenum; ++d) heads.push_back(CHead(d));
+    heads.push_back("Beta4");
+    t.Heads(heads);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<Cell> cells = {Plain(Fixed(7, At(observed, i)))};
+        for (const Vec& row : smoothed) cells.push_back(Plain(Fixed(7, At(row, i))));
+        t.Row(std::to_string(i), std::move(cells));
+    }
+    t.AppendTo(html);
+}
+
+// A form's frequencies, cumulative proportions and percentile ranks.
+void FormData(const HtmlPageInput& in, char form, std::string* html) {
+    const RunData& run = *in.run;
+    const bool x = form == 'X';
+    const std::string f(1, form);
+    const std::string lower = x ? "x" : "y";
+    const std::size_t n = static_cast<std::size_t>(std::max(x ? run.ncat1 : run.ncat2, 0));
+    const Vec& observed = x ? run.sprop1 : run.sprop2;
+    const FormSummary& sum = x ? in.results->summary.x : in.results->summary.y;
+    Table d("data-" + lower, "Form " + f + ": frequencies, cumulative proportions and percentile ranks");
+    const std::string v = x ? "x" : "y";
+    d.Heads({"Score", "N" + v + "&middot;" + (x ? "f" : "g") + "(" + v + ")",
+             "N" + v + "&middot;" + (x ? "F" : "G") + "(" + v + ")", std::string(x ? "f" : "g") + "(" + v + ")",
+             std::string(x ? "F" : "G") + "(" + v + ")", std::string(x ? "P" : "Q") + "(" + v + ")"});
+    for (std::size_t i = 0; i < n && i < sum.freq.size(); ++i) {
+        d.Row(std::to_string(i), {Plain(std::to_string(sum.freq[i])), Plain(std::to_string(sum.cum_freq[i])),
+                                  Plain(Fixed(4, At(observed, i))), Plain(Fixed(4, At(sum.cum_prop, i))),
+                                  Plain(Fixed(2, At(sum.percentile, i)))});
+    }
+    d.AppendTo(html);
+}
+
+void DistributionsBody(const HtmlPageInput& in, std::string* html) {
+    FormDistribution(in, 'X',
+                     "<p class=\"lead\">Observed proportions of each form with the log-linear fits of degree C "
+                     "and the Beta4 fit, then the frequencies, cumulative proportions and percentile ranks.</p>\n",
+                     html);
+    FormDistribution(in, 'Y', "", html);
+    *html += "<div class=\"keep\">\n" + Heading(3, "data-h", "Frequencies and percentile ranks") +
+             "<div class=\"side-by-side\">\n";
+    FormData(in, 'X', html);
+    FormData(in, 'Y', html);
+    *html += "</div>\n</div>\n";
+}
+
+// ---- conversions ----------------------------------------------------------------
+
+const char* const kChangedNote =
+    "A score marked <span class=\"changed sample\">***</span> differs from the one in the next column of its "
+    "group.";
+
+void PhaseConversions(const HtmlPageInput& in, Phase phase, const char* intro, std::string* html) {
+    const RunData& run = *in.run;
+    const AnalysisResults& res = *in.results;
+    const ColumnSet& set = SetOf(res, phase);
+    const PhaseColumns cols = ColumnsOf(run, phase);
+    const std::string id = PhaseId(phase);
+    const std::string words = PhaseWords(phase);
+    const std::size_t n = FormXPoints(run);
+    const bool post = phase == Phase::kPostsmoothing;
+    if (cols.rows.empty()) {
+        *html += std::string("<p class=\"lead\">") + intro + "</p>\n<p>This run has no such conversion: the "
+                 "control file names no degree pairs.</p>\n";
+        return;
+    }
+
+    Figure(html, EquatingPlot(run, res, phase),
+           "Line plot over the Form X raw scores of each conversion's equated raw score minus the raw score.",
+           std::string("<p class=\"lead\">") + intro + "</p>\n");
+
+    Table raw(id + "-raw", "Raw-to-raw score conversion for " + words);
+    std::vector<std::string> heads = {"X score"};
+    if (post) heads.push_back("SE");
+    heads.insert(heads.end(), cols.heads.begin(), cols.heads.end());
+    raw.Heads(heads);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<Cell> cells;
+        if (post) cells.push_back(Plain(Fixed(4, At(res.seX, i))));
+        for (std::size_t r : cols.rows) cells.push_back(Plain(Fixed(RawDigits(phase), At(set.raw.at(r), i))));
+        raw.Row(std::to_string(i), std::move(cells));
+    }
+    raw.AppendTo(html);
+
+    heads = {"X score"};
+    heads.insert(heads.end(), cols.heads.begin(), cols.heads.end());
+    Table scale(id + "-scale", "Unrounded raw-to-scale score conversion for " + words);
+    scale.Heads(heads);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<Cell> cells;
+        for (std::size_t r : cols.rows) cells.push_back(Plain(Fixed(2, At(set.scale.at(r), i))));
+        scale.Row(std::to_string(i), std::move(cells));
+    }
+    scale.AppendTo(html);
+
+    const std::size_t group_end = RoundedGroupEnd(run, phase);
+    Table rounded(id + "-rounded", "Rounded raw-to-scale score conversion for " + words);
+    rounded.Heads(heads);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<Cell> cells;
+        for (std::size_t r : cols.rows) {
+            const double v = At(set.rscale.at(r), i);
+            const bool changed = r + 1 < group_end && v != At(set.rscale.at(r + 1), i);
+            cells.push_back(Cell{WholeText(v), changed ? Mark::kChanged : Mark::kNone});
+        }
+        rounded.Row(std::to_string(i), std::move(cells));
+    }
+    rounded.Note(kChangedNote);
+    rounded.AppendTo(html);
+}
+
+void PostBody(const HtmlPageInput& in, std::string* html) {
+    PhaseConversions(in, Phase::kPostsmoothing,
+                     "The unsmoothed equipercentile conversion with the standard errors of its equivalents, the "
+                     "cubic-spline postsmoothed conversions for each S, and the linear conversion.",
+                     html);
+}
+
+void PreBody(const HtmlPageInput& in, std::string* html) {
+    PhaseConversions(in, Phase::kPresmoothing,
+                     "Equipercentile conversions through the log-linear fits of degree C (both forms) and through "
+                     "the Beta4 fits.",
+                     html);
+}
+
+void PairsBody(const HtmlPageInput& in, std::string* html) {
+    PhaseConversions(in, Phase::kPairs,
+                     "Equipercentile conversions through the log-linear fits of the degree pairs: C=(new,old) is "
+                     "the degree of Form X, then of Form Y.",
+                     html);
+}
+
+// ---- moments and fit statistics ----------------------------------------------------
+
+const char* const kMomentHeads[] = {"Mean", "SD", "Skewness", "Kurtosis"};
+
+std::vector<Cell> MomentCells(const MomentRow& m, int digits = 4, const MomentMarks* marks = nullptr,
+                              int column = -1) {
+    std::vector<Cell> cells;
+    for (int j = 1; j <= 4; ++j) {
+        const bool marked = marks != nullptr && marks->winner[j] == column;
+        cells.push_back(Cell{Fixed(digits, m[j]), marked ? Mark::kClosest : Mark::kNone});
+    }
+    return cells;
+}
+
+std::vector<std::string> MomentHeads(const char* first) {
+    std::vector<std::string> h = {first};
+    for (const char* m : kMomentHeads) h.push_back(m);
+    return h;
+}
+
+// The raw score moments of a phase: Form Y, Form X, the unsmoothed
+// equivalents, then the phase's columns with the closest-to-Form-Y marks
+// over the smoothed candidates.
+void RawMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) {
+    const RunData& run = *in.run;
+    const AnalysisResults& res = *in.results;
+    const ColumnMoments& cm = MomentsOf(res, phase);
+    const MomentRow& y = res.summary.y.raw;
+    Table t(std::string(PhaseId(phase)) + "-raw-moments", std::string("Raw score moments for ") + PhaseWords(phase));
+    t.NamedRows();
+    t.Heads(MomentHeads("Scores"));
+    t.Row("Form Y", MomentCells(y));
+    t.Row("Form X", MomentCells(res.summary.x.raw));
+    t.Row("Form X equated, unsmoothed", MomentCells(MomentsAt(cm.raw, 0)));
+    // The phase's columns after the unsmoothed one; the candidates are the
+    // S columns (postsmoothing) or all of them (the others).
+    const PhaseColumns all = ColumnsOf(run, phase);
+    std::vector<std::string> names;
+    std::vector<std::size_t> rows;
+    for (std::size_t k = 0; k < all.rows.size(); ++k) {
+        if (all.rows[k] == 0) continue;
+        names.push_back(all.heads[k]);
+        rows.push_back(all.rows[k]);
+    }
+    const std::size_t candidates = phase == Phase::kPostsmoothing ? run.smooth_para.size() : rows.size();
+    std::vector<MomentRow> cand;
+    for (std::size_t k = 0; k < candidates && k < rows.size(); ++k) cand.push_back(MomentsAt(cm.raw, rows[k]));
+    const MomentMarks marks = MarkClosest(y.data(), cand);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        t.Row(names[k], MomentCells(MomentsAt(cm.raw, rows[k]), 4, k < candidates ? &marks : nullptr,
+                                    static_cast<int>(k)));
+    }
+    t.AppendTo(html);
+}
+
+// The scale score moments of a phase: Form Y unrounded and rounded, then
+// every column of the phase (the unsmoothed one first) unrounded and rounded,
+// marked over the candidates as the report marks them.
+void ScaleMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) {
+    const RunData& run = *in.run;
+    const AnalysisResults& res = *in.results;
+    const ColumnMoments& cm = MomentsOf(res, phase);
+    const PhaseColumns phase_cols = ColumnsOf(run, phase);
+    // All columns of the phase's set: the unsmoothed one, then the phase's.
+    std::vector<std::string> names = {"Unsmoothed"};
+    std::vector<std::size_t> rows = {0};
+    for (std::size_t k = 0; k < phase_cols.rows.size(); ++k) {
+        if (phase_cols.rows[k] == 0) continue;
+        names.push_back(phase_cols.heads[k]);
+        rows.push_back(phase_cols.rows[k]);
+    }
+    const std::size_t ncols = rows.size();
+    // Candidates: columns [1, last) of the set; the S columns, the degrees,
+    // the pairs. With none, column 1 stands alone (when there is one).
+    const std::size_t first = 1;
+    const std::size_t last = phase == Phase::kPairs ? ncols : ncols - 1;
+    const std::size_t stop = std::min(std::max(last, first + 1), ncols);
+    std::vector<MomentRow> cu, cr;
+    for (std::size_t k = first; k < stop; ++k) {
+        cu.push_back(MomentsAt(cm.scale, rows[k]));
+        cr.push_back(MomentsAt(cm.rscale, rows[k]));
+    }
+    const MomentMarks mu = MarkClosest(res.summary.y_scale.data(), cu);
+    const MomentMarks mr = MarkClosest(res.summary.y_scale.data(), cr);
+
+    Table t(std::string(PhaseId(phase)) + "-scale-moments",
+            std::string("Scale score moments for ") + PhaseWords(phase));
+    t.NamedRows();
+    t.Heads(MomentHeads("Scores"));
+    t.Row("Form Y, unrounded", MomentCells(res.summary.y_scale));
+    t.Row("Form Y, rounded", MomentCells(res.summary.y_rscale));
+    for (std::size_t k = 0; k < ncols; ++k) {
+        const int col = static_cast<int>(k) - static_cast<int>(first);
+        t.Row(names[k] + ", unrounded", MomentCells(MomentsAt(cm.scale, rows[k]), 4, &mu, col));
+        t.Row(names[k] + ", rounded", MomentCells(MomentsAt(cm.rscale, rows[k]), 4, &mr, col));
+    }
+    t.AppendTo(html);
+}
+
+void FitTable(const HtmlPageInput& in, char form, std::string* html) {
+    const RunData& run = *in.run;
+    const AnalysisResults& res = *in.results;
+    const bool x = form == 'X';
+    const FormFits& fits = x ? res.fitsX : res.fitsY;
+    const FormSummary& sum = x ? res.summary.x : res.summary.y;
+    Table t(std::string("fit-") + (x ? "x" : "y"), std::string("Moments and fit statistics of the Form ") + form +
+                                                       " presmoothing fits");
+    t.NamedRows();
+    t.Heads({"Fit", "Mean", "SD", "Skewness", "Kurtosis", "Chi-squared", "df", "Difference"});
+    std::vector<Cell> beta;
+    for (double m : fits.beta_fmoments) beta.push_back(Plain(Fixed(6, m)));
+    beta.push_back(Plain(Fixed(3, fits.beta_lrchisq)));
+    beta.push_back(Plain(std::to_string(sum.beta_df)));
+    beta.push_back(Plain(""));
+    t.Row("Beta4", std::move(beta));
+    for (int d = run.degreenum; d >= 1; --d) {
+        const auto di = static_cast<std::size_t>(d - 1);
+        std::vector<Cell> cells = MomentCells(MomentsAt(sum.loglin, di), 6);
+        cells.push_back(Plain(Fixed(3, At(fits.deviance, di))));
+        cells.push_back(Plain(di < sum.loglin_df.size() ? std::to_string(sum.loglin_df[di]) : "0"));
+        cells.push_back(Plain(d == run.degreenum ? "" : Fixed(3, At(sum.deviance_step, di))));
+        t.Row("Log-linear " + CHead(d), std::move(cells));
+    }
+    t.AppendTo(html);
+}
+
+void MomentsBody(const HtmlPageInput& in, std::string* html) {
+    const AnalysisResults& res = *in.results;
+    *html += "<p class=\"legend\">A moment marked <span class=\"closest sample\">*</span> is, among the smoothed "
+             "conversions of its table, the one closest to Form Y's. SD is the standard deviation.</p>\n";
+    *html += Heading(3, "moments-post-h", "Postsmoothing");
+    RawMomentsTable(in, Phase::kPostsmoothing, html);
+    ScaleMomentsTable(in, Phase::kPostsmoothing, html);
+
+    *html += Heading(3, "fits-h", "Presmoothing fits");
+    *html += "<p class=\"lead\">Chi-squared is the likelihood-ratio statistic of the Beta4 fit and the deviance of each "
+             "log-linear fit; Difference is the drop in deviance from degree C to degree C+1.</p>\n";
+    FitTable(in, 'Y', html);
+    FitTable(in, 'X', html);
+    Table beta("beta4-parameters", "Beta4 parameters");
+    beta.NamedRows();
+    beta.Heads({"Form", "alpha", "beta", "lower", "upper"});
+    for (const auto& [name, fits] : {std::pair<const char*, const FormFits*>{"Form Y", &res.fitsY},
+                                     std::pair<const char*, const FormFits*>{"Form X", &res.fitsX}}) {
+        std::vector<Cell> cells;
+        for (double p : fits->beta_para) cells.push_back(Plain(Fixed(2, p)));
+        beta.Row(name, std::move(cells));
+    }
+    beta.AppendTo(html);
+
+    *html += Heading(3, "moments-pre-h", "Presmoothing");
+    RawMomentsTable(in, Phase::kPresmoothing, html);
+    ScaleMomentsTable(in, Phase::kPresmoothing, html);
+    if (in.run->npairs() > 0) {
+        *html += Heading(3, "moments-pairs-h", "Presmoothing with paired degrees");
+        RawMomentsTable(in, Phase::kPairs, html);
+        ScaleMomentsTable(in, Phase::kPairs, html);
+    }
+}
+
+// ---- bootstrap --------------------------------------------------------------------
+
+void BootstrapTable(const HtmlPageInput& in, Phase phase, const char* what, const char* suffix,
+                    Vec BootstrapColumn::*values, std::string* html) {
+    const RunData& run = *in.run;
+    std::vector<const BootstrapColumn*> cols;
+    for (const BootstrapColumn& c : in.bootstrap->columns) {
+        if (c.label.phase == phase) cols.push_back(&c);
+    }
+    if (cols.empty()) return;
+    std::vector<std::string> heads = {"X score"};
+    for (const BootstrapColumn* c : cols) {
+        const ColumnLabel& l = c->label;
+        switch (l.method) {
+            case Method::kUnsmoothed: heads.push_back("Unsmoothed"); break;
+            case Method::kLinear: heads.push_back("Linear"); break;
+            case Method::kBeta4: heads.push_back("Beta4"); break;
+            case Method::kCubicSpline:
+                heads.push_back(l.row >= 1 && l.row <= run.smooth_para.size() ? SHead(run.smooth_para[l.row - 1])
+                                                                              : "S=" + Esc(l.parameter));
+                break;
+            case Method::kLogLinear:
+                heads.push_back(phase == Phase::kPairs ? "C=(" + Esc(l.parameter) + ")" : "C=" + Esc(l.parameter));
+                break;
+        }
+    }
+    Table t(std::string("boot-") + PhaseId(phase) + "-" + suffix,
+            std::string("Bootstrap standard errors of the ") + what + " for " + PhaseWords(phase));
+    t.Heads(heads);
+    for (std::size_t i = 0; i < FormXPoints(run); ++i) {
+        std::vector<Cell> cells;
+        for (const BootstrapColumn* c : cols) cells.push_back(Plain(BootValue(At(c->*values, i))));
+        t.Row(std::to_string(i), std::move(cells));
+    }
+    t.AppendTo(html);
+}
+
+void BootstrapBody(const HtmlPageInput& in, std::string* html) {
+    const BootstrapResults& boot = *in.bootstrap;
+    *html += "<p class=\"lead\">Standard deviations over " + std::to_string(boot.nrep) +
+             " bootstrap replications (seed " + std::to_string(boot.seed) +
+             ") of each conversion's raw equivalents and rounded scale scores.</p>\n";
+    for (Phase phase : {Phase::kPostsmoothing, Phase::kPresmoothing, Phase::kPairs}) {
+        if (phase == Phase::kPairs && in.run->npairs() == 0) continue;
+        *html += Heading(3, std::string("boot-") + PhaseId(phase) + "-h", PhaseTitle(phase));
+        BootstrapTable(in, phase, "raw-to-raw conversion", "raw", &BootstrapColumn::se_raw, html);
+        BootstrapTable(in, phase, "rounded raw-to-scale conversion", "rounded", &BootstrapColumn::se_scale_rounded,
+                       html);
+    }
+}
+
+// ---- model selection ----------------------------------------------------------------
+
+std::string FitReason(const FitSelection& f) {
+    if (f.fit_failed) return "the fit broke down: no statistics";
+    return std::string("no statistics: ") + Describe(f.status);
+}
+
+void SelectionFitTable(const FormSelection& form, bool x, std::string* html) {
+    const std::string f = x ? "X" : "Y";
+    Table t(std::string("sel-fit-") + (x ? "x" : "y"),
+            "Fit statistics of the presmoothing fits to Form " + f + " (" + std::to_string(form.score_points) +
+                " score points, N = " + std::to_string(form.sample_size) + ")");
+    t.NamedRows();
+    t.Heads({"Model", "p", "df", "G<sup>2</sup>", "X<sup>2</sup>", "FT", "CR", "AIC", "BIC", "CAIC",
+             "&Delta;G<sup>2</sup>", "p(&Delta;G<sup>2</sup>)", "max|r|", "Note"});
+    auto row = [&](const std::string& label, const FitSelection& fit, const std::string& note) {
+        std::vector<Cell> cells;
+        if (!fit.available) {
+            for (int k = 0; k < 12; ++k) cells.push_back(Plain(""));
+            cells.push_back(Plain(Esc(FitReason(fit) + (note.empty() ? "" : "; " + note))));
+        } else {
+            const FitStatistics& st = fit.stats;
+            cells.push_back(Plain(std::to_string(st.parameters)));
+            cells.push_back(Plain(std::to_string(st.df)));
+            for (double v : {st.g2, st.pearson, st.freeman_tukey, st.cressie_read, st.criteria.aic, st.criteria.bic,
+                             st.criteria.caic}) {
+                cells.push_back(Plain(SelValue(v)));
+            }
+            cells.push_back(Plain(fit.test ? SelValue(fit.test->delta) : ""));
+            cells.push_back(Plain(fit.test ? PValueText(fit.test->p_value) : ""));
+            cells.push_back(Plain(SelValue(st.max_ft_residual)));
+            cells.push_back(Plain(Esc(note)));
+        }
+        t.Row(label, std::move(cells));
+    };
+    for (std::size_t di = 0; di < form.loglin.size(); ++di) {
+        row(CHead(static_cast<int>(di) + 1), form.loglin[di], form.loglin[di].not_converged ? "not converged" : "");
+    }
+    row("Beta4", form.beta4,
+        form.beta4_uniform ? Format("fit code %d, the uniform distribution stands in", form.beta4_fit_code)
+                           : Format("fit code %d", form.beta4_fit_code));
+    t.AppendTo(html);
+}
+
+void SelectionChoiceTable(const FormSelection& form, bool x, std::string* html) {
+    const std::string f = x ? "X" : "Y";
+    if (form.choice_status != SelectionStatus::kOk) {
+        *html += "<p>No degree can be chosen for Form " + f + ": " + Esc(Describe(form.choice_status)) + ".</p>\n";
+        return;
+    }
+    const DegreeChoices& c = form.choices;
+    Table t(std::string("sel-choice-") + (x ? "x" : "y"), "Degree choices for Form " + f);
+    t.NamedRows();
+    t.Heads({"Rule", "Choice"});
+    t.Row("Smallest AIC", {Plain(CHead(c.aic))});
+    t.Row("Smallest BIC", {Plain(CHead(c.bic))});
+    t.Row("Smallest CAIC", {Plain(CHead(c.caic))});
+    t.Row(Format("Stepwise tests at %.2f", kNestedTestAlpha), {Plain(CHead(c.stepwise))});
+    if (c.stepwise_adjusted) {
+        t.Row(Format("Stepwise tests at the adjusted level %.6f", c.adjusted_alpha),
+              {Plain(CHead(*c.stepwise_adjusted))});
+    } else {
+        t.Row("Stepwise tests at the adjusted level", {Plain("none: one degree fitted")});
+    }
+    t.Row("Beta4 against the AIC choice by AIC",
+          {Plain(!c.beta4_beats_aic   ? "no Beta4 statistics"
+                 : *c.beta4_beats_aic ? "Beta4 has the smaller AIC"
+                                      : "Beta4 does not have the smaller AIC")});
+    t.AppendTo(html);
+}
+
+void SelectionBody(const HtmlPageInput& in, std::string* html) {
+    const RunData& run = *in.run;
+    const SelectionResults& sel = in.results->selection;
+    *html += "<p class=\"lead\">Fit statistics of the presmoothing fits, the log-linear degrees they choose, "
+             "advice on the postsmoothing parameter S, and the conversions through the choices; the numbers are "
+             "those of the model-selection file.</p>\n";
+    if (sel.has_degrees) {
+        *html += Heading(3, "sel-fit-h", "Fit statistics");
+        SelectionFitTable(sel.x, true, html);
+        SelectionFitTable(sel.y, false, html);
+        *html += "<p class=\"legend\">p: parameters counted with the total; df: score points &minus; p; "
+                 "G<sup>2</sup>: likelihood-ratio chi-square; X<sup>2</sup>: Pearson; FT: Freeman-Tukey; CR: "
+                 "Cressie-Read (&lambda; = 2/3); AIC, BIC, CAIC on the deviance scale; &Delta;G<sup>2</sup> and "
+                 "its p: the test of degree C&minus;1 against C; max|r|: the largest absolute Freeman-Tukey "
+                 "residual.</p>\n";
+        *html += Heading(3, "sel-choice-h", "Degree choices") + "<div class=\"side-by-side\">\n";
+        SelectionChoiceTable(sel.x, true, html);
+        SelectionChoiceTable(sel.y, false, html);
+        *html += "</div>\n";
+    } else {
+        *html += "<p>The control file has no New and Old lines: no log-linear degree is fitted, and only the "
+                 "postsmoothing advice is given.</p>\n";
+    }
+
+    *html += Heading(3, "sel-advice-h", "Postsmoothing advice");
+    if (sel.advice_status != SelectionStatus::kOk) {
+        *html += "<p>No advice: " + Esc(Describe(sel.advice_status)) + ".</p>\n";
+    } else {
+        Table t("sel-advice", "Each S over the Form X scores " + std::to_string(sel.inside.first) + " to " +
+                                  std::to_string(sel.inside.last) + " inside the percentile-rank limits (" +
+                                  std::to_string(sel.inside.size()) + " scores)");
+        t.Note("The recommended S is marked <span class=\"recommended sample\">*</span>. Max ratio: the largest "
+               "|e<sub>S</sub>(x) &minus; e(x)| / SE(x); in band: the scores with |e<sub>S</sub>(x) &minus; e(x)| "
+               "&le; SE(x); d: the moment of the equated scores minus Form Y&#39;s; rounded: the Form X scores "
+               "whose rounded scale score differs from the unsmoothed one.");
+        t.Heads({"S", "Max ratio", "At x", "In band", "Share", "All", "d mean", "d SD", "d skewness", "d kurtosis",
+                 "Rounded"});
+        for (std::size_t k = 0; k < sel.advice.checks.size(); ++k) {
+            const SmoothingCheck& c = sel.advice.checks[k];
+            std::vector<Cell> cells = {Plain(SelValue(c.max_ratio)), Plain(std::to_string(c.max_ratio_score)),
+                                       Plain(std::to_string(c.inside_band)), Plain(SelValue(c.share_inside)),
+                                       Plain(c.all_inside ? "yes" : "no")};
+            for (double d : c.moment_difference) cells.push_back(Plain(SelValue(d)));
+            cells.push_back(Plain(std::to_string(c.rounded_changes)));
+            const bool chosen = k == sel.advice.recommended;
+            if (chosen) cells[0].mark = Mark::kRecommended;
+            t.Row(Esc(Format("%g", c.s)), std::move(cells));
+        }
+        t.AppendTo(html);
+    }
+
+    if (sel.through_s || sel.through_aic) {
+        *html += Heading(3, "sel-conv-h", "Recommended conversions");
+        std::vector<std::string> heads = {"X score"};
+        std::vector<const ConversionRows*> convs;
+        std::vector<std::string> names;
+        if (sel.through_s) {
+            convs.push_back(&*sel.through_s);
+            names.push_back(Esc(Format("S=%g", sel.recommended_s)));
+        }
+        if (sel.through_aic) {
+            convs.push_back(&*sel.through_aic);
+            names.push_back(Format("C=(%d,%d)", sel.aic_degree_x, sel.aic_degree_y));
+        }
+        for (const std::string& n : names) {
+            heads.push_back(n + " raw");
+            heads.push_back(n + " scale");
+            heads.push_back(n + " rounded");
+        }
+        Table t("sel-conversions", "Conversions through the recommended S and the AIC-chosen degrees");
+        t.Heads(heads);
+        for (std::size_t i = 0; i < FormXPoints(run); ++i) {
+            std::vector<Cell> cells;
+            for (const ConversionRows* c : convs) {
+                cells.push_back(Plain(SelValue(At(c->raw, i))));
+                cells.push_back(Plain(SelValue(At(c->scale, i))));
+                cells.push_back(Plain(SelValue(At(c->rscale, i))));
+            }
+            t.Row(std::to_string(i), std::move(cells));
+        }
+        t.AppendTo(html);
+    }
+}
+
+// ---- the page -----------------------------------------------------------------------
+
+bool Always(const HtmlPageInput&) { return true; }
+bool HasBootstrap(const HtmlPageInput& in) { return in.bootstrap != nullptr; }
+bool HasSelection(const HtmlPageInput& in) { return in.results->selection.computed; }
+
+constexpr const char* kStyle = R"css(
+:root { color-scheme: light; }
+* { box-sizing: border-box; }
+body { margin: 0 auto; max-width: 1120px; padding: 1.5em 1.25em 3em; color: #1a1a1a; background: #ffffff;
+  font-family: "DejaVu Sans", Arial, Helvetica, sans-serif; font-size: 15px; line-height: 1.45; }
+header h1 { font-size: 1.6em; margin: 0 0 0.25em; }
+header p { margin: 0; color: #444444; }
+h2 { font-size: 1.3em; margin: 2.2em 0 0.6em; padding-bottom: 0.2em; border-bottom: 2px solid #2f4f6f; }
+h3 { font-size: 1.08em; margin: 1.6em 0 0.5em; }
+nav.toc { margin: 1.2em 0; padding: 0.6em 1em; border: 1px solid #c8d0d8; background: #f5f7f9; }
+nav.toc h2 { border: 0; margin: 0 0 0.3em; font-size: 1.05em; }
+nav.toc ol { margin: 0; padding-left: 1.4em; columns: 2; }
+a { color: #1d4f91; }
+code { font-family: "DejaVu Sans Mono", "Courier New", monospace; font-size: 0.92em; overflow-wrap: anywhere; }
+.table-wrap { overflow-x: auto; margin: 0.6em 0 1.2em; }
+.side-by-side { display: flex; flex-wrap: wrap; gap: 0 2.5em; align-items: flex-start; }
+table { border-collapse: collapse; font-size: 0.86em; }
+caption { caption-side: top; text-align: left; font-weight: bold; padding: 0.2em 0 0.35em; }
+caption .note { font-weight: normal; }
+th, td { border: 1px solid #c3c9cf; padding: 0.18em 0.5em; }
+thead th { background: #e8edf2; text-align: center; vertical-align: bottom; }
+table.data td { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+table.data tbody th { text-align: right; font-weight: normal; background: #f5f7f9; white-space: nowrap; }
+table.named-rows tbody th { text-align: left; }
+table.facts th { text-align: left; background: #f5f7f9; font-weight: normal; white-space: nowrap; }
+table.facts td { text-align: left; }
+td.closest, .sample.closest, td.recommended, .sample.recommended { background: #ffe08a; font-weight: bold; }
+td.changed, .sample.changed { background: #cfe0f5; font-weight: bold; }
+.flag { padding-left: 0.1em; }
+.sample { padding: 0 0.25em; border: 1px solid #999999; }
+.summary-box { border: 2px solid #2f4f6f; background: #f3f7fb; padding: 0.4em 1em 0.6em; display: flex;
+  flex-wrap: wrap; gap: 0 2.5em; }
+.summary-box h3 { margin-top: 0.6em; }
+.summary-box .reason { max-width: 25em; margin: 0.2em 0 0; }
+figure.plot { margin: 0.8em 0 1.2em; }
+figure.plot svg { display: block; width: 100%; max-width: 900px; height: auto; border: 1px solid #dddddd; }
+figcaption { font-size: 0.88em; color: #333333; margin-top: 0.3em; }
+.legend { font-size: 0.9em; }
+.lead { max-width: 52em; }
+@media print {
+  @page { margin: 14mm 12mm; }
+  body { max-width: none; padding: 0; font-size: 9pt; line-height: 1.3; }
+  * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+  nav.toc { break-inside: avoid; }
+  nav.toc a { color: #000000; text-decoration: none; }
+  h2, h3, caption, .legend { break-after: avoid; }
+  p { orphans: 3; widows: 3; }
+  h2 { margin-top: 0; }
+  main > section { break-before: page; }
+  main > section#run, main > section#summary { break-before: auto; }
+  table { font-size: 0.85em; line-height: 1.15; }
+  th, td { padding: 0.08em 0.45em; }
+  thead { display: table-header-group; }
+  tr, figure.plot, .figure-group, .keep, .summary-box .conversion { break-inside: avoid; }
+  .table-wrap { overflow: visible; margin: 0.4em 0 0.8em; }
+  figure.plot svg { width: 165mm; max-width: 100%; border: 0; }
+}
+)css";
+
+void AppendHead(const HtmlPageInput& in, std::string* html) {
+    const std::string name = in.control_file.empty() ? in.data_file : in.control_file;
+    *html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+             "<meta name=\"generator\" content=\"" + Esc(ProgramLineText()) + "\">\n<title>Equating results: " +
+             Esc(name) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+    *html += "<header>\n<h1>Equating results: " + FileName(name) + "</h1>\n<p>" + Esc(ProgramLineText()) +
+             ". Random-groups design: Form X (new) equated to the scale of Form Y (old).</p>\n</header>\n";
+}
+
+}  // namespace
+
+std::string HtmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::uint32_t cp = 0;
+        const std::size_t n = Utf8Sequence(text, i, &cp);
+        if (n == 0) {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        if (Unwelcome(cp)) {
+            out += kReplacement;
+        } else if (n > 1) {
+            out.append(text.substr(i, n));
+        } else {
+            switch (text[i]) {
+                case '&': out += "&amp;"; break;
+                case '<': out += "&lt;"; break;
+                case '>': out += "&gt;"; break;
+                case '"': out += "&quot;"; break;
+                case '\'': out += "&#39;"; break;
+                default: out.push_back(text[i]);
+            }
+        }
+        i += n;
+    }
+    return out;
+}
+
+const std::vector<HtmlSection>& HtmlSections() {
+    static const std::vector<HtmlSection> kSections = {
+        {"run", "The run", Always, RunBody},
+        {"summary", "Summary: the conversion to publish", Always, SummaryBody},
+        {"distributions", "Score distributions", Always, DistributionsBody},
+        {"postsmoothing", "Postsmoothing conversions", Always, PostBody},
+        {"presmoothing", "Presmoothing conversions", Always, PreBody},
+        {"pairs", "Presmoothing conversions with paired degrees", Always, PairsBody},
+        {"moments", "Moments and fit statistics", Always, MomentsBody},
+        {"bootstrap", "Bootstrap standard errors", HasBootstrap, BootstrapBody},
+        {"selection", "Model selection", HasSelection, SelectionBody},
+    };
+    return kSections;
+}
+
+void WriteHtmlPage(const HtmlPageInput& in, ReportWriter& out) {
+    std::string html;
+    AppendHead(in, &html);
+    std::vector<const HtmlSection*> present;
+    for (const HtmlSection& s : HtmlSections()) {
+        if (s.present(in)) present.push_back(&s);
+    }
+    html += "<nav class=\"toc\" aria-labelledby=\"toc-h\">\n<h2 id=\"toc-h\">Contents</h2>\n<ol>\n";
+    for (const HtmlSection* s : present) {
+        html += std::string("<li><a href=\"#") + s->id + "\">" + s->title + "</a></li>\n";
+    }
+    html += "</ol>\n</nav>\n<main>\n";
+    out.write(html);
+    for (const HtmlSection* s : present) {
+        html.clear();
+        html += std::string("<section id=\"") + s->id + "\" aria-labelledby=\"" + s->id + "-title\">\n";
+        html += Heading(2, std::string(s->id) + "-title", s->title);
+        s->body(in, &html);
+        html += "</section>\n";
+        out.write(html);
+    }
+    out.write("</main>\n</body>\n</html>\n");
+}
+
+bool WriteHtmlFile(const HtmlPageInput& in, SinkOpener& files, std::vector<std::string>* failed) {
+    return WriteOutput(files, in.paths->html, [&](ReportWriter& out) { WriteHtmlPage(in, out); }, failed);
+}
+
+}  // namespace moldanix

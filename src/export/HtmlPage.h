@@ -1,0 +1,61 @@
+// The run as one self-contained HTML page: styles inline, plots as inline
+// SVG, no script and no resource outside the file, printable.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bootstrap/Bootstrap.h"
+#include "control/SimOptions.h"
+#include "export/Outputs.h"
+#include "report/ReportWriter.h"
+#include "run/Analysis.h"
+#include "run/RunSetup.h"
+
+namespace moldanix {
+
+// Everything the page shows. The pointers must stay valid while the page is
+// written; `bootstrap` is null when no bootstrap ran.
+struct HtmlPageInput {
+    const SimOptions* options = nullptr;
+    const RunData* run = nullptr;
+    const AnalysisResults* results = nullptr;
+    const BootstrapResults* bootstrap = nullptr;
+    const OutputPaths* paths = nullptr;  // the run's files (the report's name among them)
+    std::string control_file;            // empty: not known
+    std::string data_file;
+};
+
+// One section of the page: its anchor, its heading (also its entry in the
+// table of contents), whether the run has it, and its body.
+struct HtmlSection {
+    const char* id;
+    const char* title;
+    bool (*present)(const HtmlPageInput& in);
+    void (*body)(const HtmlPageInput& in, std::string* html);
+};
+
+// The sections in page order: the run, the summary, the score distributions,
+// the conversions of each phase, the moments and fit statistics, and, when
+// they ran, the bootstrap standard errors and the model selection.
+const std::vector<HtmlSection>& HtmlSections();
+
+// The whole page: the head with its style sheet, the table of contents of
+// the sections present, then each of them. Numbers are the doubles of the
+// results, formatted with the report's precision; the report's moment
+// markers ("*": the candidate closest to Form Y) and change markers ("***":
+// the rounded scale score differs from the next column's) are kept and
+// highlighted.
+void WriteHtmlPage(const HtmlPageInput& in, ReportWriter& out);
+
+// Text for HTML element content and double-quoted attributes: &, <, >, " and
+// ' as character references; bytes that are not valid UTF-8, and control
+// characters other than tab, line feed and carriage return, as U+FFFD.
+std::string HtmlEscape(std::string_view text);
+
+// Writes the page under paths.html through `files`; false, with the name in
+// `failed`, when it cannot be written.
+bool WriteHtmlFile(const HtmlPageInput& in, SinkOpener& files, std::vector<std::string>* failed);
+
+}  // namespace moldanix
