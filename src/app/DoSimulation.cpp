@@ -8,6 +8,7 @@
 
 #include "bootstrap/Bootstrap.h"
 #include "export/BootstrapFiles.h"
+#include "export/KernelFiles.h"
 #include "report/GraphFiles.h"
 #include "report/Report.h"
 #include "report/ReportWriter.h"
@@ -103,6 +104,7 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     std::vector<std::string> failed_outputs;
     if (outputs.csv) WriteCsvTables(run, results, paths, files, &failed_outputs);
     if (outputs.svg) WriteSvgPlots(run, results, paths, files, &failed_outputs);
+    if (options.kernel.on()) WriteKernelFiles(run, results, paths, files, &failed_outputs);
 
     if (options.nrep > 0) {
         // Progress only where someone watches it.

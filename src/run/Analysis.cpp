@@ -11,6 +11,7 @@
 #include "numeric/GetMoments.h"
 #include "postsmoothing/EquateSpline2.h"
 #include "presmoothing/loglinear/MLLogLin.h"
+#include "run/KernelRun.h"
 
 namespace moldanix {
 
@@ -201,6 +202,7 @@ void ComputeAnalysis(const RunData& run, AnalysisResults* out, Diagnostics* diag
     ComputePostsmoothing(run, out);
     ComputePresmoothing(run, out, diag);
     ComputeSummaryStatistics(run, out);
+    if (run.kernel.on()) ComputeKernel(run, &out->kernel, diag);
 }
 
 }  // namespace moldanix
