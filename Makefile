@@ -1,13 +1,16 @@
-# Thin wrapper over CMake: the two commands of the README.
+# Thin wrapper over CMake: the commands of the README.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# More configure options, e.g. CONFIGURE_FLAGS=-DMOLDANIX_WERROR=ON
+CONFIGURE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all build example test clean
+.PHONY: all build example test install clean
 
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CONFIGURE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Builds the program and runs the bundled example in its own folder.
@@ -17,6 +20,10 @@ example: build
 # Builds and runs every test.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The program to PREFIX/bin, the templates and the example to PREFIX/share/moldanix.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,17 +1,18 @@
-// Bootstrap benchmark: 1000 replications of the bundled example's full
-// analysis at 1 thread and at every hardware thread, against the cost of one
-// plain analysis and of its parts.
+// Bootstrap benchmark: replications of the bundled example's full analysis
+// (1000 unless given) at 1 thread, half the hardware threads and every
+// hardware thread, against the cost of one plain analysis and of its parts.
 //
 // Built with the other benchmarks (configure with -DMOLDANIX_BENCH=ON
 // -DCMAKE_BUILD_TYPE=Release), then run from the repository root:
 //
-//   BUILD/bench/bootstrap_bench [EXAMPLE_DIR [REPLICATIONS]]
+//   BUILD/bench/bootstrap_bench [EXAMPLE_DIR [REPLICATIONS [ROUNDS]]]
 //
 // EXAMPLE_DIR defaults to examples/random_groups (it must hold example.ctl).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -122,17 +123,53 @@ int main(int argc, char** argv) {
                 run.smooth_para.size(), splines * 1e3, beta4 * 1e3, run.degreenum, loglin * 1e3);
 
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    double t1 = 0.0;
-    for (int threads : {1, cores}) {
-        BootstrapResults res;
-        const auto t0 = Clock::now();
-        RunBootstrap(run, full, nrep, 0, threads, nullptr, &res);
-        const double wall = Seconds(t0, Clock::now());
-        if (threads == 1) t1 = wall;
-        std::printf("%d replications, %2d thread(s): %.3f s wall, %.3f ms per replication "
-                    "(%.2f x one plain analysis), speed-up %.2f\n",
-                    nrep, threads, wall, wall / nrep * 1e3, wall / nrep / plain, t1 / wall);
+    for (int threads : {cores, 1024}) {
+        const BootstrapPlan plan = PlanBootstrap(run, full, nrep, threads);
+        std::printf("plan for %d threads: %zu workers of %.1f KB each, a window of %zu replications "
+                    "of %.1f KB (%.1f MB)\n",
+                    threads, plan.workers, plan.worker_bytes / 1024.0, plan.window,
+                    plan.slot_bytes / 1024.0, plan.window * plan.slot_bytes / 1048576.0);
     }
-    std::printf("cores: %d; speed-up target %.1f\n", cores, 0.6 * cores);
+    // Thread counts 1, half the cores and every core, each timed `rounds`
+    // times in turn (so that a change in the machine's load hits every count
+    // alike); the best wall time of each counts, the median is shown beside it.
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    std::vector<int> counts = {1};
+    if (cores / 2 > 1) counts.push_back(cores / 2);
+    if (cores > 1) counts.push_back(cores);
+    std::vector<std::vector<double>> walls(counts.size()), cpus(counts.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t k = 0; k < counts.size(); ++k) {
+            BootstrapResults res;
+            const auto t0 = Clock::now();
+            const std::clock_t c0 = std::clock();
+            RunBootstrap(run, full, nrep, 0, counts[k], nullptr, &res);
+            walls[k].push_back(Seconds(t0, Clock::now()));
+            cpus[k].push_back(static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC);
+            if (res.threads_used != counts[k]) {
+                std::printf("  (%d threads asked, %d used)\n", counts[k], res.threads_used);
+            }
+        }
+    }
+    const auto best = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double t1 = best(walls[0]), m1 = median(walls[0]);
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        const double wall = best(walls[k]);
+        std::printf("%d replications, %2d thread(s): best %.3f s wall (median %.3f s), %.4f ms per "
+                    "replication (%.2f x one plain analysis), speed-up %.2f (of medians %.2f); "
+                    "processor time %.3f s (median)\n",
+                    nrep, counts[k], wall, median(walls[k]), wall / nrep * 1e3, wall / nrep / plain,
+                    t1 / wall, m1 / median(walls[k]), median(cpus[k]));
+    }
+    std::printf("cores: %d; speed-up target %.1f\n", cores, 0.8 * cores);
+    if (std::FILE* load = std::fopen("/proc/loadavg", "r")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, load) != nullptr) std::printf("load average: %s", line);
+        std::fclose(load);
+    }
     return 0;
 }

@@ -110,7 +110,8 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
         // Progress only where someone watches it.
         std::FILE* progress = isatty(fileno(stderr)) ? stderr : nullptr;
         BootstrapResults boot;
-        RunBootstrap(run, results, options.nrep, options.seed, outputs.threads, progress, &boot);
+        RunBootstrap(run, results, options.nrep, options.seed, outputs.threads, progress, &boot,
+                     diag);
         WriteBootstrapFiles(run, boot, paths, files, &failed_outputs);
     }
 

@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <chrono>
-#include <cstdarg>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <random>
 #include <span>
-#include <thread>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
 
 #include "bootstrap/Multinomial.h"
 
@@ -24,45 +29,80 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Values kept per column and Form X score: raw, unrounded scale, rounded scale.
 constexpr std::size_t kQuantities = 3;
 
-// Replications per worker in one batch, and the memory the batch's results
-// may take: a batch is folded into the statistics before the next one
-// starts, so memory does not grow with the replication count.
-constexpr std::size_t kBatchPerThread = 32;
-constexpr std::size_t kBatchBytes = std::size_t{64} << 20;
+// Finished replications that may wait to be combined, per worker: enough
+// that the others go on for many replications while the worker holding the
+// next one in order is held up (on a loaded machine the scheduler can pause
+// it for milliseconds), few enough that the window stays small when memory
+// would allow more.
+constexpr std::size_t kWindowPerWorker = 64;
 
 // Shortest interval between two progress lines.
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
+
+// The failure key of an exception outside any replication.
+constexpr std::size_t kNoReplication = std::numeric_limits<std::size_t>::max();
 
 double At(const std::vector<std::vector<double>>& rows, std::size_t row, std::size_t i) {
     if (row >= rows.size() || i >= rows[row].size()) return kNaN;
     return rows[row][i];
 }
 
-// Draws replication `rep`'s frequencies into `work` (a copy of `base`),
-// runs every method on them and stores, for each column c and Form X score
-// i, the raw, unrounded and rounded scale equivalents at
-// slot[(c * ncat1 + i) * 3 + q].
-void RunReplication(const RunData& base, int32_t seed, uint64_t rep, std::size_t ncols,
-                    RunData* work, std::span<double> slot) {
+std::size_t Bytes(const std::vector<double>& v) { return v.size() * sizeof(double); }
+
+std::size_t Bytes(const std::vector<std::vector<double>>& rows) {
+    std::size_t n = 0;
+    for (const std::vector<double>& r : rows) n += Bytes(r);
+    return n;
+}
+
+std::size_t Bytes(const ColumnSet& set) { return Bytes(set.raw) + Bytes(set.scale) + Bytes(set.rscale); }
+
+std::size_t Bytes(const FormFits& fits) {
+    return Bytes(fits.beta_density) + Bytes(fits.deviance) + Bytes(fits.loglin);
+}
+
+// What one worker holds for itself: its copy of the run's data, the results
+// of the replication it computes (of the full-sample results' size) and its
+// drawn counts.
+std::size_t WorkerBytes(const RunData& run, const AnalysisResults& full) {
+    const std::size_t data = Bytes(run.freq_pop1) + Bytes(run.freq_pop2) + Bytes(run.sprop1) +
+                             Bytes(run.sprop2) + Bytes(run.oldscale) + Bytes(run.scores) +
+                             Bytes(run.smooth_para) +
+                             (run.newpara.size() + run.oldpara.size()) * sizeof(int) + sizeof(RunData);
+    const std::size_t results = Bytes(full.seX) + Bytes(full.post) + Bytes(full.pre) +
+                                Bytes(full.pairs) + Bytes(full.fitsX) + Bytes(full.fitsY) +
+                                Bytes(full.presmooth_x) + Bytes(full.presmooth_y) +
+                                sizeof(AnalysisResults);
+    const std::size_t counts = (run.sprop1.size() + run.sprop2.size()) * sizeof(int64_t);
+    return data + results + counts;
+}
+
+// Draws replication `rep`'s frequencies into `work` (a copy of `base`) and
+// runs every method on them into `res`.
+void DrawAndAnalyse(const RunData& base, int32_t seed, uint64_t rep, RunData* work,
+                    std::vector<int64_t>* counts1, std::vector<int64_t>* counts2,
+                    AnalysisResults* res) {
     std::mt19937_64 gen(ReplicationSeed(seed, rep));
     const auto m = static_cast<std::size_t>(base.mtot);
     const auto n1 = std::min({static_cast<std::size_t>(base.ncat1), base.sprop1.size(), m});
     const auto n2 = std::min({static_cast<std::size_t>(base.ncat2), base.sprop2.size(), m});
-    std::vector<int64_t> counts1(n1), counts2(n2);
-    SampleMultinomial(base.ssamp1, std::span<const double>(base.sprop1.data(), n1), gen, counts1);
-    SampleMultinomial(base.ssamp2, std::span<const double>(base.sprop2.data(), n2), gen, counts2);
+    counts1->resize(n1);
+    counts2->resize(n2);
+    SampleMultinomial(base.ssamp1, std::span<const double>(base.sprop1.data(), n1), gen, *counts1);
+    SampleMultinomial(base.ssamp2, std::span<const double>(base.sprop2.data(), n2), gen, *counts2);
     work->freq_pop1.assign(m, 0.0);
     work->freq_pop2.assign(m, 0.0);
-    for (std::size_t i = 0; i < n1; ++i) work->freq_pop1[i] = static_cast<double>(counts1[i]);
-    for (std::size_t i = 0; i < n2; ++i) work->freq_pop2[i] = static_cast<double>(counts2[i]);
+    for (std::size_t i = 0; i < n1; ++i) work->freq_pop1[i] = static_cast<double>((*counts1)[i]);
+    for (std::size_t i = 0; i < n2; ++i) work->freq_pop2[i] = static_cast<double>((*counts2)[i]);
     DeriveDistributions(work);
+    ComputeAnalysis(*work, res);
+}
 
-    // Fresh results every time, so that nothing of an earlier replication
-    // on the same worker can leak into this one.
-    AnalysisResults res;
-    ComputeAnalysis(*work, &res);
-    const std::vector<ColumnLabel> labels = DescribeColumns(*work, res);
-    const auto ncat1 = static_cast<std::size_t>(base.ncat1);
+// Stores, for each column c and Form X score i, the raw, unrounded and
+// rounded scale equivalents of `res` at slot[(c * ncat1 + i) * 3 + q].
+void Extract(const RunData& run, const AnalysisResults& res, std::size_t ncols, std::size_t ncat1,
+             std::span<double> slot) {
+    const std::vector<ColumnLabel> labels = DescribeColumns(run, res);
     for (std::size_t c = 0; c < ncols; ++c) {
         for (std::size_t i = 0; i < ncat1; ++i) {
             double* v = &slot[(c * ncat1 + i) * kQuantities];
@@ -79,20 +119,19 @@ void RunReplication(const RunData& base, int32_t seed, uint64_t rep, std::size_t
 }
 
 // Running means and sums of squared deviations (Welford) of `mean.size()`
-// quantities. Each quantity is updated strictly in replication order, so the
-// result does not depend on the thread count; different quantities are
-// independent and may be updated by different threads. A NaN or infinite
-// value makes the quantity's statistics NaN or infinite from then on.
+// quantities, updated strictly in replication order, so that the result does
+// not depend on the thread count. A NaN or infinite value makes the
+// quantity's statistics NaN or infinite from then on.
 struct Accumulator {
     std::vector<double> mean, m2;
     double count = 0.0;  // replications folded in
 
     explicit Accumulator(std::size_t n) : mean(n, 0.0), m2(n, 0.0) {}
 
-    // Folds in the values x of quantities [lo, hi) as the n-th replication.
-    void Add(std::span<const double> x, double n, std::size_t lo, std::size_t hi) {
+    // Folds in the values x as the n-th replication.
+    void Add(std::span<const double> x, double n) {
         const double inv = 1.0 / n;
-        for (std::size_t j = lo; j < hi; ++j) {
+        for (std::size_t j = 0; j < mean.size(); ++j) {
             const double delta = x[j] - mean[j];
             mean[j] += delta * inv;
             m2[j] += delta * (x[j] - mean[j]);
@@ -103,28 +142,194 @@ struct Accumulator {
     double Mean(std::size_t j) const { return count >= 1.0 ? mean[j] : kNaN; }
 };
 
-// Where one replication of the batch left its values: worker, position.
-struct SlotRef {
-    std::size_t worker = 0, pos = 0;
-};
-
-// What one worker owns: its copy of the run and the values of the
-// replications it computed in the current batch.
-struct Worker {
-    RunData run;
-    std::vector<double> values;
-    std::size_t used = 0;
-};
-
 void PrintProgress(std::FILE* progress, long done, int nrep) {
     std::fprintf(progress, "\rbootstrap: %ld of %d replications", done, nrep);
     std::fflush(progress);
 }
 
+// The replications shared out among the workers. Each worker takes the next
+// replication from a counter, computes it into its own results, and copies
+// its values into the window slot of that replication (replication r uses
+// slot r % window) once the replication `window` places earlier has been
+// folded. Whoever finishes the replication that is next in order folds it
+// and every finished one after it, so the statistics are folded in
+// replication order without any pause of the other workers.
+class Replications {
+public:
+    Replications(const RunData& run, int32_t seed, int nrep, std::size_t ncols, std::size_t ncat1,
+                 std::size_t window, std::FILE* progress, const BootstrapHooks& hooks,
+                 Accumulator* acc)
+        : run_(run),
+          seed_(seed),
+          nrep_(nrep),
+          total_(static_cast<std::size_t>(nrep)),
+          ncols_(ncols),
+          ncat1_(ncat1),
+          per_(ncols * ncat1 * kQuantities),
+          window_(window),
+          progress_(progress),
+          hooks_(hooks),
+          acc_(acc),
+          // Not zeroed: every slot is written before it is read.
+          values_(std::make_unique_for_overwrite<double[]>(window * per_)),
+          ready_(window, 0) {}
+
+    // The body of every worker, the calling thread's (`reports` true: it
+    // writes the progress lines) included. Returns when every replication is
+    // taken or the run stops; an exception ends the worker and stops the run.
+    void Work(bool reports) noexcept {
+        std::size_t current = kNoReplication;
+        try {
+            RunData mine = run_;
+            std::vector<int64_t> counts1, counts2;
+            for (;;) {
+                if (stop_.load(std::memory_order_acquire)) return;
+                const std::size_t r = next_.fetch_add(1, std::memory_order_relaxed);
+                if (r >= total_) return;
+                current = r;
+                if (hooks_.before_replication) hooks_.before_replication(r);
+                // Fresh results every time, so that nothing of an earlier
+                // replication on the same worker can leak into this one.
+                AnalysisResults res;
+                DrawAndAnalyse(run_, seed_, static_cast<uint64_t>(r), &mine, &counts1, &counts2, &res);
+                if (!WaitForSlot(r)) return;
+                Extract(mine, res, ncols_, ncat1_, Slot(r));
+                current = kNoReplication;
+                Deliver(r);
+                const std::size_t finished = done_.fetch_add(1, std::memory_order_relaxed) + 1;
+                if (reports && progress_ != nullptr && Clock::now() - last_print_ >= kProgressInterval) {
+                    last_print_ = Clock::now();
+                    PrintProgress(progress_, static_cast<long>(finished), nrep_);
+                }
+            }
+        } catch (...) {
+            Fail(current, std::current_exception());
+        }
+    }
+
+    // Rethrows the failure of the lowest failing replication, if any.
+    void RethrowFailure() const {
+        if (error_) std::rethrow_exception(error_);
+    }
+
+    std::size_t folded() const { return folded_; }
+
+private:
+    std::span<double> Slot(std::size_t r) {
+        return std::span<double>(values_.get() + (r % window_) * per_, per_);
+    }
+
+    // Waits until replication r's slot is free, that is until replication
+    // r - window has been folded. False when the run stops meanwhile.
+    bool WaitForSlot(std::size_t r) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (r >= folded_ + window_ && !stop_.load(std::memory_order_relaxed)) {
+            ++waiting_;
+            space_.wait(lock);
+            --waiting_;
+        }
+        return !stop_.load(std::memory_order_relaxed);
+    }
+
+    // Marks replication r's slot as filled and, unless another worker is
+    // folding already (it then finds this slot before it stops), folds every
+    // filled slot that comes next in replication order.
+    void Deliver(std::size_t r) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_[r % window_] = 1;
+        if (folding_) return;
+        folding_ = true;
+        while (folded_ < total_ && ready_[folded_ % window_] != 0) {
+            const std::size_t f = folded_;
+            ready_[f % window_] = 0;
+            lock.unlock();
+            acc_->Add(Slot(f), static_cast<double>(f + 1));
+            lock.lock();
+            folded_ = f + 1;
+            if (waiting_ > 0) space_.notify_all();
+        }
+        folding_ = false;
+    }
+
+    void Fail(std::size_t replication, std::exception_ptr e) noexcept {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!error_ || replication < error_replication_) {
+            error_ = std::move(e);
+            error_replication_ = replication;
+        }
+        stop_.store(true, std::memory_order_release);
+        space_.notify_all();
+    }
+
+    const RunData& run_;
+    const int32_t seed_;
+    const int nrep_;
+    const std::size_t total_, ncols_, ncat1_, per_, window_;
+    std::FILE* const progress_;
+    const BootstrapHooks& hooks_;
+    Accumulator* const acc_;
+
+    std::atomic<std::size_t> next_{0};  // the next replication to take
+    std::atomic<std::size_t> done_{0};  // replications finished (for the progress line)
+    std::atomic<bool> stop_{false};
+    Clock::time_point last_print_ = Clock::now();  // the reporting worker's alone
+
+    // Guarded by mutex_: the folding role, the slots' states, the folded
+    // count and the failure. A slot's values belong to the worker that waited
+    // for it until Deliver, then to the folding worker.
+    std::mutex mutex_;
+    std::condition_variable space_;
+    std::unique_ptr<double[]> values_;
+    std::vector<char> ready_;
+    std::size_t folded_ = 0;
+    std::size_t waiting_ = 0;
+    bool folding_ = false;
+    std::exception_ptr error_;
+    std::size_t error_replication_ = kNoReplication;
+};
+
+// Why a worker thread could not be started, in words for the warning.
+std::string StartFailureReason(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::system_error& e) {
+        return e.code().message();
+    } catch (const std::bad_alloc&) {
+        return "not enough memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+std::string ThreadWarning(std::size_t started, std::size_t wanted, const std::string& reason) {
+    return "only " + std::to_string(started) + " of " + std::to_string(wanted) +
+           " bootstrap threads could be started (" + reason + "); the bootstrap goes on with " +
+           std::to_string(started) + (started == 1 ? " thread" : " threads");
+}
+
 }  // namespace
 
+BootstrapPlan PlanBootstrap(const RunData& run, const AnalysisResults& full, int nrep, int threads) {
+    if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+    threads = std::max(threads, 1);
+    const std::size_t ncols = DescribeColumns(run, full).size();
+    const auto ncat1 = static_cast<std::size_t>(std::max(run.ncat1, 0));
+    const auto total = static_cast<std::size_t>(std::max(nrep, 1));
+    BootstrapPlan plan;
+    plan.worker_bytes = WorkerBytes(run, full);
+    plan.slot_bytes = std::max<std::size_t>(ncols * ncat1 * kQuantities * sizeof(double), 1);
+    plan.workers = std::min({static_cast<std::size_t>(threads), total,
+                             std::max<std::size_t>(kBootstrapWorkerBytes / plan.worker_bytes, 1)});
+    plan.window = std::min({std::max<std::size_t>(kBootstrapWindowBytes / plan.slot_bytes, 1), total,
+                            kWindowPerWorker * plan.workers});
+    return plan;
+}
+
 void RunBootstrap(const RunData& run, const AnalysisResults& full, int nrep, int32_t seed,
-                  int threads, std::FILE* progress, BootstrapResults* out) {
+                  int threads, std::FILE* progress, BootstrapResults* out, Diagnostics* diag,
+                  const BootstrapHooks& hooks) {
     const std::vector<ColumnLabel> labels = DescribeColumns(run, full);
     const std::size_t ncols = labels.size();
     const auto ncat1 = static_cast<std::size_t>(std::max(run.ncat1, 0));
@@ -135,6 +340,9 @@ void RunBootstrap(const RunData& run, const AnalysisResults& full, int nrep, int
     out->nrep = nrep;
     out->seed = seed;
     out->threads = threads;
+    out->threads_used = 1;
+    out->warning.clear();
+    out->columns.clear();
 
     // Without a positive sample size on both forms nothing can be drawn:
     // every statistic is then NaN.
@@ -142,78 +350,45 @@ void RunBootstrap(const RunData& run, const AnalysisResults& full, int nrep, int
     Accumulator acc(per);
     if (drawable) {
         const auto total = static_cast<std::size_t>(nrep);
-        const auto nthreads = static_cast<std::size_t>(threads);
-        const std::size_t by_memory = std::max<std::size_t>(kBatchBytes / (per * sizeof(double)), 1);
-        const std::size_t batch =
-            std::min(total, std::max(nthreads, std::min(kBatchPerThread * nthreads, by_memory)));
-        const std::size_t nworkers = std::min(nthreads, batch);
-        std::vector<Worker> workers(nworkers, Worker{run, {}, 0});
-        std::vector<SlotRef> where(batch);
-        // Quantities folded by each worker: contiguous ranges, in multiples
-        // of 8 so that two workers rarely share a cache line.
-        const std::size_t chunk = ((per + nworkers - 1) / nworkers + 7) / 8 * 8;
-
-        // Shared between the workers: the replications handed out in this
-        // batch, those done so far (for the progress line) and the batch's
-        // first replication, advanced only between the two phases.
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::size_t> done{0};
-        std::size_t start = 0;
-        auto advance = [&]() noexcept {
-            start += std::min(batch, total - start);
-            next.store(0, std::memory_order_relaxed);
-        };
-        std::barrier computed(static_cast<std::ptrdiff_t>(nworkers));
-        std::barrier folded(static_cast<std::ptrdiff_t>(nworkers), advance);
-        auto last_print = Clock::now();
+        const BootstrapPlan plan = PlanBootstrap(run, full, nrep, threads);
+        const std::size_t workers = plan.workers;
+        Replications reps(run, seed, nrep, ncols, ncat1, plan.window, progress, hooks, &acc);
         if (progress != nullptr) PrintProgress(progress, 0, nrep);
-
-        auto work = [&](std::size_t w) {
-            Worker& me = workers[w];
-            while (start < total) {
-                const std::size_t count = std::min(batch, total - start);
-                me.used = 0;
-                for (;;) {
-                    const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
-                    if (k >= count) break;
-                    if (me.values.size() < (me.used + 1) * per) me.values.resize((me.used + 1) * per);
-                    RunReplication(run, seed, static_cast<uint64_t>(start + k), ncols, &me.run,
-                                   std::span<double>(me.values).subspan(me.used * per, per));
-                    where[k] = {w, me.used};
-                    ++me.used;
-                    const std::size_t finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
-                    // Only the calling thread writes progress lines.
-                    if (w == 0 && progress != nullptr && Clock::now() - last_print >= kProgressInterval) {
-                        last_print = Clock::now();
-                        PrintProgress(progress, static_cast<long>(finished), nrep);
-                    }
-                }
-                computed.arrive_and_wait();
-                const std::size_t lo = std::min(per, w * chunk);
-                const std::size_t hi = std::min(per, lo + chunk);
-                for (std::size_t k = 0; k < count; ++k) {
-                    const SlotRef& ref = where[k];
-                    const std::span<const double> x =
-                        std::span<const double>(workers[ref.worker].values).subspan(ref.pos * per, per);
-                    acc.Add(x, static_cast<double>(start + k + 1), lo, hi);
-                }
-                folded.arrive_and_wait();
-            }
-        };
         std::vector<std::thread> pool;
-        pool.reserve(nworkers - 1);
-        for (std::size_t w = 1; w < nworkers; ++w) pool.emplace_back(work, w);
-        work(0);
+        pool.reserve(workers - 1);
+        // Nothing between the first start and the last join may throw (a
+        // thread still joinable when `pool` is destroyed would end the
+        // process), so a start's failure is only kept here and read after
+        // the join.
+        std::exception_ptr start_failure;
+        for (std::size_t w = 1; w < workers && !start_failure; ++w) {
+            try {
+                std::function<void()> body = [&reps] { reps.Work(false); };
+                std::thread t = hooks.start_thread ? hooks.start_thread(std::move(body))
+                                                   : std::thread(std::move(body));
+                if (!t.joinable()) throw std::runtime_error("no thread was returned");
+                pool.push_back(std::move(t));  // capacity reserved: no throw
+            } catch (...) {
+                start_failure = std::current_exception();
+            }
+        }
+        reps.Work(true);
         for (std::thread& t : pool) t.join();
-        acc.count = static_cast<double>(total);
+        out->threads_used = static_cast<int>(pool.size() + 1);
+        if (start_failure) {
+            out->warning = ThreadWarning(pool.size() + 1, workers, StartFailureReason(start_failure));
+            if (diag != nullptr) diag->Warning("", 0, out->warning);
+        }
         if (progress != nullptr) {
-            PrintProgress(progress, nrep, nrep);
+            // A failed run leaves the count where it stopped.
+            if (reps.folded() == total) PrintProgress(progress, nrep, nrep);
             std::fputc('\n', progress);
             std::fflush(progress);
         }
+        reps.RethrowFailure();
+        acc.count = static_cast<double>(reps.folded());
     }
 
-    out->columns.clear();
     out->columns.reserve(ncols);
     for (std::size_t c = 0; c < ncols; ++c) {
         BootstrapColumn col;

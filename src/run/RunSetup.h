@@ -1,4 +1,14 @@
 // Run setup: option checks, the score data and the derived distributions.
+//
+// Names used across the run: the new form is Form X, the form being equated,
+// read from the data file's first frequency column ("new" in the control
+// file's New line; suffix 1 or X: ncat1, sprop1, seX, fitsX). The old form is
+// Form Y, whose raw and scale scores are the target ("old", the Old line;
+// suffix 2 or Y: ncat2, sprop2, fitsY). The long-standing names of the
+// methods' routines and fields (ncat1, smoothnum, read_dist, EPEquate) stay
+// as they are; names new to this code base are upper camel case for types and
+// functions, kName for constants, lower case with underscores for fields, and
+// test files are named after what they test (ReadDistTest.cpp).
 #pragma once
 
 #include <array>

@@ -107,11 +107,20 @@ TEST(BootstrapBias, IdenticalFormsGiveUnsmoothedBiasNearZero) {
     EXPECT_GE(compared, 20);
 }
 
+// Score points of Form X and Form Y.
+struct FormLengths {
+    int x, y;
+};
+
+class BootstrapRedrawn : public ::testing::TestWithParam<FormLengths> {};
+
 // The statistics of every column equal a two-pass mean and standard
 // deviation over replications redrawn here from the documented streams:
 // replication r uses std::mt19937_64 seeded with ReplicationSeed(seed, r),
-// drawing Form X's frequencies first and then Form Y's.
-TEST(BootstrapSe, EveryColumnMatchesTwoPassStatisticsOfRedrawnReplications) {
+// drawing Form X's frequencies over its own score points first and then
+// Form Y's over its own. With forms of different lengths a draw over the
+// other form's range, or a column cut at the wrong length, shows.
+TEST_P(BootstrapRedrawn, EveryColumnMatchesTwoPassStatisticsOfRedrawnReplications) {
     constexpr int kReplications = 24;
     constexpr int32_t kSeed = -12345;
     // Welford's running update and the two-pass formula agree to rounding.
@@ -120,8 +129,11 @@ TEST(BootstrapSe, EveryColumnMatchesTwoPassStatisticsOfRedrawnReplications) {
     opt.s = {0.1, 0.5};
     opt.newpara = {1, 2};
     opt.oldpara = {2, 1};
-    const RunData run = MakeRun(BetaBinomialCounts(20, 3.0, 2.0, 500),
-                                BetaBinomialCounts(20, 2.5, 2.5, 400), opt);
+    const FormLengths len = GetParam();
+    const RunData run = MakeRun(BetaBinomialCounts(len.x - 1, 3.0, 2.0, 500),
+                                BetaBinomialCounts(len.y - 1, 2.5, 2.5, 400), opt);
+    ASSERT_EQ(run.ncat1, len.x);
+    ASSERT_EQ(run.ncat2, len.y);
     AnalysisResults full;
     ComputeAnalysis(run, &full);
     BootstrapResults boot;
@@ -184,7 +196,26 @@ TEST(BootstrapSe, EveryColumnMatchesTwoPassStatisticsOfRedrawnReplications) {
             EXPECT_TRUE(near(col.se_scale_rounded[i], sd(values[c][2][i]))) << c << " " << i;
         }
     }
+    // Every unsmoothed equivalent of every replication lies on Form Y's
+    // range, so their mean (estimate + bias) does too, and their spread is
+    // at most half that range.
+    const BootstrapColumn& unsmoothed = boot.columns[0];
+    for (std::size_t i = 0; i < ncat1; ++i) {
+        const double mean_equivalent = unsmoothed.estimate[i] + unsmoothed.bias_raw[i];
+        EXPECT_GE(mean_equivalent, -0.5) << i;
+        EXPECT_LE(mean_equivalent, len.y - 0.5) << i;
+        EXPECT_GT(unsmoothed.se_raw[i], 0.0) << i;
+        EXPECT_LE(unsmoothed.se_raw[i], len.y / 2.0) << i;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(EqualAndDifferentLengths, BootstrapRedrawn,
+                         ::testing::Values(FormLengths{21, 21},   // equal lengths
+                                           FormLengths{15, 21},   // Form X shorter
+                                           FormLengths{21, 13}),  // Form X longer
+                         [](const ::testing::TestParamInfo<FormLengths>& info) {
+                             return "X" + std::to_string(info.param.x) + "Y" + std::to_string(info.param.y);
+                         });
 
 TEST(BootstrapSe, TinyResampledFormsStillRun) {
     // Five examinees per form over 11 score points: most resampled score

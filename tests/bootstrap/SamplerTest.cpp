@@ -44,6 +44,83 @@ TEST(ReplicationStream, SameSeedSameSamplesOtherReplicationOtherSamples) {
     EXPECT_NE(draw(7, 3), draw(8, 3));
 }
 
+// The first draws of every stage for fixed seeds, as computed by
+// sampler_golden.py (beside this file): an implementation of mt19937_64, the
+// replication seeds, the uniform, inversion, BTRD and the multinomial written
+// from the documented algorithms, which checks itself against published
+// values. They pin the streams the README promises: any change to a sampler
+// that changes a draw changes the bootstrap files.
+TEST(GoldenDraws, GeneratorAndUniformFollowTheDocumentedStream) {
+    std::mt19937_64 gen(ReplicationSeed(0, 0));
+    for (const uint64_t want : {0xE472A21D82B9E8C8ULL, 0xEC92536DBA8BE242ULL, 0xC63899882968E434ULL}) {
+        EXPECT_EQ(gen(), want);
+    }
+    std::mt19937_64 uni(ReplicationSeed(2024, 0));
+    for (const double want : {0x1.df3da3cfedbfep-1, 0x1.0b1771b133168p-4, 0x1.2c7c70e27e362p-2}) {
+        EXPECT_EQ(UniformDouble(uni), want);
+    }
+}
+
+TEST(GoldenDraws, BinomialFirstDrawsOfEachSampler) {
+    struct Case {
+        int64_t n;
+        double p;
+        std::vector<int64_t> draws;  // from ReplicationSeed(77, case index)
+    };
+    const std::vector<Case> cases = {
+        {20, 0.3, {4, 10, 5, 6, 2, 9, 7, 8}},                                // inversion
+        {30, 0.8, {21, 23, 24, 26, 23, 22, 24, 25}},                         // inversion, reflected p
+        {1000, 0.3, {295, 303, 312, 279, 309, 300, 290, 323}},               // BTRD
+        {4300, 0.05, {200, 201, 230, 211, 200, 197, 203, 226}},              // BTRD, small p
+        {200, 0.93, {184, 184, 190, 186, 189, 187, 179, 182}},               // BTRD, reflected p
+        {1000000, 0.5, {500852, 499109, 500058, 499742, 500910, 500357, 499770, 500967}},  // squeeze
+        {1000000000000, 0.37,
+         {370000080703, 369999934800, 369999927780, 369999689678, 369999959613, 369999734070,
+          370000428092, 370000341210}},                                       // BTRD, huge n
+        {1000000000000, 3e-12, {4, 4, 0, 3, 3, 2, 6, 6}},                    // inversion, huge n
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::mt19937_64 gen(ReplicationSeed(77, i));
+        std::vector<int64_t> got;
+        for (std::size_t k = 0; k < cases[i].draws.size(); ++k) {
+            got.push_back(SampleBinomial(cases[i].n, cases[i].p, gen));
+        }
+        EXPECT_EQ(got, cases[i].draws) << "n=" << cases[i].n << " p=" << cases[i].p;
+    }
+}
+
+TEST(GoldenDraws, MultinomialSamplesAndOneReplicationsTwoForms) {
+    const std::vector<double> w = {1.0, 3.0, 0.0, 7.0, 12.0, 20.0, 15.0, 9.0, 4.0, 0.0, 2.0};
+    struct Case {
+        int64_t n;
+        uint64_t rep;  // stream ReplicationSeed(5, rep)
+        std::vector<int64_t> first, second;
+    };
+    const Case cases[] = {
+        {4300, 0, {58, 150, 0, 418, 698, 1197, 887, 528, 253, 0, 111},
+         {72, 176, 0, 385, 713, 1153, 935, 509, 242, 0, 115}},
+        {25, 1, {0, 1, 0, 3, 6, 4, 6, 2, 2, 0, 1}, {0, 1, 0, 2, 5, 7, 6, 3, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        std::mt19937_64 gen(ReplicationSeed(5, c.rep));
+        std::vector<int64_t> counts(w.size());
+        SampleMultinomial(c.n, w, gen, counts);
+        EXPECT_EQ(counts, c.first) << c.n;
+        SampleMultinomial(c.n, w, gen, counts);
+        EXPECT_EQ(counts, c.second) << c.n;
+    }
+    // Replication 3 under seed -5: Form X (11 points), then Form Y (8 points)
+    // from the same generator, as the bootstrap draws them.
+    const std::vector<double> px = {0.02, 0.05, 0.1, 0.16, 0.2, 0.18, 0.13, 0.08, 0.05, 0.02, 0.01};
+    const std::vector<double> py = {0.05, 0.1, 0.2, 0.25, 0.2, 0.12, 0.06, 0.02};
+    std::mt19937_64 gen(ReplicationSeed(-5, 3));
+    std::vector<int64_t> cx(px.size()), cy(py.size());
+    SampleMultinomial(500, px, gen, cx);
+    SampleMultinomial(400, py, gen, cy);
+    EXPECT_EQ(cx, (std::vector<int64_t>{8, 29, 45, 87, 96, 74, 82, 37, 24, 10, 8}));
+    EXPECT_EQ(cy, (std::vector<int64_t>{20, 38, 81, 113, 77, 34, 28, 9}));
+}
+
 TEST(UniformDouble, LiesInUnitIntervalWithUniformMoments) {
     std::mt19937_64 gen(ReplicationSeed(1, 0));
     constexpr int kDraws = 200000;

@@ -1,0 +1,32 @@
+// printf-style formatting into a string, byte for byte what vsnprintf gives,
+// with the common conversions done by std::to_chars instead of the general
+// printf machinery.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+namespace moldanix {
+
+// Appends to `out` exactly the text that vsnprintf(format, args) produces in
+// the "C" locale (the program never sets another one).
+//
+// Formatted here, without printf: the conversions d i u o x X c s f F e E g G
+// and %%, with the flags - + space 0, a width and a precision given as digits
+// or as *, and the length modifiers hh h l ll j z t. Any other single
+// conversion (%a, %p, %Lf, the # and ' flags, a flag other than - on %s or
+// %c, a null %s, a precision above 100 for a floating conversion, wide
+// characters) is handed to snprintf on its own; a format with positional (%1$d) or %n conversions, a flag or
+// length modifier unknown to C, or a width or precision above 4096 is
+// handed to vsnprintf whole.
+//
+// Returns false, leaving `out` as it was, where vsnprintf fails (an encoding
+// error, or a result longer than INT_MAX bytes). `args` is read through a
+// copy; the caller still va_end()s it.
+[[nodiscard]] bool AppendFormatV(std::string& out, const char* format, va_list args)
+    __attribute__((format(printf, 2, 0)));
+
+[[nodiscard]] bool AppendFormat(std::string& out, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+}  // namespace moldanix
