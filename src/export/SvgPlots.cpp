@@ -381,6 +381,9 @@ SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase
             case Method::kLinear: add("Linear", method, "", raw, kGrey, "6 4", 1.8); break;
             case Method::kBeta4: add("Beta4", method, "", raw, kGrey, "6 4", 1.8); break;
             case Method::kUnsmoothed: break;  // drawn first, above
+            case Method::kGaussian:
+            case Method::kLogistic:
+            case Method::kUniform: break;  // kernel equating has a plot of its own
         }
     }
     return plot;
