@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "export/Csv.h"
+#include "report/Format.h"
 
 namespace moldanix {
 
@@ -36,15 +37,28 @@ void WriteKernelCsv(const RunData& run, const KernelResults& kernel, ReportWrite
 
 void WriteKernelSummaryCsv(const KernelResults& kernel, ReportWriter& out) {
     std::string header = "kernel,presmoothing,h_x,h_y,h_x_linear,h_y_linear";
-    for (int p = 1; p <= 10; ++p) header += ",pre_" + std::to_string(p);
-    out.write(header + "\n");
+    for (int p = 1; p <= 10; ++p) {
+        header += ",pre_";
+        header += std::to_string(p);
+    }
+    header += '\n';
+    out.write(header);
     const std::string name = CsvField(KernelMethodName(kernel.choice.method));
     for (const KernelEquating& e : kernel.equatings) {
         const KernelResult& r = e.result;
-        std::string line = name + "," + CsvField(e.presmoothing);
-        for (double v : {r.h_x, r.h_y, r.h_x_linear, r.h_y_linear}) line += "," + CsvNumber(v);
-        for (double v : r.pre) line += "," + CsvNumber(v);
-        out.write(line + "\n");
+        std::string line = name;
+        line += ',';
+        line += CsvField(e.presmoothing);
+        for (double v : {r.h_x, r.h_y, r.h_x_linear, r.h_y_linear}) {
+            line += ',';
+            line += CsvNumber(v);
+        }
+        for (double v : r.pre) {
+            line += ',';
+            line += CsvNumber(v);
+        }
+        line += '\n';
+        out.write(line);
     }
 }
 
@@ -67,7 +81,9 @@ void WriteKernelText(const RunData& run, const KernelResults& kernel, ReportWrit
               "of their Differences from the Linear Kernel Equivalents (SEED).\n"
               "A * after an equivalent: it differs from the linear kernel equivalent by more than 2 SEED.\n");
     out.print("          ");
-    for (const KernelEquating& e : eq) out.print("%31s", ("Presmoothing " + e.presmoothing).c_str());
+    for (const KernelEquating& e : eq) {
+        out.print("%31s", Format("Presmoothing %s", e.presmoothing.c_str()).c_str());
+    }
     out.print("\n   X Score");
     for (std::size_t k = 0; k < eq.size(); ++k) out.print("%10s %10s%10s", "Equated", "SEE", "SEED");
     out.print("\n");
@@ -98,7 +114,7 @@ void WriteKernelText(const RunData& run, const KernelResults& kernel, ReportWrit
 SvgPlot KernelPlot(const RunData& run, const KernelResults& kernel) {
     SvgPlot plot;
     const std::string name = KernelMethodName(kernel.choice.method);
-    plot.title = "Kernel equating (" + name + " kernel): equated score minus Form X raw score";
+    plot.title = Format("Kernel equating (%s kernel): equated score minus Form X raw score", name.c_str());
     plot.subtitle = "Band: equivalents without presmoothing plus and minus one SEE";
     plot.x_label = "Form X raw score";
     plot.y_label = "Equated score minus raw score";
@@ -122,7 +138,7 @@ SvgPlot KernelPlot(const RunData& run, const KernelResults& kernel) {
                 plot.band_hi.push_back(d + At(r.see, i));
             }
         } else {
-            ser.label = "C=" + e.presmoothing;
+            ser.label = Format("C=%s", e.presmoothing.c_str());
             ser.width = 1.6;
             SeriesStyle(static_cast<int>(k - 1), &ser.colour, &ser.dash);
         }
