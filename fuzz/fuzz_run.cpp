@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::size_t cut = input.find("\n====\n");
     const std::string control = cut == std::string::npos ? input : input.substr(0, cut);
     const std::string scores = cut == std::string::npos ? std::string() : input.substr(cut + 6);
-    // The Beta4 density costs the cube of the score points: keep each input fast.
-    if (std::count(scores.begin(), scores.end(), '\n') > 300) return 0;
+    // A run costs the square of the score points: keep each input fast.
+    if (std::count(scores.begin(), scores.end(), '\n') > 1000) return 0;
     moldanix_fuzz::WriteScratch("fuzz.dat", reinterpret_cast<const uint8_t*>(scores.data()), scores.size());
     const std::string cpath = moldanix_fuzz::WriteScratch(
         "fuzz.ctl", reinterpret_cast<const uint8_t*>(control.data()), control.size());

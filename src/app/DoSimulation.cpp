@@ -9,6 +9,7 @@
 #include "bootstrap/Bootstrap.h"
 #include "export/BootstrapFiles.h"
 #include "export/KernelFiles.h"
+#include "export/SelectionFiles.h"
 #include "report/GraphFiles.h"
 #include "report/Report.h"
 #include "report/ReportWriter.h"
@@ -38,7 +39,7 @@ int16_t Run(const SimOptions& options, const std::string& inputFile, const std::
     RunData run;
     if (const int16_t code = SetupRun(options, inputFile, console, &run, diag); code != 0) return code;
     AnalysisResults results;
-    ComputeAnalysis(run, &results, diag);
+    ComputeAnalysis(run, &results, diag, options.outputs);
 
     FileOpener files;
     return WriteRunOutputs(options, run, results, inputFile, paths, console, files, diag);
@@ -104,6 +105,7 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     std::vector<std::string> failed_outputs;
     if (outputs.csv) WriteCsvTables(run, results, paths, files, &failed_outputs);
     if (outputs.svg) WriteSvgPlots(run, results, paths, files, &failed_outputs);
+    if (outputs.select) WriteSelectionFiles(run, results, inputFile, paths, files, &failed_outputs);
     if (options.kernel.on()) WriteKernelFiles(run, results, paths, files, &failed_outputs);
 
     if (options.nrep > 0) {

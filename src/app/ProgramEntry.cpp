@@ -37,6 +37,11 @@ constexpr const char* kUsage =
     "                 standard output)\n"
     "  --svg          also write graph_post.svg, graph_pre_eq.svg, graph_pre_x.svg\n"
     "                 and graph_pre_y.svg beside the graph programs\n"
+    "  --select       also write STEM_selection.txt and STEM_selection.csv beside\n"
+    "                 the report: fit statistics of the presmoothing fits, the\n"
+    "                 degrees they choose, advice on the postsmoothing S and the\n"
+    "                 conversions through the choices; with --csv, the fit\n"
+    "                 statistics also as columns of the CSV tables\n"
     "  --bootstrap N  bootstrap replications, 2 to 100000\n"
     "  --seed S       bootstrap seed, a 32-bit signed whole number (default 0)\n"
     "  --threads T    bootstrap worker threads, 1 to 1024 (default: the number of\n"
@@ -55,7 +60,7 @@ constexpr const char* kUsage =
 
 constexpr const char* kSeeHelp = " (moldanix --help lists the options)";
 
-enum class OptionId { kCsv, kSvg, kBootstrap, kSeed, kThreads, kKernel, kKernelPenalty, kHelp, kVersion };
+enum class OptionId { kCsv, kSvg, kSelect, kBootstrap, kSeed, kThreads, kKernel, kKernelPenalty, kHelp, kVersion };
 
 struct OptionDef {
     const char* name;
@@ -67,6 +72,7 @@ struct OptionDef {
 constexpr OptionDef kOptions[] = {
     {"--csv", nullptr, OptionId::kCsv, false},
     {"--svg", nullptr, OptionId::kSvg, false},
+    {"--select", nullptr, OptionId::kSelect, false},
     {"--bootstrap", nullptr, OptionId::kBootstrap, true},
     {"--seed", nullptr, OptionId::kSeed, true},
     {"--threads", nullptr, OptionId::kThreads, true},
@@ -261,6 +267,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* cl, std
         switch (opt->id) {
             case OptionId::kCsv: cl->outputs.csv = true; break;
             case OptionId::kSvg: cl->outputs.svg = true; break;
+            case OptionId::kSelect: cl->outputs.select = true; break;
             case OptionId::kHelp: help = true; break;
             case OptionId::kVersion: version = true; break;
             default: break;

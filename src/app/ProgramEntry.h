@@ -41,7 +41,7 @@ struct CommandLine {
     Action action = Action::kRun;
     bool has_cfile = false;  // a control-file name was given
     std::string cfile;       // the first argument that is neither an option nor a value
-    OutputOptions outputs;   // --csv, --svg, --threads T
+    OutputOptions outputs;   // --csv, --svg, --select, --threads T
     int32_t nrep = 0;        // --bootstrap N; 0: not given
     int32_t seed = 0;        // --seed S
     bool seed_given = false;

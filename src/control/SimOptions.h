@@ -22,6 +22,7 @@ struct OutputOptions {
     bool csv = false;    // --csv: STEM_conversions.csv, STEM_distributions.csv, STEM_fit.csv
     bool svg = false;    // --svg: graph_post.svg, graph_pre_eq.svg, graph_pre_x.svg, graph_pre_y.svg
     int threads = 0;     // --threads T: bootstrap worker threads; 0: the hardware concurrency
+    bool select = false; // --select: STEM_selection.txt, STEM_selection.csv, and columns in the CSV tables
 };
 
 // --kernel KERNEL and --kernel-penalty K: kernel equating beside the other
@@ -61,7 +62,7 @@ struct SimOptions {
     std::array<int16_t, 3> datacols{1, 2, 3};
     std::array<double, 3> scaleprop{1.0, 36.0, 1.0};
     bool scalegiven = false;  // a Scale line of the control file set scaleprop
-    OutputOptions outputs;    // --csv, --svg, --threads
+    OutputOptions outputs;    // --csv, --svg, --select, --threads
     KernelChoice kernel;      // --kernel, --kernel-penalty
 };
 

@@ -83,13 +83,20 @@ void EPEquate(int ncat1, int ncat2, double min, double inc, std::span<const doub
 
     const std::span<const double> F = dist1;
     const std::span<const double> G = dist2;
+    // Every score below the last one found had G <= the previous p (or G not
+    // a number), so for a p at least as large the search resumes there; a
+    // smaller p (weights that are not all non-negative) starts again at 0.
+    int start = 0;
+    double prevP = 0.0;
     for (int i = 0; i < ncat1; ++i) {
         const double p = (i == 0) ? F[0] / 2.0 : F[At(i - 1)] + (F[At(i)] - F[At(i - 1)]) / 2.0;
 
         // Upper real limit rule: the smallest Form Y score whose cumulative
         // proportion exceeds p, or the top score.
-        int il = 0;
+        int il = (i > 0 && p >= prevP) ? start : 0;
         while (il < ncat2 - 1 && !(G[At(il)] > p)) ++il;
+        start = il;
+        prevP = p;
 
         const double gl = (il == 0) ? 0.0 : G[At(il - 1)];
         const double d = G[At(il)] - gl;

@@ -28,6 +28,10 @@ OutputPaths MakeOutputPaths(const std::string& outputFile, const SimOptions& opt
         p.svg_pre_x = "graph_pre_x.svg";
         p.svg_pre_y = "graph_pre_y.svg";
     }
+    if (options.outputs.select) {
+        p.selection_txt = stem + "_selection.txt";
+        p.selection_csv = stem + "_selection.csv";
+    }
     if (options.kernel.on()) {
         p.kernel_csv = stem + "_kernel.csv";
         p.kernel_summary_csv = stem + "_kernel_summary.csv";
@@ -49,8 +53,8 @@ std::vector<std::string> OutputPaths::Outputs() const {
     std::vector<std::string> all;
     for (const std::string* name :
          {&report, &graph_pre_x, &graph_pre_y, &graph_pre_eq, &graph_post, &csv_conversions, &csv_distributions,
-          &csv_fit, &svg_post, &svg_pre_eq, &svg_pre_x, &svg_pre_y, &kernel_csv, &kernel_summary_csv,
-          &kernel_txt, &svg_kernel, &bootstrap_csv, &bootstrap_txt}) {
+          &csv_fit, &svg_post, &svg_pre_eq, &svg_pre_x, &svg_pre_y, &selection_txt, &selection_csv,
+          &kernel_csv, &kernel_summary_csv, &kernel_txt, &svg_kernel, &bootstrap_csv, &bootstrap_txt}) {
         if (!name->empty()) all.push_back(*name);
     }
     return all;
@@ -58,12 +62,15 @@ std::vector<std::string> OutputPaths::Outputs() const {
 
 std::optional<SameFileClash> FindSameFile(const std::vector<std::string>& inputs,
                                           const std::vector<std::string>& outputs) {
+    std::vector<FileIdentity> in_ids, out_ids;
+    for (const std::string& in : inputs) in_ids.push_back(in.empty() ? FileIdentity{} : IdentifyFile(in));
+    for (const std::string& out : outputs) out_ids.push_back(IdentifyFile(out));
     for (std::size_t k = 0; k < outputs.size(); ++k) {
-        for (const std::string& in : inputs) {
-            if (!in.empty() && SameFile(outputs[k], in)) return SameFileClash{outputs[k], in};
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            if (!inputs[i].empty() && SameFile(out_ids[k], in_ids[i])) return SameFileClash{outputs[k], inputs[i]};
         }
         for (std::size_t j = 0; j < k; ++j) {
-            if (SameFile(outputs[k], outputs[j])) return SameFileClash{outputs[k], outputs[j]};
+            if (SameFile(out_ids[k], out_ids[j])) return SameFileClash{outputs[k], outputs[j]};
         }
     }
     return std::nullopt;

@@ -41,6 +41,8 @@ struct OutputPaths {
     std::string svg_post, svg_pre_eq, svg_pre_x, svg_pre_y;
     // --bootstrap: beside the report.
     std::string bootstrap_csv, bootstrap_txt;
+    // --select: beside the report.
+    std::string selection_txt, selection_csv;
     // --kernel: beside the report; with --svg as well, graph_kernel.svg
     // beside the graph programs.
     std::string kernel_csv, kernel_summary_csv, kernel_txt, svg_kernel;

@@ -236,14 +236,20 @@ void equiv(std::span<const double> prX, std::span<const double> Y, std::span<con
     int hiCount = 0;
     for (int i = nx; i >= nx1 && prX[i] >= 1.0 - slim; --i) ++hiCount;
 
+    // Every index below the last one found had rcfY < the previous rank (or
+    // rcfY not a number), so for a rank at least as large the search resumes
+    // there; a smaller rank starts again at ny1.
+    int start = ny1;
     for (int i = nx1; i <= nx; ++i) {
         int j = ny;
-        for (int k = ny1; k <= ny; ++k) {
+        const int from = (i > nx1 && prX[i] >= prX[i - 1]) ? start : ny1;
+        for (int k = from; k <= ny; ++k) {
             if (rcfY[k] >= prX[i]) {
                 j = k;
                 break;
             }
         }
+        start = j;
         const double G = j > ny1 ? rcfY[j - 1] : 0.0;
         Xprime[i] = Y[j] - 0.5 + (prX[i] - G) / rfY[j];
         stdErr(prX[i], rfY[j], rcfY[j], tnx, tny, &SE[i]);
@@ -330,6 +336,12 @@ void smooth(int n1x, int n1y, int n2x, int n2y, std::span<const double> x,
     // range splineWithEnds uses (equiv gives 0..n2y+1), so no count overflows.
     const int jendY = n2y - (jhighY < 0 ? 0 : (jhighY > n2y + 1 ? n2y + 1 : jhighY));
 
+    // The search for the inner case resumes where the last one ended while
+    // the scores ascend: every index passed had ap < the earlier score (or ap
+    // not a number).
+    int start = n1y + 1;
+    double prevV = 0.0;
+    bool searched = false;
     for (int i = n1x; i <= n2x; ++i) {
         const double v = x[i];
         int j = n2y;
@@ -338,12 +350,16 @@ void smooth(int n1x, int n1y, int n2x, int n2y, std::span<const double> x,
         } else if (v >= ap[n2y]) {
             j = n2y;
         } else {
-            for (int k = n1y + 1; k <= n2y; ++k) {
+            const int from = (searched && v >= prevV) ? start : n1y + 1;
+            for (int k = from; k <= n2y; ++k) {
                 if (ap[k] >= v) {
                     j = k;
                     break;
                 }
             }
+            start = j;
+            prevV = v;
+            searched = true;
         }
         // Only the two end pieces can be flat; then the inverse stays at
         // their outer knot instead of dividing by zero.

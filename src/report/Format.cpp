@@ -1,31 +1,21 @@
 #include "report/Format.h"
 
-#include <cstdio>
+#include "text/NumberFormat.h"
 
 namespace moldanix {
 
+// Every piece of formatted output goes through the one formatting engine of
+// text/NumberFormat (byte for byte vsnprintf's result). A conversion that
+// cannot be formatted (an encoding error: never with the program's own
+// formats) appends nothing.
 void AppendFormatV(std::string* out, const char* format, std::va_list args) {
-    // Most pieces are one number or one label: a small buffer first, the
-    // exact size on a second pass when it is too small.
-    char buf[256];
-    std::va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(buf, sizeof buf, format, args);
-    if (n >= 0 && static_cast<std::size_t>(n) < sizeof buf) {
-        out->append(buf, static_cast<std::size_t>(n));
-    } else if (n >= 0) {
-        const std::size_t at = out->size();
-        out->resize(at + static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(out->data() + at, static_cast<std::size_t>(n) + 1, format, again);
-        out->resize(at + static_cast<std::size_t>(n));
-    }
-    va_end(again);
+    (void)AppendFormatV(*out, format, args);
 }
 
 void AppendFormat(std::string* out, const char* format, ...) {
     std::va_list args;
     va_start(args, format);
-    AppendFormatV(out, format, args);
+    (void)AppendFormatV(*out, format, args);
     va_end(args);
 }
 
@@ -33,7 +23,7 @@ std::string Format(const char* format, ...) {
     std::string s;
     std::va_list args;
     va_start(args, format);
-    AppendFormatV(&s, format, args);
+    (void)AppendFormatV(s, format, args);
     va_end(args);
     return s;
 }

@@ -8,7 +8,7 @@
 namespace moldanix {
 
 // Appends the formatted text to `out`.
-void AppendFormatV(std::string* out, const char* format, std::va_list args);
+[[gnu::format(printf, 2, 0)]] void AppendFormatV(std::string* out, const char* format, std::va_list args);
 [[gnu::format(printf, 2, 3)]] void AppendFormat(std::string* out, const char* format, ...);
 
 // The formatted text as a string.

@@ -48,6 +48,23 @@ std::string TemporaryName(const std::string& target) {
     return (p.parent_path() / ("." + p.filename().string() + ".tmp" + suffix)).string();
 }
 
+// Removes the temporary files that an earlier run killed between naming its
+// temporary file and renaming it over `target` left beside it (names
+// ".NAME.tmp" and eight hexadecimal digits, as TemporaryName makes them).
+void RemoveStaleTemporaries(const std::string& target) {
+    const fs::path p(target);
+    const std::string prefix = "." + p.filename().string() + ".tmp";
+    std::error_code ec;
+    fs::directory_iterator it(FolderOf(target), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) continue;
+        std::error_code ignored;
+        if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+    }
+}
+
 }  // namespace
 
 bool StreamSink::Put(std::string_view bytes) {
@@ -82,6 +99,7 @@ bool OutputFile::Open(const std::string& name) {
     }
 
     const std::string folder = FolderOf(target_);
+    RemoveStaleTemporaries(target_);
     int fd = -1;
 #ifdef O_TMPFILE
     // An unnamed file: a process that is killed leaves nothing behind.
@@ -122,9 +140,8 @@ bool OutputFile::Put(std::string_view bytes) {
     return !failed_;
 }
 
-bool OutputFile::LinkTemporary() {
+bool OutputFile::LinkTemporary(int fd) {
 #ifdef O_TMPFILE
-    const int fd = ::fileno(file_);
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 16; ++attempt) {
         temp_ = TemporaryName(target_);
@@ -133,6 +150,8 @@ bool OutputFile::LinkTemporary() {
         if (::linkat(fd, "", AT_FDCWD, temp_.c_str(), AT_EMPTY_PATH) == 0) return true;
         if (errno != EEXIST) break;
     }
+#else
+    (void)fd;
 #endif
     temp_.clear();
     return false;
@@ -141,15 +160,24 @@ bool OutputFile::LinkTemporary() {
 bool OutputFile::Finish() {
     if (file_ == nullptr) return false;
     bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_);
-    if (ok && replace_ && unnamed_) ok = LinkTemporary();
+    // An unnamed file keeps a descriptor of its own past the close, so that
+    // it is named only just before the rename: the shorter the time a name
+    // exists, the less a killed run can leave behind.
+    int unnamed_fd = -1;
+    if (ok && replace_ && unnamed_) {
+        unnamed_fd = ::dup(::fileno(file_));
+        if (unnamed_fd < 0) ok = false;
+    }
     if (std::fclose(file_) != 0) ok = false;
     file_ = nullptr;
     if (replace_) {
+        if (ok && unnamed_) ok = LinkTemporary(unnamed_fd);
         if (ok && std::rename(temp_.c_str(), target_.c_str()) != 0) ok = false;
         if (!ok && !temp_.empty()) ::unlink(temp_.c_str());
         temp_.clear();
         replace_ = false;
     }
+    if (unnamed_fd >= 0) ::close(unnamed_fd);
     failed_ = !ok;
     return ok;
 }
@@ -179,12 +207,25 @@ std::string ResolvedPath(const std::string& name) {
     return (ec ? p.lexically_normal() : resolved).string();
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+FileIdentity IdentifyFile(const std::string& name) {
+    FileIdentity id;
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0) {
+        id.exists = true;
+        id.device = static_cast<unsigned long long>(st.st_dev);
+        id.inode = static_cast<unsigned long long>(st.st_ino);
+    } else {
+        id.resolved = ResolvedPath(name);
     }
-    return ResolvedPath(a) == ResolvedPath(b);
+    return id;
 }
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+    if (a.exists != b.exists) return false;
+    if (a.exists) return a.device == b.device && a.inode == b.inode;
+    return a.resolved == b.resolved;
+}
+
+bool SameFile(const std::string& a, const std::string& b) { return SameFile(IdentifyFile(a), IdentifyFile(b)); }
 
 }  // namespace moldanix

@@ -71,7 +71,7 @@ public:
 
 private:
     bool OpenInPlace(const std::string& name);
-    bool LinkTemporary();
+    bool LinkTemporary(int fd);
 
     std::FILE* file_ = nullptr;
     bool failed_ = false;
@@ -98,8 +98,19 @@ public:
 // also those of a final component that does not exist yet.
 std::string ResolvedPath(const std::string& name);
 
-// True when the two names are the same file: the same device and inode when
-// both exist, the same resolved path otherwise.
+// What identifies a file: its device and inode when it exists, its resolved
+// path when it does not. Looked up once per name, compared many times.
+struct FileIdentity {
+    bool exists = false;
+    unsigned long long device = 0, inode = 0;
+    std::string resolved;  // only when it does not exist
+};
+FileIdentity IdentifyFile(const std::string& name);
+
+// True when the two are the same file: the same device and inode when both
+// exist, the same resolved path when neither does (a name that exists and
+// one that does not are never the same file).
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
 bool SameFile(const std::string& a, const std::string& b);
 
 }  // namespace moldanix

@@ -3,23 +3,29 @@
 #include <cmath>
 #include <cstdarg>
 
-#include "report/Format.h"
+#include "text/NumberFormat.h"
 
 namespace moldanix {
 
 void ReportWriter::print(const char* format, ...) {
     if (!sink_) return;
-    buf_.clear();
     std::va_list args;
     va_start(args, format);
-    AppendFormatV(&buf_, format, args);
+    if (!AppendFormatV(pending_, format, args)) failed_ = true;
     va_end(args);
-    write(buf_);
+    if (pending_.size() >= kFlushBytes) flush();
 }
 
 void ReportWriter::write(std::string_view bytes) {
     if (!sink_ || bytes.empty()) return;
-    if (!sink_->Put(bytes)) failed_ = true;
+    pending_.append(bytes);
+    if (pending_.size() >= kFlushBytes) flush();
+}
+
+void ReportWriter::flush() {
+    if (!sink_ || pending_.empty()) return;
+    if (!sink_->Put(pending_)) failed_ = true;
+    pending_.clear();
 }
 
 void ReportWriter::int_field(int width, double value) {
@@ -36,6 +42,7 @@ void ReportWriter::int_field(int width, double value) {
 
 bool ReportWriter::close() {
     if (!sink_) return !failed_;
+    flush();
     if (!sink_->Finish()) failed_ = true;
     sink_ = nullptr;
     return !failed_;

@@ -30,14 +30,20 @@ public:
     // right-aligned in `width`.
     void int_field(int width, double value);
 
-    // Completes the destination (once). Returns false when any write or the
-    // completion failed.
+    // Hands the text written so far to the destination.
+    void flush();
+
+    // Completes the destination (once), after handing it the text still
+    // held. Returns false when any write or the completion failed.
     bool close();
 
 private:
     TextSink* sink_ = nullptr;
     bool failed_ = false;
-    std::string buf_;  // reused for each formatted piece
+    // Formatted text not yet handed to the destination: the sinks get a few
+    // large pieces instead of one call per number.
+    static constexpr std::size_t kFlushBytes = 32 * 1024;
+    std::string pending_;
 };
 
 // The moment marker rule: for each of the four moments, the index (into

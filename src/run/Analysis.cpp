@@ -198,10 +198,12 @@ void ComputePresmoothing(const RunData& run, AnalysisResults* out, Diagnostics* 
     pairs.rscale[0] = out->post.rscale[0];
 }
 
-void ComputeAnalysis(const RunData& run, AnalysisResults* out, Diagnostics* diag) {
+void ComputeAnalysis(const RunData& run, AnalysisResults* out, Diagnostics* diag,
+                     const OutputOptions& outputs) {
     ComputePostsmoothing(run, out);
     ComputePresmoothing(run, out, diag);
     ComputeSummaryStatistics(run, out);
+    if (outputs.select) ComputeSelection(run, out);
     if (run.kernel.on()) ComputeKernel(run, &out->kernel, diag);
 }
 

@@ -10,6 +10,7 @@
 #include "presmoothing/loglinear/UnivPolyLL.h"
 #include "run/Moments.h"
 #include "run/RunSetup.h"
+#include "run/SelectionRun.h"
 #include "text/Diagnostics.h"
 
 namespace moldanix {
@@ -76,6 +77,8 @@ struct AnalysisResults {
     ColumnSet pairs;
     // Moments and the other statistics the writers print (run/Moments.h).
     SummaryStatistics summary;
+    // --select: the model selection (run/SelectionRun.h); computed is false without it.
+    SelectionResults selection;
     // Kernel equating, when RunData::kernel asks for it; empty otherwise.
     KernelResults kernel;
 };
@@ -98,8 +101,10 @@ void ComputePostsmoothing(const RunData& run, AnalysisResults* out);
 // through them, and the paired degrees. Needs ComputePostsmoothing's row 0.
 void ComputePresmoothing(const RunData& run, AnalysisResults* out, Diagnostics* diag = nullptr);
 
-// Both of the above, the summary statistics and, when run.kernel is on,
+// Both of the above, the summary statistics, what `outputs` asks for
+// beside them (select: the model selection) and, when run.kernel is on,
 // kernel equating (ComputeKernel).
-void ComputeAnalysis(const RunData& run, AnalysisResults* out, Diagnostics* diag = nullptr);
+void ComputeAnalysis(const RunData& run, AnalysisResults* out, Diagnostics* diag = nullptr,
+                     const OutputOptions& outputs = OutputOptions{});
 
 }  // namespace moldanix

@@ -6,6 +6,7 @@
 
 #include "postsmoothing/EquateSpline2.h"
 #include "scoredata/read_dist.h"
+#include "text/NumberFormat.h"
 
 namespace moldanix {
 
@@ -13,14 +14,10 @@ namespace {
 
 long TruncToLong(double v) { return static_cast<long>(std::trunc(v)); }
 
-// printf into a string of any length.
+// printf into a string of any length, through the program's one formatter.
 [[gnu::format(printf, 1, 0)]] std::string VFormat(const char* format, std::va_list args) {
-    std::va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
-    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
+    std::string text;
+    (void)AppendFormatV(text, format, args);
     return text;
 }
 

@@ -144,7 +144,7 @@ TEST(ProgramMain, HelpListsEveryOption) {
     RunDir dir(kShortX);
     const auto r = dir.Run({"run.ctl", "--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option : {"--csv", "--svg", "--bootstrap N", "--seed S", "--threads T",
+    for (const char* option : {"--csv", "--svg", "--select", "--bootstrap N", "--seed S", "--threads T",
                                "-h, --help", "-V, --version"}) {
         EXPECT_NE(r.console.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }

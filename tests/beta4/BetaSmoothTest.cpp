@@ -244,9 +244,10 @@ TEST(Beta4Smooth, WithoutFrequenciesUsesCallersMoments) {
     for (std::size_t i = 0; i < prob.size(); ++i) EXPECT_NEAR(f.density[i], prob[i], kDensityTol) << i;
 }
 
-TEST(Beta4Smooth, UncomputableDensityFallsBackToUniformKeepingFitCode) {
-    // 2000 items with limits 0.3 and 0.7: the parameters are found (code 4),
-    // but 0.4^2000 underflows, so the fitted distribution is the uniform one.
+TEST(Beta4Smooth, LongFormWithNarrowLimitsGetsTheRealFit) {
+    // 2000 items with limits 0.3 and 0.7: 0.4^2000 is far below the smallest
+    // double, yet the fitted distribution is the model's own, with the
+    // observed moments (code 4).
     const long n = 2000;
     const auto obs = ObservedMoments({2.5, 3.5, 0.3, 0.7}, n);
     Fit f;
@@ -254,19 +255,17 @@ TEST(Beta4Smooth, UncomputableDensityFallsBackToUniformKeepingFitCode) {
     f.rec.num_items = n;
     f.rec.density = f.density;
     for (std::size_t i = 0; i < 4; ++i) f.rec.rmoments[i] = obs[i];
-    // The status says so, with the code of the parameter step.
+    // A fit, with the code of the parameter step.
     const BetaResult r = Beta4Smooth({}, &f.rec);
-    ASSERT_EQ(r.status, BetaStatus::kUniformStandIn);
+    ASSERT_EQ(r.status, BetaStatus::kFitted);
     EXPECT_EQ(r.momentsfit, 4);
     EXPECT_EQ(f.rec.momentsfit, 4);
     EXPECT_NEAR(f.rec.beta[2], 0.3, kParaTol);
     EXPECT_NEAR(f.rec.beta[3], 0.7, kParaTol);
-    const double m = n + 1.0;
-    for (double v : f.density) EXPECT_NEAR(v, 1.0 / m, 1e-15);
-    EXPECT_NEAR(f.rec.fmoments[0], n / 2.0, 1e-9);
-    EXPECT_NEAR(f.rec.fmoments[1], std::sqrt((m * m - 1) / 12), 1e-9);
-    EXPECT_NEAR(f.rec.fmoments[2], 0.0, 1e-9);
-    EXPECT_NEAR(f.rec.fmoments[3], 3 * (3 * m * m - 7) / (5 * (m * m - 1)), 1e-9);
+    ExpectMomentsMatch(f.rec.fmoments, obs.data(), 4, "fitted vs observed");
+    // Nothing below the lower limit's reach: score 0 needs every item wrong
+    // at tau >= 0.3.
+    EXPECT_LT(f.density[0], 1e-300);
 }
 
 TEST(Beta4Smooth, ReliabilityGivingNegativeKUsesBinomialModel) {

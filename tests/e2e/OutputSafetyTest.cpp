@@ -154,11 +154,12 @@ int RunAndKill(const Scratch& s, const std::vector<std::string>& args, const std
 }
 
 // A run killed at any moment leaves every file either as the earlier run
-// left it or complete, and no temporary file behind. The run is long through
+// left it or complete, and at most the one temporary file that was being put
+// in place, which the next run removes. The run is long through
 // its S values, degree pairs and a bootstrap that is never allowed to end;
 // the kills fall the moment the first output changes, and at several fixed
 // moments before and after.
-TEST(KilledRun, LeavesEveryFileOldOrCompleteAndNoTemporaryFile) {
+TEST(KilledRun, LeavesEveryFileOldOrCompleteAndNoStrayFile) {
     std::string s_values, up, down;
     for (int k = 1; k <= 15; ++k) {
         s_values += " " + std::to_string(0.05 * k);
@@ -208,7 +209,31 @@ TEST(KilledRun, LeavesEveryFileOldOrCompleteAndNoTemporaryFile) {
         std::set<std::string> names_before, names_after;
         for (const auto& f : before) names_before.insert(f.first);
         for (const auto& f : after) names_after.insert(f.first);
-        EXPECT_EQ(names_after, names_before) << "a file was left behind or lost";
+        // A kill between naming an output's temporary file and renaming it
+        // over the output (two system calls in a row) can leave that one
+        // temporary file, complete, beside the earlier output; the next run
+        // removes it. Nothing else may appear or go.
+        std::vector<std::string> leftovers;
+        for (const std::string& name : names_after) {
+            if (names_before.count(name)) continue;
+            leftovers.push_back(name);
+            bool temporary = false;
+            for (const std::string& out : outputs) {
+                const std::string prefix = "." + out + ".tmp";
+                temporary = temporary || (name.size() == prefix.size() + 8 && name.rfind(prefix, 0) == 0 &&
+                                          complete[out] == after.at(name));
+            }
+            EXPECT_TRUE(temporary) << name << " was left behind";
+        }
+        EXPECT_LE(leftovers.size(), 1u);
+        for (const std::string& name : names_before) EXPECT_TRUE(names_after.count(name)) << name << " was lost";
+        if (!leftovers.empty()) {
+            const RunResult again = RunProgram(s, {"c.ctl"});
+            ASSERT_EQ(again.exit_status, 0) << again.out;
+            std::set<std::string> names_again;
+            for (const auto& f : Snapshot(s)) names_again.insert(f.first);
+            EXPECT_EQ(names_again, names_before) << "the next run did not remove the temporary file";
+        }
         for (const std::string& name : outputs) {
             const std::string& now = after.count(name) ? after.at(name) : std::string("<missing>");
             const bool old = now == before.at(name);

@@ -149,7 +149,8 @@ TEST(SvgPlots, PathsDrawTheirColumnsOnOneScale) {
 
     // Distribution plots: bar tops at the observed proportions, bar bottoms
     // at 0, lines at the fitted proportions, all on one scale.
-    for (const auto& [file, form] : {std::pair{"graph_pre_x.svg", "X"}, std::pair{"graph_pre_y.svg", "Y"}}) {
+    for (const auto& file_form : {std::pair{"graph_pre_x.svg", "X"}, std::pair{"graph_pre_y.svg", "Y"}}) {
+        const std::string file = file_form.first, form = file_form.second;
         SCOPED_TRACE(file);
         const std::string svg = dir.Read(file);
         auto proportions = [&](const std::string& method, const std::string& parameter) {

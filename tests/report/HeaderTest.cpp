@@ -15,8 +15,6 @@ namespace {
 using analysis_test::CaptureFile;
 using analysis_test::TempDir;
 
-// Four score points on both forms, three fields a line.
-const char kFourPoints[] = "1 2 10\n3 4 20\n5 6 30\n7 8 40\n";
 
 // The header, from the options through SetupRun (pair filling, sample sizes).
 struct HeaderCase {

@@ -55,6 +55,25 @@ TEST(OutputFile, ReplacesAnExistingFileOnlyWhenFinished) {
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{"report.txt"});
 }
 
+TEST(OutputFile, RemovesOnlyItsOwnTemporaryFilesThatAKilledRunLeft) {
+    // A run killed between naming its temporary file and the rename leaves
+    // ".NAME.tmp" and eight hexadecimal digits; writing NAME again removes
+    // exactly those.
+    TempDir dir;
+    const std::string path = dir.Write("r.out", "earlier\n");
+    dir.Write(".r.out.tmp0badf00d", "left by a killed run\n");
+    dir.Write(".r.out.tmp12345", "not one of ours: too short\n");
+    dir.Write(".r.out.tmpXYZXYZXY", "not one of ours: not hexadecimal\n");
+    dir.Write(".other.tmp0badf00d", "another output's\n");
+    OutputFile f;
+    ASSERT_TRUE(f.Open(path));
+    ASSERT_TRUE(f.Put("new\n"));
+    ASSERT_TRUE(f.Finish());
+    EXPECT_EQ(ReadFile(path), "new\n");
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"r.out", ".r.out.tmp12345", ".r.out.tmpXYZXYZXY",
+                                                        ".other.tmp0badf00d"}));
+}
+
 TEST(OutputFile, CreatesANewFileWithTheUsualPermissions) {
     TempDir dir;
     const fs::path path = dir.path() / "new.txt";

@@ -91,12 +91,18 @@ TEST(ReportWriter, FormatsWithoutLimitAndRemembersFailures) {
         EXPECT_EQ(Format("%s%s", label.c_str(), label.c_str()).size(), 2000u);
     }
     {
+        // The writer hands its text on in large pieces: a failure shows once
+        // the piece that failed has been handed on, and is kept from then on.
         ShortSink sink(8);
         ReportWriter w(&sink);
         w.print("%d", 1234);
+        w.flush();
         EXPECT_FALSE(w.failed());
         w.print("%s", "too long now");
+        w.flush();
+        EXPECT_TRUE(w.failed());
         w.print("%d", 5);
+        w.flush();
         EXPECT_TRUE(w.failed());
         EXPECT_FALSE(w.close());
         EXPECT_TRUE(w.close() == false && sink.finishes == 1) << "completed once";

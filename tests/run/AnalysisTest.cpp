@@ -118,13 +118,14 @@ TEST(ComputeAnalysis, ALogLinearFitThatBreaksDownIsRecordedAndWarned) {
               "or negative fit); its numbers are not a fit");
 }
 
-TEST(ComputeAnalysis, ABeta4DensityThatCannotBeFormedStandsInUniformWithAWarning) {
+TEST(ComputeAnalysis, ALongFormWithNarrowLimitsGetsItsRealBeta4FitAndNoWarning) {
     // Form X: 1000 items, frequencies of the compound binomial with limits 0.3
-    // and 0.7. The moments give those limits back (fit code 4), but the
-    // series of the density needs 0.4^1000, which underflows: the uniform
-    // distribution stands in. Form Y: a beta-binomial on [0, 1], fitted.
+    // and 0.7. The moments give those limits back (fit code 4); the density
+    // needs 0.4^1000, far below the smallest double, yet it is the model's
+    // own, not a uniform stand-in. Form Y: a beta-binomial on [0, 1].
     const long n = 1000;
-    Vec fx = beta4ref::CompoundBinomial(n, {2.5, 3.5, 0.3, 0.7});
+    const Vec px = beta4ref::CompoundBinomial(n, {2.5, 3.5, 0.3, 0.7});
+    Vec fx = px;
     for (double& v : fx) v *= 1e5;
     Vec fy = beta4ref::BetaBinomial(n, 2.0, 3.0);
     for (double& v : fy) v *= 1e5;
@@ -132,16 +133,15 @@ TEST(ComputeAnalysis, ABeta4DensityThatCannotBeFormedStandsInUniformWithAWarning
     Computed c;
     Compute(fx, fy, o, &c);
     const BetaResult& x = c.res.fitsX.beta_status;
-    EXPECT_EQ(x.status, BetaStatus::kUniformStandIn);
+    EXPECT_EQ(x.status, BetaStatus::kFitted);
     EXPECT_EQ(x.momentsfit, 4);
-    EXPECT_EQ(c.res.fitsX.beta_momentsfit, 4);
     EXPECT_NEAR(c.res.fitsX.beta_para[2], 0.3, 1e-6);
     EXPECT_NEAR(c.res.fitsX.beta_para[3], 0.7, 1e-6);
-    for (double v : c.res.fitsX.beta_density) EXPECT_NEAR(v, 1.0 / 1001.0, 1e-15);
+    double peak = 0.0;
+    for (double v : px) peak = std::max(peak, v);
+    for (std::size_t i = 0; i < px.size(); ++i) EXPECT_NEAR(c.res.fitsX.beta_density[i], px[i], 1e-5 * peak) << i;
     EXPECT_EQ(c.res.fitsY.beta_status.status, BetaStatus::kFitted);
-    EXPECT_EQ(Warnings(c.diag),
-              std::vector<std::string>{"moldanix: warning: the Beta4 fit of Form X could not be "
-                                       "formed; the uniform distribution stands in"});
+    EXPECT_TRUE(Warnings(c.diag).empty());
 }
 
 // Lord's standard error of the unsmoothed equivalent of score i, from the

@@ -130,6 +130,10 @@ BetaResult BetaSmooth(std::span<const double> rfreq, BetaCBinoDist* betafit, int
     if (haveFreq) {
         long cats = 0;
         betafit->lrchisq = LRChiSqr(static_cast<long>(ncat), rfreq, density, cats);
+        // Without Lord's correction the fitted counts are the model's
+        // probabilities times the observed total, and the statistic cannot be
+        // negative: a value below 0 is rounding in an exact fit.
+        if (k == 0.0 && betafit->lrchisq < 0.0) betafit->lrchisq = 0.0;
         betafit->pchisq = PChiSqr(static_cast<long>(ncat), 0.0, rfreq, density, cats);
     } else {
         betafit->lrchisq = -1.0;

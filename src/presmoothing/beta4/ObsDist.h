@@ -3,17 +3,28 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace moldanix {
 
 // Expected frequencies scounts[0..n-1] (n = N + 1 score categories, adding to
-// nsamp) of the compound binomial whose true proportion follows the beta with
-// shapes beta[0], beta[1] on [beta[2], beta[3]], by an exact finite series.
-// Returns 0; -1 when memory cannot be had or scounts has fewer than n entries;
-// -2 when the series cannot be formed finitely (n < 1, upper - lower not
-// positive, (upper - lower)^N underflowing, an overflowing coefficient, or a
-// non-finite result). scounts is written only on status 0.
+// nsamp) of the compound binomial: the score is binomial (N, tau) given the
+// true proportion tau, and tau follows the beta with shapes beta[0], beta[1]
+// stretched to [beta[2], beta[3]].
+//
+// The probability of each score is the beta integral of a polynomial of
+// degree N in tau, which the Gauss rule of the beta with N/2 + 1 nodes
+// integrates exactly; the binomial terms are formed by ratios from each
+// node's mode, so nothing underflows at any N. Time O(N^2), memory O(N).
+//
+// Returns
+//    0  on success (scounts[0..n-1] written, every entry finite);
+//   -1  when scounts holds fewer than n entries;
+//   -2  when there is no such distribution to form: n < 1, a shape that is
+//       not finite and positive, limits outside 0 <= lower < upper <= 1, a
+//       total that is not finite, or (not expected for such arguments) a
+//       quadrature rule that does not settle or a non-finite result.
+// scounts is written only on status 0. Throws std::bad_alloc when the
+// O(N) working memory cannot be had.
 int16_t ObsDensity(long n, double nsamp, std::span<const double, 4> beta,
                    std::span<double> scounts);
 
@@ -22,22 +33,5 @@ int16_t ObsDensity(long n, double nsamp, std::span<const double, 4> beta,
 // entries negative. Left unchanged when n < 2, k is not finite, or scounts
 // is too short.
 void ObsDenK(long n, double k, std::span<double> scounts);
-
-// m[j] = (p)_{n-1-j} / (n-1-j)!, so m[n-1] = 1 (rising factorials).
-// Nothing is written when n < 1 or m is shorter than n.
-void CalcM15(long n, double para, std::span<double> m);
-
-// m[i] = C(n-1, i) * q^i, so m[0] = 1. Returns 0, or -2 as soon as an entry
-// is not finite (later entries unwritten) or when m is shorter than n.
-int16_t CalcM24(long n, double para, std::span<double> m);
-
-// Fills the triangular table m3 (reshaped to nitems rows, row r holding
-// nitems - r entries) for categories nitems = N + 1 and shapes beta[0..1]:
-// m3[r][0] = (N - r)! / (a + b)_{N-r} and along a row
-// m3[r][j] = m3[r][j-1] * (a + b + N - r - j) / (nitems - j).
-void CalcM3(long nitems, std::span<const double, 4> beta, std::vector<std::vector<double>>& m3);
-
-// Sum of v1[i] * v2[i] over i < n (and within both vectors), from 0.0.
-double dotprod(long n, std::span<const double> v1, std::span<const double> v2);
 
 }  // namespace moldanix

@@ -1,0 +1,174 @@
+// The model selection of a run: forms with different numbers of score
+// points, the conversion through an AIC pair the control file does not name,
+// a run without degrees, saturated degrees, and a form with no counts.
+#include "run/SelectionRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "run/Analysis.h"
+#include "support/RunFixtures.h"
+
+namespace moldanix {
+namespace {
+
+using analysis_test::CaptureFile;
+using analysis_test::TempDir;
+using Vec = std::vector<double>;
+
+struct Selected {
+    RunData run;
+    AnalysisResults res;
+};
+
+// Frequencies of the two forms ("-" past the shorter one), scale scores
+// 1, 2, ... on a scale that holds them; `pairs` as New and Old degrees.
+void Compute(const Vec& fx, const Vec& fy, const std::vector<std::pair<int, int>>& pairs, Selected* out,
+             const Vec& s_values = {0.1, 0.5}) {
+    SimOptions o;
+    o.scalegiven = true;
+    const std::size_t n = std::max(fx.size(), fy.size());
+    o.scaleprop = {1.0, static_cast<double>(n), 1.0};
+    o.smoothnum = static_cast<int16_t>(s_values.size());
+    for (std::size_t k = 0; k < s_values.size(); ++k) o.smoothpara[k] = s_values[k];
+    o.newnum = o.oldnum = static_cast<int16_t>(pairs.size());
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        o.newpara[p] = static_cast<int16_t>(pairs[p].first);
+        o.oldpara[p] = static_cast<int16_t>(pairs[p].second);
+    }
+    o.outputs.select = true;
+    TempDir dir;
+    std::string data;
+    for (std::size_t i = 0; i < n; ++i) {
+        data += (i < fx.size() ? analysis_test::Fmt("%.17g", fx[i]) : std::string("-")) + " " +
+                (i < fy.size() ? analysis_test::Fmt("%.17g", fy[i]) : std::string("-")) + " " +
+                std::to_string(i + 1) + "\n";
+    }
+    CaptureFile console;
+    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", data), console.get(), &out->run), 0) << console.Contents();
+    ComputeAnalysis(out->run, &out->res, nullptr, o.outputs);
+}
+
+const Vec kTwelve = {2, 5, 11, 20, 31, 38, 36, 28, 17, 9, 4, 1};
+const Vec kFifteen = {1, 3, 6, 12, 20, 28, 33, 34, 30, 23, 15, 9, 5, 2, 1};
+
+TEST(ComputeSelection, IsComputedOnlyWhenAskedFor) {
+    Selected s;
+    Compute(kTwelve, kFifteen, {{2, 2}}, &s);
+    EXPECT_TRUE(s.res.selection.computed);
+    AnalysisResults plain;
+    ComputeAnalysis(s.run, &plain);
+    EXPECT_FALSE(plain.selection.computed);
+    EXPECT_FALSE(plain.selection.through_s.has_value());
+}
+
+// Each form's statistics cover its own score points; the conversions cover
+// Form X's, whichever form is longer.
+TEST(ComputeSelection, FormsWithDifferentNumbersOfScorePoints) {
+    for (const bool x_shorter : {true, false}) {
+        SCOPED_TRACE(x_shorter ? "Form X shorter" : "Form X longer");
+        Selected s;
+        const Vec& fx = x_shorter ? kTwelve : kFifteen;
+        const Vec& fy = x_shorter ? kFifteen : kTwelve;
+        Compute(fx, fy, {{3, 3}, {1, 2}}, &s);
+        const SelectionResults& sel = s.res.selection;
+        ASSERT_TRUE(sel.has_degrees);
+        for (const auto& [form, f] : {std::pair{&sel.x, &fx}, std::pair{&sel.y, &fy}}) {
+            EXPECT_EQ(form->score_points, static_cast<long>(f->size()));
+            ASSERT_EQ(form->loglin.size(), 3u);
+            for (std::size_t di = 0; di < 3; ++di) {
+                const FitSelection& fit = form->loglin[di];
+                ASSERT_TRUE(fit.available) << di;
+                EXPECT_EQ(fit.stats.ft_residual.size(), f->size());
+                EXPECT_EQ(fit.stats.parameters, static_cast<int>(di) + 2);
+                EXPECT_EQ(fit.stats.df, static_cast<long>(f->size()) - static_cast<long>(di) - 2);
+                EXPECT_EQ(fit.test.has_value(), di > 0);
+                if (fit.test) {
+                    EXPECT_GE(fit.test->delta, -1e-9);  // nested fits
+                }
+            }
+            ASSERT_TRUE(form->beta4.available);
+            EXPECT_EQ(form->beta4.stats.ft_residual.size(), f->size());
+            EXPECT_EQ(form->choice_status, SelectionStatus::kOk);
+        }
+        EXPECT_EQ(sel.advice_status, SelectionStatus::kOk);
+        ASSERT_TRUE(sel.through_s.has_value());
+        ASSERT_TRUE(sel.through_aic.has_value());
+        EXPECT_EQ(sel.through_s->raw, s.res.post.raw[sel.post_row]);
+        EXPECT_EQ(sel.through_aic->raw.size(), static_cast<std::size_t>(s.run.mtot));
+        for (std::size_t i = fx.size(); i < sel.through_aic->raw.size(); ++i) EXPECT_EQ(sel.through_aic->raw[i], 0.0);
+        EXPECT_LE(sel.inside.last, static_cast<long>(fx.size()) - 1);
+    }
+}
+
+// The AIC pair is fitted and equated though the control file does not name
+// it; the equivalents are those the report gives when the pair is named.
+TEST(ComputeSelection, AnAicPairNotNamedIsWhatTheReportGivesWhenItIsNamed) {
+    Selected a;
+    Compute(kTwelve, kFifteen, {{5, 1}, {1, 5}}, &a);
+    const SelectionResults& sel = a.res.selection;
+    ASSERT_TRUE(sel.through_aic.has_value());
+    const int dx = sel.aic_degree_x, dy = sel.aic_degree_y;
+    ASSERT_TRUE(!(dx == 5 && dy == 1) && !(dx == 1 && dy == 5)) << "the fixture's AIC pair is named";
+    EXPECT_EQ(sel.aic_pair_column, 0);
+
+    Selected b;
+    Compute(kTwelve, kFifteen, {{5, 1}, {dx, dy}}, &b);
+    EXPECT_EQ(b.res.selection.aic_pair_column, 2);
+    EXPECT_EQ(sel.through_aic->raw, b.res.pairs.raw[2]);
+    EXPECT_EQ(sel.through_aic->scale, b.res.pairs.scale[2]);
+    EXPECT_EQ(sel.through_aic->rscale, b.res.pairs.rscale[2]);
+}
+
+TEST(ComputeSelection, WithoutDegreesOnlyThePostsmoothingAdvice) {
+    Selected s;
+    Compute(kTwelve, kFifteen, {}, &s);
+    const SelectionResults& sel = s.res.selection;
+    EXPECT_FALSE(sel.has_degrees);
+    EXPECT_TRUE(sel.x.loglin.empty());
+    EXPECT_FALSE(sel.x.beta4.available);
+    EXPECT_FALSE(sel.through_aic.has_value());
+    EXPECT_EQ(sel.advice_status, SelectionStatus::kOk);
+    ASSERT_EQ(sel.advice.checks.size(), 2u);
+    ASSERT_TRUE(sel.through_s.has_value());
+}
+
+// Degrees at and past the score points less one reproduce the counts: all
+// the form's score points are parameters, no degree of freedom is left, and
+// G2 is 0.
+TEST(ComputeSelection, SaturatedDegreesCountEveryScorePoint) {
+    Selected s;
+    Compute({3, 7, 12, 6, 2}, {2, 8, 11, 7, 4}, {{5, 5}}, &s);
+    for (std::size_t di : {3u, 4u}) {
+        const FitSelection& f = s.res.selection.x.loglin[di];
+        ASSERT_TRUE(f.available);
+        EXPECT_EQ(f.stats.parameters, 5);
+        EXPECT_EQ(f.stats.df, 0);
+        EXPECT_NEAR(f.stats.g2, 0.0, 1e-9);
+        EXPECT_LT(f.stats.max_ft_residual, 0.25);  // r of a perfect fit: sqrt(n) + sqrt(n+1) - sqrt(4n+1)
+    }
+}
+
+// A form whose frequencies round to a sample size of 0 has no counts: its
+// statistics, the choices and the advice say why, and nothing is converted.
+TEST(ComputeSelection, AFormWithNoCountsSaysWhyAndConvertsNothing) {
+    Selected s;
+    Compute({0.1, 0.1, 0.1, 0.05, 0.02}, {3, 7, 12, 6, 2}, {{2, 2}}, &s);
+    const SelectionResults& sel = s.res.selection;
+    for (const FitSelection& f : sel.x.loglin) {
+        EXPECT_FALSE(f.available);
+        EXPECT_EQ(f.status, SelectionStatus::kInvalidSampleSize);
+    }
+    EXPECT_EQ(sel.x.beta4.status, SelectionStatus::kInvalidSampleSize);
+    EXPECT_EQ(sel.x.choice_status, SelectionStatus::kInvalidSampleSize);
+    EXPECT_EQ(sel.y.choice_status, SelectionStatus::kOk);
+    EXPECT_EQ(sel.advice_status, SelectionStatus::kInvalidSampleSize);
+    EXPECT_FALSE(sel.through_s.has_value());
+    EXPECT_FALSE(sel.through_aic.has_value());
+}
+
+}  // namespace
+}  // namespace moldanix
