@@ -8,6 +8,7 @@
 
 #include "bootstrap/Bootstrap.h"
 #include "export/BootstrapFiles.h"
+#include "export/KernelFiles.h"
 #include "export/SelectionFiles.h"
 #include "export/HtmlPage.h"
 #include "report/GraphFiles.h"
@@ -106,6 +107,7 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     if (outputs.csv) WriteCsvTables(run, results, paths, files, &failed_outputs);
     if (outputs.svg) WriteSvgPlots(run, results, paths, files, &failed_outputs);
     if (outputs.select) WriteSelectionFiles(run, results, inputFile, paths, files, &failed_outputs);
+    if (options.kernel.on()) WriteKernelFiles(run, results, paths, files, &failed_outputs);
 
     BootstrapResults boot;
     if (options.nrep > 0) {

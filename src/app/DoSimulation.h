@@ -17,13 +17,15 @@ namespace moldanix {
 
 // Runs the whole analysis and writes the report to outputFile (to `console`
 // when it is empty) and the four graph programs to the working directory.
-// Once the report is complete, writes the CSV tables, SVG plots and
-// bootstrap files and the HTML page that options.outputs and options.nrep ask for; they never
+// Once the report is complete, writes the CSV tables, SVG plots, selection,
+// kernel and bootstrap files and the HTML page that options.outputs,
+// options.kernel and options.nrep ask for; they never
 // change the report or the graph programs. Before anything is read or
 // written, refuses (code 31) an output that is the same file as the control
 // file (`controlFile`, when given), the data file, a template or another
 // output. Console messages go to `console`. Returns 0, or the failure code
-// (30: the report is complete but a CSV, SVG, bootstrap or HTML file could
+// (30: the report is complete but a CSV, SVG, selection, kernel, bootstrap
+// or HTML file could
 // not be written).
 // A failure that is no code (memory, a fault in a method) is thrown to the
 // program's error boundary.

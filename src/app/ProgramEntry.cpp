@@ -2,6 +2,7 @@
 #include "app/ProgramEntry.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -48,12 +49,20 @@ constexpr const char* kUsage =
     "  --threads T    bootstrap worker threads, 1 to 1024 (default: the number of\n"
     "                 hardware threads)\n"
     "                 --seed and --threads have no effect without --bootstrap\n"
+    "  --kernel KERNEL  also equate by kernel equating with the kernel gaussian,\n"
+    "                 logistic or uniform, and write STEM_kernel.csv,\n"
+    "                 STEM_kernel_summary.csv and STEM_kernel.txt beside the report\n"
+    "                 (with --svg also graph_kernel.svg); the conversions of --csv\n"
+    "                 and the bootstrap take the kernel columns as well\n"
+    "  --kernel-penalty K  weight of the second bandwidth penalty of kernel\n"
+    "                 equating, a number of 0 or more (default 0; the uniform\n"
+    "                 kernel has no second penalty)\n"
     "  -h, --help     print this text and exit\n"
     "  -V, --version  print the program line and exit\n";
 
 constexpr const char* kSeeHelp = " (moldanix --help lists the options)";
 
-enum class OptionId { kCsv, kSvg, kSelect, kHtml, kBootstrap, kSeed, kThreads, kHelp, kVersion };
+enum class OptionId { kCsv, kSvg, kSelect, kHtml, kBootstrap, kSeed, kThreads, kKernel, kKernelPenalty, kHelp, kVersion };
 
 struct OptionDef {
     const char* name;
@@ -70,6 +79,8 @@ constexpr OptionDef kOptions[] = {
     {"--bootstrap", nullptr, OptionId::kBootstrap, true},
     {"--seed", nullptr, OptionId::kSeed, true},
     {"--threads", nullptr, OptionId::kThreads, true},
+    {"--kernel", nullptr, OptionId::kKernel, true},
+    {"--kernel-penalty", nullptr, OptionId::kKernelPenalty, true},
     {"--help", "-h", OptionId::kHelp, false},
     {"--version", "-V", OptionId::kVersion, false},
 };
@@ -93,8 +104,47 @@ bool ParseWhole(const std::string& text, long long lo, long long hi, long long* 
     return true;
 }
 
+// The kernel named by `text`, exactly as KernelMethodName spells it.
+bool ParseKernel(const std::string& text, KernelMethod* method) {
+    for (KernelMethod m : {KernelMethod::kGaussian, KernelMethod::kLogistic, KernelMethod::kUniform}) {
+        if (text == KernelMethodName(m)) {
+            *method = m;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The whole of `text` as a finite decimal number of 0 or more (no sign but
+// a minus, no "inf" or "nan"); -0 is 0.
+bool ParseNonNegative(const std::string& text, double* value) {
+    double v = 0.0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
+    if (ec != std::errc() || ptr != last || !std::isfinite(v) || v < 0.0) return false;
+    *value = v + 0.0;
+    return true;
+}
+
 // Checks and stores the value of an option that takes one.
 bool TakeValue(const OptionDef& opt, const std::string& value, CommandLine* cl, std::string* error) {
+    if (opt.id == OptionId::kKernel) {
+        if (!ParseKernel(value, &cl->kernel.method)) {
+            *error = std::string("moldanix: ") + opt.name + " takes gaussian, logistic or uniform, not \"" +
+                     value + "\"";
+            return false;
+        }
+        return true;
+    }
+    if (opt.id == OptionId::kKernelPenalty) {
+        if (!ParseNonNegative(value, &cl->kernel.penalty)) {
+            *error = std::string("moldanix: ") + opt.name + " takes a number of 0 or more, not \"" + value + "\"";
+            return false;
+        }
+        cl->kernel_penalty_given = true;
+        return true;
+    }
     long long lo = 0, hi = 0;
     const char* range = "";
     switch (opt.id) {
@@ -174,6 +224,7 @@ void CommandLine::ApplyTo(SimOptions* options) const {
     options->nrep = nrep;
     options->seed = seed;
     options->outputs = outputs;
+    options->kernel = kernel;
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* cl, std::string* error) {
@@ -259,6 +310,13 @@ int RunProgram(const std::vector<std::string>& args, std::FILE* in, std::FILE* o
     if (cl.nrep == 0) {
         if (cl.seed_given) diag.Warning("", 0, "--seed has no effect without --bootstrap");
         if (cl.threads_given) diag.Warning("", 0, "--threads has no effect without --bootstrap");
+    }
+    if (cl.kernel_penalty_given) {
+        if (!cl.kernel.on()) {
+            diag.Warning("", 0, "--kernel-penalty has no effect without --kernel");
+        } else if (cl.kernel.method == KernelMethod::kUniform) {
+            diag.Warning("", 0, "--kernel-penalty has no effect with the uniform kernel");
+        }
     }
 
     SimOptions options;

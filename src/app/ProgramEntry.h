@@ -46,8 +46,10 @@ struct CommandLine {
     int32_t seed = 0;        // --seed S
     bool seed_given = false;
     bool threads_given = false;
+    KernelChoice kernel;     // --kernel KERNEL, --kernel-penalty K
+    bool kernel_penalty_given = false;
 
-    // Writes the options the command line sets (nrep, seed, outputs) into
+    // Writes the options the command line sets (nrep, seed, outputs, kernel) into
     // the record; the control file sets none of them.
     void ApplyTo(SimOptions* options) const;
 };

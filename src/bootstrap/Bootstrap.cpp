@@ -61,6 +61,17 @@ std::size_t Bytes(const FormFits& fits) {
     return Bytes(fits.beta_density) + Bytes(fits.deviance) + Bytes(fits.loglin);
 }
 
+std::size_t Bytes(const KernelResults& kernel) {
+    std::size_t n = Bytes(kernel.columns);
+    for (const KernelEquating& e : kernel.equatings) {
+        const KernelResult& r = e.result;
+        n += sizeof(KernelEquating) + e.presmoothing.size() + Bytes(r.equivalent) + Bytes(r.see) +
+             Bytes(r.linear_equivalent) + Bytes(r.see_linear) + Bytes(r.seed) + Bytes(r.prob_x) +
+             Bytes(r.prob_y);
+    }
+    return n;
+}
+
 // What one worker holds for itself: its copy of the run's data, the results
 // of the replication it computes (of the full-sample results' size) and its
 // drawn counts.
@@ -71,7 +82,7 @@ std::size_t WorkerBytes(const RunData& run, const AnalysisResults& full) {
                              (run.newpara.size() + run.oldpara.size()) * sizeof(int) + sizeof(RunData);
     const std::size_t results = Bytes(full.seX) + Bytes(full.post) + Bytes(full.pre) +
                                 Bytes(full.pairs) + Bytes(full.fitsX) + Bytes(full.fitsY) +
-                                Bytes(full.presmooth_x) + Bytes(full.presmooth_y) +
+                                Bytes(full.presmooth_x) + Bytes(full.presmooth_y) + Bytes(full.kernel) +
                                 sizeof(AnalysisResults);
     const std::size_t counts = (run.sprop1.size() + run.sprop2.size()) * sizeof(int64_t);
     return data + results + counts;

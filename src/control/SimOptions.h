@@ -26,6 +26,27 @@ struct OutputOptions {
     bool html = false;   // --html: STEM.html, the whole run as one self-contained page
 };
 
+// --kernel KERNEL and --kernel-penalty K: kernel equating beside the other
+// methods (off by default), and the weight of its second bandwidth penalty.
+enum class KernelMethod { kNone, kGaussian, kLogistic, kUniform };
+struct KernelChoice {
+    KernelMethod method = KernelMethod::kNone;
+    double penalty = 0.0;  // K >= 0
+    bool on() const { return method != KernelMethod::kNone; }
+};
+
+// The kernel's name on the command line and in the outputs: "gaussian",
+// "logistic", "uniform"; "none" when kernel equating is off.
+inline const char* KernelMethodName(KernelMethod method) {
+    switch (method) {
+        case KernelMethod::kGaussian: return "gaussian";
+        case KernelMethod::kLogistic: return "logistic";
+        case KernelMethod::kUniform: return "uniform";
+        case KernelMethod::kNone: break;
+    }
+    return "none";
+}
+
 struct SimOptions {
     int32_t nrep = 0;         // --bootstrap N: bootstrap replications; 0: no bootstrap
     int32_t seed = 0;         // --seed S: bootstrap seed
@@ -43,6 +64,7 @@ struct SimOptions {
     std::array<double, 3> scaleprop{1.0, 36.0, 1.0};
     bool scalegiven = false;  // a Scale line of the control file set scaleprop
     OutputOptions outputs;    // --csv, --svg, --select, --threads, --html
+    KernelChoice kernel;      // --kernel, --kernel-penalty
 };
 
 }  // namespace moldanix

@@ -37,6 +37,11 @@ std::string HeadLabel(const RunData& run, const ColumnLabel& label) {
         case Method::kLogLinear:
             if (label.phase == Phase::kPairs) return "C=(" + label.parameter + ")";
             return "C=" + label.parameter;
+        case Method::kGaussian:
+        case Method::kLogistic:
+        case Method::kUniform:
+            if (label.parameter == "none") return "Kernel";
+            return "K=(" + label.parameter + ")";
     }
     return label.parameter;
 }
@@ -91,8 +96,13 @@ void WriteBootstrapText(const RunData& run, const BootstrapResults& res, ReportW
     };
     const PhaseTitle phases[] = {{Phase::kPostsmoothing, "Postsmoothing"},
                                  {Phase::kPresmoothing, "Presmoothing"},
-                                 {Phase::kPairs, "Paired-Degree Presmoothing"}};
+                                 {Phase::kPairs, "Paired-Degree Presmoothing"},
+                                 {Phase::kKernel, "Kernel Equating"}};
+    const bool kernel = std::any_of(res.columns.begin(), res.columns.end(),
+                                    [](const BootstrapColumn& c) { return c.label.phase == Phase::kKernel; });
     for (const PhaseTitle& ph : phases) {
+        // The kernel tables only when kernel equating was run.
+        if (ph.phase == Phase::kKernel && !kernel) continue;
         out.write(TableText(run, res, ph.phase,
                             std::string("Bootstrap SE of Raw-to-Raw Score Conversion for ") + ph.name + ".",
                             &BootstrapColumn::se_raw));

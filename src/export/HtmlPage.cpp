@@ -254,6 +254,7 @@ PhaseColumns ColumnsOf(const RunData& run, Phase phase) {
                 c.rows.push_back(p + 1);
             }
             break;
+        case Phase::kKernel: break;  // the kernel results have a section of their own
     }
     return c;
 }
@@ -265,6 +266,7 @@ std::size_t RoundedGroupEnd(const RunData& run, Phase phase) {
         case Phase::kPostsmoothing: return run.smooth_para.size() + 1;            // up to the last S
         case Phase::kPresmoothing: return static_cast<std::size_t>(run.degreenum) + 1;  // up to the last C
         case Phase::kPairs: return static_cast<std::size_t>(run.npairs()) + 1;      // every pair
+        case Phase::kKernel: break;
     }
     return 0;
 }
@@ -274,6 +276,7 @@ const ColumnSet& SetOf(const AnalysisResults& res, Phase phase) {
         case Phase::kPostsmoothing: return res.post;
         case Phase::kPresmoothing: return res.pre;
         case Phase::kPairs: return res.pairs;
+        case Phase::kKernel: break;
     }
     return res.post;
 }
@@ -283,6 +286,7 @@ const ColumnMoments& MomentsOf(const AnalysisResults& res, Phase phase) {
         case Phase::kPostsmoothing: return res.summary.post;
         case Phase::kPresmoothing: return res.summary.pre;
         case Phase::kPairs: return res.summary.pairs;
+        case Phase::kKernel: break;
     }
     return res.summary.post;
 }
@@ -297,6 +301,7 @@ const char* PhaseWords(Phase phase) {
         case Phase::kPostsmoothing: return "postsmoothing";
         case Phase::kPresmoothing: return "presmoothing";
         case Phase::kPairs: return "presmoothing with paired degrees";
+        case Phase::kKernel: return "kernel equating";
     }
     return "";
 }
@@ -306,6 +311,7 @@ const char* PhaseTitle(Phase phase) {
         case Phase::kPostsmoothing: return "Postsmoothing";
         case Phase::kPresmoothing: return "Presmoothing";
         case Phase::kPairs: return "Presmoothing with paired degrees";
+        case Phase::kKernel: return "Kernel equating";
     }
     return "";
 }
@@ -315,6 +321,7 @@ const char* PhaseId(Phase phase) {
         case Phase::kPostsmoothing: return "post";
         case Phase::kPresmoothing: return "pre";
         case Phase::kPairs: return "pairs";
+        case Phase::kKernel: return "kernel";
     }
     return "";
 }
@@ -807,6 +814,11 @@ void BootstrapTable(const HtmlPageInput& in, Phase phase, const char* what, cons
             case Method::kLogLinear:
                 heads.push_back(phase == Phase::kPairs ? "C=(" + Esc(l.parameter) + ")" : "C=" + Esc(l.parameter));
                 break;
+            case Method::kGaussian:
+            case Method::kLogistic:
+            case Method::kUniform:
+                heads.push_back(l.parameter == "none" ? std::string("Kernel") : "K=(" + Esc(l.parameter) + ")");
+                break;
         }
     }
     Table t(std::string("boot-") + PhaseId(phase) + "-" + suffix,
@@ -825,8 +837,9 @@ void BootstrapBody(const HtmlPageInput& in, std::string* html) {
     *html += "<p class=\"lead\">Standard deviations over " + std::to_string(boot.nrep) +
              " bootstrap replications (seed " + std::to_string(boot.seed) +
              ") of each conversion's raw equivalents and rounded scale scores.</p>\n";
-    for (Phase phase : {Phase::kPostsmoothing, Phase::kPresmoothing, Phase::kPairs}) {
+    for (Phase phase : {Phase::kPostsmoothing, Phase::kPresmoothing, Phase::kPairs, Phase::kKernel}) {
         if (phase == Phase::kPairs && in.run->npairs() == 0) continue;
+        if (phase == Phase::kKernel && !in.run->kernel.on()) continue;
         *html += Heading(3, std::string("boot-") + PhaseId(phase) + "-h", PhaseTitle(phase));
         BootstrapTable(in, phase, "raw-to-raw conversion", "raw", &BootstrapColumn::se_raw, html);
         BootstrapTable(in, phase, "rounded raw-to-scale conversion", "rounded", &BootstrapColumn::se_scale_rounded,

@@ -32,6 +32,12 @@ OutputPaths MakeOutputPaths(const std::string& outputFile, const SimOptions& opt
         p.selection_txt = stem + "_selection.txt";
         p.selection_csv = stem + "_selection.csv";
     }
+    if (options.kernel.on()) {
+        p.kernel_csv = stem + "_kernel.csv";
+        p.kernel_summary_csv = stem + "_kernel_summary.csv";
+        p.kernel_txt = stem + "_kernel.txt";
+        if (options.outputs.svg) p.svg_kernel = "graph_kernel.svg";
+    }
     if (options.nrep > 0) {
         p.bootstrap_csv = BootstrapCsvName(stem);
         p.bootstrap_txt = BootstrapTxtName(stem);
@@ -49,7 +55,7 @@ std::vector<std::string> OutputPaths::Outputs() const {
     for (const std::string* name :
          {&report, &graph_pre_x, &graph_pre_y, &graph_pre_eq, &graph_post, &csv_conversions, &csv_distributions,
           &csv_fit, &svg_post, &svg_pre_eq, &svg_pre_x, &svg_pre_y, &selection_txt, &selection_csv,
-          &bootstrap_csv, &bootstrap_txt, &html}) {
+          &kernel_csv, &kernel_summary_csv, &kernel_txt, &svg_kernel, &bootstrap_csv, &bootstrap_txt, &html}) {
         if (!name->empty()) all.push_back(*name);
     }
     return all;

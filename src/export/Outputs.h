@@ -43,6 +43,9 @@ struct OutputPaths {
     std::string bootstrap_csv, bootstrap_txt;
     // --select: beside the report.
     std::string selection_txt, selection_csv;
+    // --kernel: beside the report; with --svg as well, graph_kernel.svg
+    // beside the graph programs.
+    std::string kernel_csv, kernel_summary_csv, kernel_txt, svg_kernel;
     // --html: STEM.html beside the report, written last.
     std::string html;
 

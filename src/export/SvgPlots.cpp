@@ -358,6 +358,9 @@ SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase
         case Phase::kPairs:
             plot.title = "Presmoothed equating with paired degrees: equated score minus Form X raw score";
             break;
+        case Phase::kKernel:
+            plot.title = "Kernel equating: equated score minus Form X raw score";
+            break;
     }
     plot.subtitle = "Band: unsmoothed equivalents plus and minus one standard error";
     plot.x_label = "Form X raw score";
@@ -400,6 +403,9 @@ SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase
             case Method::kLinear: add("Linear", method, "", raw, kGrey, "6 4", 1.8); break;
             case Method::kBeta4: add("Beta4", method, "", raw, kGrey, "6 4", 1.8); break;
             case Method::kUnsmoothed: break;  // drawn first, above
+            case Method::kGaussian:
+            case Method::kLogistic:
+            case Method::kUniform: break;  // kernel equating has a plot of its own
         }
     }
     return plot;

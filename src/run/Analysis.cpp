@@ -11,6 +11,7 @@
 #include "numeric/GetMoments.h"
 #include "postsmoothing/EquateSpline2.h"
 #include "presmoothing/loglinear/MLLogLin.h"
+#include "run/KernelRun.h"
 
 namespace moldanix {
 
@@ -203,6 +204,7 @@ void ComputeAnalysis(const RunData& run, AnalysisResults* out, Diagnostics* diag
     ComputePresmoothing(run, out, diag);
     ComputeSummaryStatistics(run, out);
     if (outputs.select) ComputeSelection(run, out);
+    if (run.kernel.on()) ComputeKernel(run, &out->kernel, diag);
 }
 
 }  // namespace moldanix

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
+#include "equating/kernel/Kernel.h"
 #include "presmoothing/beta4/BetaCBinomial.h"
 #include "presmoothing/loglinear/UnivPolyLL.h"
 #include "run/Moments.h"
@@ -42,6 +44,26 @@ struct FormFits {
     std::vector<LogLinResult> loglin_status;
 };
 
+// Kernel equating (run/KernelRun.h): one equating of Form X to Form Y per
+// presmoothing, the unsmoothed distributions first, then each (new, old)
+// degree pair in control-file order.
+struct KernelEquating {
+    int degree_x = 0, degree_y = 0;  // log-linear degrees; 0 0: no presmoothing
+    std::string presmoothing;        // "none" or "new,old"
+    KernelStatus status = KernelStatus::Ok;
+    // The method's result; when status is not Ok, every number in it is NaN
+    // (equivalents, standard errors and PRE with ncat1 and 10 entries).
+    KernelResult result;
+};
+
+struct KernelResults {
+    KernelChoice choice;                  // kernel and penalty; off: nothing computed
+    std::vector<KernelEquating> equatings;
+    // The equivalents as method columns, one row per equating, with their
+    // scale conversions (mtot entries, 0 past the Form X score range).
+    ColumnSet columns;
+};
+
 struct AnalysisResults {
     std::vector<double> seX;  // standard errors of the unsmoothed equivalents
     // Postsmoothing columns: unsmoothed, each S, linear.
@@ -57,6 +79,8 @@ struct AnalysisResults {
     SummaryStatistics summary;
     // --select: the model selection (run/SelectionRun.h); computed is false without it.
     SelectionResults selection;
+    // Kernel equating, when RunData::kernel asks for it; empty otherwise.
+    KernelResults kernel;
 };
 
 // Failures. A fit that ends short of a fit (a Beta4 density that cannot be
@@ -77,8 +101,9 @@ void ComputePostsmoothing(const RunData& run, AnalysisResults* out);
 // through them, and the paired degrees. Needs ComputePostsmoothing's row 0.
 void ComputePresmoothing(const RunData& run, AnalysisResults* out, Diagnostics* diag = nullptr);
 
-// Both of the above, the summary statistics, and what `outputs` asks for
-// beside them (select: the model selection).
+// Both of the above, the summary statistics, what `outputs` asks for
+// beside them (select: the model selection) and, when run.kernel is on,
+// kernel equating (ComputeKernel).
 void ComputeAnalysis(const RunData& run, AnalysisResults* out, Diagnostics* diag = nullptr,
                      const OutputOptions& outputs = OutputOptions{});
 

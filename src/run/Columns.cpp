@@ -9,6 +9,7 @@ const char* PhaseName(Phase phase) {
         case Phase::kPostsmoothing: return "postsmoothing";
         case Phase::kPresmoothing: return "presmoothing";
         case Phase::kPairs: return "pairs";
+        case Phase::kKernel: return "kernel";
     }
     return "";
 }
@@ -20,6 +21,9 @@ const char* MethodName(Method method) {
         case Method::kLinear: return "linear";
         case Method::kLogLinear: return "loglinear";
         case Method::kBeta4: return "beta4";
+        case Method::kGaussian: return "gaussian";
+        case Method::kLogistic: return "logistic";
+        case Method::kUniform: return "uniform";
     }
     return "";
 }
@@ -45,6 +49,15 @@ std::vector<ColumnLabel> DescribeColumns(const RunData& run, const AnalysisResul
         cols.push_back({Phase::kPairs, Method::kLogLinear,
                         std::to_string(run.newpara[i]) + "," + std::to_string(run.oldpara[i]),
                         &res.pairs, static_cast<std::size_t>(p)});
+    }
+    if (res.kernel.choice.on()) {
+        const KernelMethod k = res.kernel.choice.method;
+        const Method method = k == KernelMethod::kLogistic ? Method::kLogistic
+                              : k == KernelMethod::kUniform ? Method::kUniform
+                                                            : Method::kGaussian;
+        for (std::size_t e = 0; e < res.kernel.equatings.size(); ++e) {
+            cols.push_back({Phase::kKernel, method, res.kernel.equatings[e].presmoothing, &res.kernel.columns, e});
+        }
     }
     return cols;
 }

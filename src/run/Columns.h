@@ -9,11 +9,13 @@
 
 namespace moldanix {
 
-enum class Phase { kPostsmoothing, kPresmoothing, kPairs };
-enum class Method { kUnsmoothed, kCubicSpline, kLinear, kLogLinear, kBeta4 };
+enum class Phase { kPostsmoothing, kPresmoothing, kPairs, kKernel };
+// The kernel equating columns are named by their kernel.
+enum class Method { kUnsmoothed, kCubicSpline, kLinear, kLogLinear, kBeta4, kGaussian, kLogistic, kUniform };
 
 // The names of the machine-readable outputs: "postsmoothing", "presmoothing",
-// "pairs"; "unsmoothed", "cubic_spline", "linear", "loglinear", "beta4".
+// "pairs", "kernel"; "unsmoothed", "cubic_spline", "linear", "loglinear",
+// "beta4", "gaussian", "logistic", "uniform".
 const char* PhaseName(Phase phase);
 const char* MethodName(Method method);
 
@@ -21,13 +23,15 @@ const char* MethodName(Method method);
 struct ColumnLabel {
     Phase phase = Phase::kPostsmoothing;
     Method method = Method::kUnsmoothed;
-    std::string parameter;  // S value ("%g"), degree C, "new,old", or empty
+    std::string parameter;  // S value ("%g"), degree C, "new,old", "none" (kernel), or empty
     const ColumnSet* set = nullptr;  // the phase's columns in the results
     std::size_t row = 0;             // the column's row in that set
 };
 
 // Every column of every phase in report order: postsmoothing (unsmoothed,
-// each S, linear), presmoothing (each degree, Beta4), pairs (each pair).
+// each S, linear), presmoothing (each degree, Beta4), pairs (each pair);
+// then, when the results hold kernel equating, the kernel phase (without
+// presmoothing "none", then each pair "new,old").
 std::vector<ColumnLabel> DescribeColumns(const RunData& run, const AnalysisResults& res);
 
 }  // namespace moldanix

@@ -138,6 +138,7 @@ int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::F
     run->oldpara = std::move(oldpara);
 
     run->cols = options.datacols;
+    run->kernel = options.kernel;
     int16_t ncat1 = 0;
     int16_t ncat2 = 0;
     ScoreData data;

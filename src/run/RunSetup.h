@@ -39,6 +39,7 @@ struct RunData {
     std::vector<int> newpara;         // npairs entries after pair filling
     std::vector<int> oldpara;
     std::array<int16_t, 3> cols{};
+    KernelChoice kernel;              // kernel equating: off, or its kernel and penalty
 
     long mtot = 0;
     int ncat1 = 0;

@@ -1,0 +1,165 @@
+#include "export/KernelFiles.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "export/Csv.h"
+#include "report/Format.h"
+
+namespace moldanix {
+
+namespace {
+
+// The value at score i, NaN past the end.
+double At(const std::vector<double>& v, std::size_t i) { return i < v.size() ? v[i] : std::nan(""); }
+
+std::size_t FormXScores(const RunData& run) { return run.ncat1 > 0 ? static_cast<std::size_t>(run.ncat1) : 0; }
+
+}  // namespace
+
+void WriteKernelCsv(const RunData& run, const KernelResults& kernel, ReportWriter& out) {
+    out.write(CsvRow({"kernel", "presmoothing", "x_score", "equivalent", "see", "linear_equivalent", "see_linear",
+                      "seed", "scale_unrounded", "scale_rounded"}));
+    const std::string name = CsvField(KernelMethodName(kernel.choice.method));
+    const std::size_t n = FormXScores(run);
+    for (std::size_t k = 0; k < kernel.equatings.size(); ++k) {
+        const KernelEquating& e = kernel.equatings[k];
+        const KernelResult& r = e.result;
+        const std::string pre = CsvField(e.presmoothing);
+        for (std::size_t i = 0; i < n; ++i) {
+            out.write(CsvRow({name, pre, std::to_string(i), CsvNumber(At(r.equivalent, i)), CsvNumber(At(r.see, i)),
+                              CsvNumber(At(r.linear_equivalent, i)), CsvNumber(At(r.see_linear, i)),
+                              CsvNumber(At(r.seed, i)), CsvNumber(At(kernel.columns.scale.at(k), i)),
+                              CsvNumber(At(kernel.columns.rscale.at(k), i))}));
+        }
+    }
+}
+
+void WriteKernelSummaryCsv(const KernelResults& kernel, ReportWriter& out) {
+    std::string header = "kernel,presmoothing,h_x,h_y,h_x_linear,h_y_linear";
+    for (int p = 1; p <= 10; ++p) {
+        header += ",pre_";
+        header += std::to_string(p);
+    }
+    header += '\n';
+    out.write(header);
+    const std::string name = CsvField(KernelMethodName(kernel.choice.method));
+    for (const KernelEquating& e : kernel.equatings) {
+        const KernelResult& r = e.result;
+        std::string line = name;
+        line += ',';
+        line += CsvField(e.presmoothing);
+        for (double v : {r.h_x, r.h_y, r.h_x_linear, r.h_y_linear}) {
+            line += ',';
+            line += CsvNumber(v);
+        }
+        for (double v : r.pre) {
+            line += ',';
+            line += CsvNumber(v);
+        }
+        line += '\n';
+        out.write(line);
+    }
+}
+
+void WriteKernelText(const RunData& run, const KernelResults& kernel, ReportWriter& out) {
+    const std::vector<KernelEquating>& eq = kernel.equatings;
+    out.print("Kernel Equating of Form X to Form Y.\n");
+    out.print("Kernel: %s\n", KernelMethodName(kernel.choice.method));
+    out.print("Bandwidth penalty: %g\n", kernel.choice.penalty);
+    out.print("Sample sizes: new=%ld, old=%ld\n\n", run.ssamp1, run.ssamp2);
+
+    out.print("Bandwidths (linear kernel equating: Gaussian kernel, h = 1000 sd).\n");
+    out.print("%12s%12s%12s%14s%14s\n", "Presmoothing", "h_X", "h_Y", "h_X linear", "h_Y linear");
+    for (const KernelEquating& e : eq) {
+        const KernelResult& r = e.result;
+        out.print("%12s%12.6f%12.6f%14.6f%14.6f\n", e.presmoothing.c_str(), r.h_x, r.h_y, r.h_x_linear,
+                  r.h_y_linear);
+    }
+
+    out.print("\nKernel Equivalents with their Standard Errors (SEE) and the Standard Errors\n"
+              "of their Differences from the Linear Kernel Equivalents (SEED).\n"
+              "A * after an equivalent: it differs from the linear kernel equivalent by more than 2 SEED.\n");
+    out.print("          ");
+    for (const KernelEquating& e : eq) {
+        out.print("%31s", Format("Presmoothing %s", e.presmoothing.c_str()).c_str());
+    }
+    out.print("\n   X Score");
+    for (std::size_t k = 0; k < eq.size(); ++k) out.print("%10s %10s%10s", "Equated", "SEE", "SEED");
+    out.print("\n");
+    const std::size_t n = FormXScores(run);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.print("%10d", static_cast<int>(i));
+        for (const KernelEquating& e : eq) {
+            const KernelResult& r = e.result;
+            const double v = At(r.equivalent, i);
+            const double seed = At(r.seed, i);
+            const bool differs = std::fabs(v - At(r.linear_equivalent, i)) > 2.0 * seed;
+            out.print("%10.4f%c%10.4f%10.4f", v, differs ? '*' : ' ', At(r.see, i), seed);
+        }
+        out.print("\n");
+    }
+
+    out.print("\nPercent Relative Errors (PRE) of the Moments of the Equated Form X Scores.\n");
+    out.print("%10s", "Moment");
+    for (const KernelEquating& e : eq) out.print("%12s", e.presmoothing.c_str());
+    out.print("\n");
+    for (std::size_t p = 0; p < 10; ++p) {
+        out.print("%10d", static_cast<int>(p + 1));
+        for (const KernelEquating& e : eq) out.print("%12.6f", e.result.pre[p]);
+        out.print("\n");
+    }
+}
+
+SvgPlot KernelPlot(const RunData& run, const KernelResults& kernel) {
+    SvgPlot plot;
+    const std::string name = KernelMethodName(kernel.choice.method);
+    plot.title = Format("Kernel equating (%s kernel): equated score minus Form X raw score", name.c_str());
+    plot.subtitle = "Band: equivalents without presmoothing plus and minus one SEE";
+    plot.x_label = "Form X raw score";
+    plot.y_label = "Equated score minus raw score";
+    plot.zero_line = true;
+    const std::size_t n = FormXScores(run);
+    for (std::size_t i = 0; i < n; ++i) plot.x.push_back(static_cast<double>(i));
+    for (std::size_t k = 0; k < kernel.equatings.size(); ++k) {
+        const KernelEquating& e = kernel.equatings[k];
+        const KernelResult& r = e.result;
+        SvgSeries ser;
+        ser.method = name;
+        ser.parameter = e.presmoothing;
+        if (k == 0) {
+            ser.label = "No presmoothing";
+            ser.colour = "#000000";
+            ser.width = 2.4;
+            plot.band_label = "No presmoothing \xc2\xb1 1 SEE";
+            for (std::size_t i = 0; i < n; ++i) {
+                const double d = At(r.equivalent, i) - plot.x[i];
+                plot.band_lo.push_back(d - At(r.see, i));
+                plot.band_hi.push_back(d + At(r.see, i));
+            }
+        } else {
+            ser.label = Format("C=%s", e.presmoothing.c_str());
+            ser.width = 1.6;
+            SeriesStyle(static_cast<int>(k - 1), &ser.colour, &ser.dash);
+        }
+        for (std::size_t i = 0; i < n; ++i) ser.y.push_back(At(r.equivalent, i) - plot.x[i]);
+        plot.series.push_back(std::move(ser));
+    }
+    return plot;
+}
+
+bool WriteKernelFiles(const RunData& run, const AnalysisResults& res, const OutputPaths& paths, SinkOpener& files,
+                      std::vector<std::string>* failed) {
+    const KernelResults& kernel = res.kernel;
+    bool ok = true;
+    auto write = [&](const std::string& name, const std::function<void(ReportWriter&)>& fill) {
+        if (!name.empty()) ok = WriteOutput(files, name, fill, failed) && ok;
+    };
+    write(paths.kernel_csv, [&](ReportWriter& out) { WriteKernelCsv(run, kernel, out); });
+    write(paths.kernel_summary_csv, [&](ReportWriter& out) { WriteKernelSummaryCsv(kernel, out); });
+    write(paths.kernel_txt, [&](ReportWriter& out) { WriteKernelText(run, kernel, out); });
+    write(paths.svg_kernel, [&](ReportWriter& out) { out.write(RenderSvg(KernelPlot(run, kernel))); });
+    return ok;
+}
+
+}  // namespace moldanix
