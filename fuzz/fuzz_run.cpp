@@ -31,6 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Keep the run inside the scratch folder and bounded in size.
         ifile = "fuzz.dat";
         ofile = "fuzz.out";
+        // The optional outputs, chosen by the input's length, so that the
+        // selection, kernel and page code see the same hostile data.
+        const std::size_t pick = size % 8;
+        options.outputs.csv = (pick & 1) != 0;
+        options.outputs.select = (pick & 2) != 0;
+        options.outputs.html = (pick & 4) != 0;
+        if (pick == 7) options.kernel.method = moldanix::KernelMethod::kGaussian;
         moldanix::DoSimulation(options, ifile, ofile, sink, nullptr, cpath);
     }
     std::fclose(sink);
