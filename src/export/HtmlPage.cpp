@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "export/KernelFiles.h"
 #include "export/SvgPlots.h"
 #include "report/Format.h"
 #include "report/ProgramLine.h"
+#include "equating/kernel/KernelStatus.h"
 #include "run/Columns.h"
 
 namespace moldanix {
@@ -117,7 +119,7 @@ const MomentRow& MomentsAt(const std::vector<MomentRow>& rows, std::size_t k) {
 
 // ---- tables -----------------------------------------------------------------
 
-enum class Mark { kNone, kClosest, kChanged, kRecommended };
+enum class Mark { kNone, kClosest, kChanged, kRecommended, kDiffers };
 
 struct Cell {
     std::string text;  // HTML-safe already
@@ -139,6 +141,12 @@ public:
 
     // Column heads, the first over the row headers (HTML-safe text).
     void Heads(std::vector<std::string> heads) { heads_ = std::move(heads); }
+    // A header row above the heads (but the first) that names groups of
+    // `span` columns each.
+    void Groups(std::vector<std::string> names, int span) {
+        groups_ = std::move(names);
+        group_span_ = span;
+    }
     void Row(std::string row_head, std::vector<Cell> cells) {
         rows_.push_back({std::move(row_head), std::move(cells)});
     }
@@ -152,7 +160,16 @@ public:
         *html += "\">\n<caption>" + caption_;
         if (!note_.empty()) *html += "<br><span class=\"note\">" + note_ + "</span>";
         *html += "</caption>\n<thead><tr>";
-        for (const std::string& h : heads_) *html += "<th scope=\"col\">" + h + "</th>";
+        if (groups_.empty() || heads_.empty()) {
+            for (const std::string& h : heads_) *html += "<th scope=\"col\">" + h + "</th>";
+        } else {
+            *html += "<th scope=\"col\" rowspan=\"2\">" + heads_[0] + "</th>";
+            for (const std::string& g : groups_) {
+                *html += "<th scope=\"colgroup\" colspan=\"" + std::to_string(group_span_) + "\">" + g + "</th>";
+            }
+            *html += "</tr>\n<tr>";
+            for (std::size_t k = 1; k < heads_.size(); ++k) *html += "<th scope=\"col\">" + heads_[k] + "</th>";
+        }
         *html += "</tr></thead>\n<tbody>\n";
         for (const auto& row : rows_) {
             *html += "<tr><th scope=\"row\">" + row.head + "</th>";
@@ -171,6 +188,10 @@ public:
                         *html += "<td class=\"changed\" title=\"differs from the next column\">" + c.text +
                                  "<span class=\"flag\">***</span></td>";
                         break;
+                    case Mark::kDiffers:
+                        *html += "<td class=\"differs\" title=\"more than 2 SEED from the linear kernel "
+                                 "equivalent\">" + c.text + "<span class=\"flag\">*</span></td>";
+                        break;
                 }
             }
             *html += "</tr>\n";
@@ -185,7 +206,8 @@ private:
     };
     std::string id_, caption_, note_;
     bool named_rows_ = false;
-    std::vector<std::string> heads_;
+    std::vector<std::string> heads_, groups_;
+    int group_span_ = 1;
     std::vector<RowData> rows_;
 };
 
@@ -341,6 +363,10 @@ std::string CommandLineOptions(const SimOptions& o) {
     if (o.outputs.svg) add("--svg");
     if (o.outputs.select) add("--select");
     if (o.outputs.html) add("--html");
+    if (o.kernel.on()) {
+        add(std::string("--kernel ") + KernelMethodName(o.kernel.method));
+        if (o.kernel.penalty != 0.0) add("--kernel-penalty " + Esc(Format("%g", o.kernel.penalty)));
+    }
     if (o.nrep > 0) {
         add("--bootstrap " + std::to_string(o.nrep));
         add("--seed " + std::to_string(o.seed));
@@ -847,6 +873,128 @@ void BootstrapBody(const HtmlPageInput& in, std::string* html) {
     }
 }
 
+// ---- kernel equating ---------------------------------------------------------------
+
+// The presmoothings side by side in one table of kernel equivalents.
+constexpr std::size_t kKernelGroups = 3;
+
+// A presmoothing's name in the kernel tables.
+std::string KernelHead(const KernelEquating& e) {
+    return e.presmoothing == "none" ? std::string("No presmoothing") : "C=(" + Esc(e.presmoothing) + ")";
+}
+
+// The numbers of the kernel text file: bandwidths "%.6f", equivalents and
+// their standard errors "%.4f" with its '*' where |equivalent - linear
+// equivalent| > 2 SEED, PRE "%.6f"; scale scores as the report prints them.
+void KernelBody(const HtmlPageInput& in, std::string* html) {
+    const RunData& run = *in.run;
+    const KernelResults& kernel = in.results->kernel;
+    const std::vector<KernelEquating>& eq = kernel.equatings;
+    const std::size_t n = FormXPoints(run);
+    *html += "<p class=\"lead\">Kernel equating of Form X to Form Y without presmoothing and through the "
+             "log-linear fits of each degree pair C=(new,old), with the analytic standard errors of the "
+             "equivalents (SEE) and of their differences from the linear kernel equivalents (SEED); the numbers "
+             "are those of the kernel files.</p>\n";
+    *html += "<table id=\"kernel-facts\" class=\"facts\">\n<caption>Kernel</caption>\n<tbody>\n";
+    FactRow(html, "Kernel", KernelMethodName(kernel.choice.method));
+    FactRow(html, "Bandwidth penalty", Esc(Format("%g", kernel.choice.penalty)));
+    FactRow(html, "Linear kernel equating", "Gaussian kernel, h = 1000 SD");
+    FactRow(html, "Sample sizes (Form X new, Form Y old)", Format("%ld, %ld", run.ssamp1, run.ssamp2));
+    *html += "</tbody>\n</table>\n";
+    std::string failed;
+    for (const KernelEquating& e : eq) {
+        if (e.status == KernelStatus::Ok) continue;
+        failed += (failed.empty() ? "" : "; ") + KernelHead(e) + ": " + Esc(KernelStatusText(e.status));
+    }
+    if (!failed.empty()) *html += "<p>No kernel equating for " + failed + "; its numbers are nan.</p>\n";
+
+    Table bw("kernel-bandwidths", "Bandwidths");
+    bw.NamedRows();
+    bw.Heads({"Presmoothing", "h<sub>X</sub>", "h<sub>Y</sub>", "h<sub>X</sub> linear", "h<sub>Y</sub> linear"});
+    for (const KernelEquating& e : eq) {
+        const KernelResult& r = e.result;
+        bw.Row(KernelHead(e), {Plain(Fixed(6, r.h_x)), Plain(Fixed(6, r.h_y)), Plain(Fixed(6, r.h_x_linear)),
+                               Plain(Fixed(6, r.h_y_linear))});
+    }
+    bw.AppendTo(html);
+
+    std::vector<std::string> names;
+    for (const KernelEquating& e : eq) names.push_back(KernelHead(e));
+    Figure(html, KernelPlot(run, kernel),
+           "Line plot over the Form X raw scores of each presmoothing's kernel equivalent minus the raw score, "
+           "with a band of plus and minus one SEE around the equivalents without presmoothing.",
+           "");
+
+    // At most kKernelGroups presmoothings a table, so that a table fits the
+    // screen and the printed page; the tables share the presmoothings evenly.
+    *html += Heading(3, "kernel-equivalents-h", "Equivalents") + "<p class=\"legend\">SEE: the standard error of the equivalent; SEED: the standard error of its "
+             "difference from the linear kernel equivalent. An equivalent marked <span class=\"differs "
+             "sample\">*</span> differs from the linear kernel equivalent by more than 2 SEED.</p>\n";
+    const std::size_t tables = (eq.size() + kKernelGroups - 1) / kKernelGroups;
+    const std::size_t per = tables == 0 ? 0 : (eq.size() + tables - 1) / tables;
+    for (std::size_t part = 0; part < tables; ++part) {
+        const std::size_t from = part * per, to = std::min(eq.size(), from + per);
+        std::string caption = "Kernel equivalents with their standard errors";
+        if (tables > 1) caption += Format(" (%zu of %zu)", part + 1, tables);
+        Table t("kernel-equivalents-" + std::to_string(part + 1), caption);
+        std::vector<std::string> heads = {"X score"};
+        for (std::size_t k = from; k < to; ++k) {
+            for (const char* h : {"Equated", "SEE", "SEED"}) heads.push_back(h);
+        }
+        t.Heads(heads);
+        t.Groups(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(from),
+                                          names.begin() + static_cast<std::ptrdiff_t>(to)),
+                 3);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::vector<Cell> cells;
+            for (std::size_t k = from; k < to; ++k) {
+                const KernelResult& r = eq[k].result;
+                const double v = At(r.equivalent, i);
+                const double seed = At(r.seed, i);
+                const bool differs = std::fabs(v - At(r.linear_equivalent, i)) > 2.0 * seed;
+                cells.push_back(Cell{Fixed(4, v), differs ? Mark::kDiffers : Mark::kNone});
+                cells.push_back(Plain(Fixed(4, At(r.see, i))));
+                cells.push_back(Plain(Fixed(4, seed)));
+            }
+            t.Row(std::to_string(i), std::move(cells));
+        }
+        t.AppendTo(html);
+    }
+
+    std::vector<std::string> heads = {"X score"};
+    heads = {"X score"};
+    heads.insert(heads.end(), names.begin(), names.end());
+    Table scale("kernel-scale", "Unrounded raw-to-scale score conversion for kernel equating");
+    scale.Heads(heads);
+    Table rounded("kernel-rounded", "Rounded raw-to-scale score conversion for kernel equating");
+    rounded.Heads(heads);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<Cell> u, r;
+        for (std::size_t k = 0; k < eq.size(); ++k) {
+            u.push_back(Plain(Fixed(2, k < kernel.columns.scale.size() ? At(kernel.columns.scale[k], i) : kNaN)));
+            r.push_back(Plain(WholeText(k < kernel.columns.rscale.size() ? At(kernel.columns.rscale[k], i) : kNaN)));
+        }
+        scale.Row(std::to_string(i), std::move(u));
+        rounded.Row(std::to_string(i), std::move(r));
+    }
+    *html += Heading(3, "kernel-scale-h", "Scale score conversions") + "<div class=\"side-by-side\">\n";
+    scale.AppendTo(html);
+    rounded.AppendTo(html);
+    *html += "</div>\n";
+
+    *html += Heading(3, "kernel-pre-h", "Moments");
+    Table pre("kernel-pre", "Percent relative errors (PRE) of the moments of the equated Form X scores");
+    heads = {"Moment"};
+    heads.insert(heads.end(), names.begin(), names.end());
+    pre.Heads(heads);
+    for (std::size_t p = 0; p < 10; ++p) {
+        std::vector<Cell> cells;
+        for (const KernelEquating& e : eq) cells.push_back(Plain(Fixed(6, e.result.pre[p])));
+        pre.Row(std::to_string(p + 1), std::move(cells));
+    }
+    pre.AppendTo(html);
+}
+
 // ---- model selection ----------------------------------------------------------------
 
 std::string FitReason(const FitSelection& f) {
@@ -1007,6 +1155,7 @@ void SelectionBody(const HtmlPageInput& in, std::string* html) {
 bool Always(const HtmlPageInput&) { return true; }
 bool HasBootstrap(const HtmlPageInput& in) { return in.bootstrap != nullptr; }
 bool HasSelection(const HtmlPageInput& in) { return in.results->selection.computed; }
+bool HasKernel(const HtmlPageInput& in) { return in.results->kernel.choice.on(); }
 
 constexpr const char* kStyle = R"css(
 :root { color-scheme: light; }
@@ -1067,12 +1216,18 @@ figcaption { font-size: 0.88em; color: #333333; margin-top: 0.3em; }
 }
 )css";
 
+// Added to the style sheet when the page has the kernel section.
+constexpr const char* kKernelStyle = R"css(td.differs, .sample.differs { background: #ffe08a; font-weight: bold; }
+thead th[scope="colgroup"] { border-bottom-color: #8c96a0; }
+)css";
+
 void AppendHead(const HtmlPageInput& in, std::string* html) {
     const std::string name = in.control_file.empty() ? in.data_file : in.control_file;
     *html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
              "<meta name=\"generator\" content=\"" + Esc(ProgramLineText()) + "\">\n<title>Equating results: " +
-             Esc(name) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+             Esc(name) + "</title>\n<style>" + kStyle +
+             (HasKernel(in) ? kKernelStyle : "") + "</style>\n</head>\n<body>\n";
     *html += "<header>\n<h1>Equating results: " + FileName(name) + "</h1>\n<p>" + Esc(ProgramLineText()) +
              ". Random-groups design: Form X (new) equated to the scale of Form Y (old).</p>\n</header>\n";
 }
@@ -1120,6 +1275,7 @@ const std::vector<HtmlSection>& HtmlSections() {
         {"pairs", "Presmoothing conversions with paired degrees", Always, PairsBody},
         {"moments", "Moments and fit statistics", Always, MomentsBody},
         {"bootstrap", "Bootstrap standard errors", HasBootstrap, BootstrapBody},
+        {"kernel", "Kernel equating", HasKernel, KernelBody},
         {"selection", "Model selection", HasSelection, SelectionBody},
     };
     return kSections;

@@ -38,7 +38,8 @@ struct HtmlSection {
 
 // The sections in page order: the run, the summary, the score distributions,
 // the conversions of each phase, the moments and fit statistics, and, when
-// they ran, the bootstrap standard errors and the model selection.
+// they ran, the bootstrap standard errors, the kernel equating and the model
+// selection.
 const std::vector<HtmlSection>& HtmlSections();
 
 // The whole page: the head with its style sheet, the table of contents of

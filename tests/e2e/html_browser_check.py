@@ -12,6 +12,10 @@ section is there) on examples/random_groups, then:
     row count, every number of the conversion, distribution, moment,
     bootstrap and selection tables and every marker against the report, the
     bootstrap text file and the model-selection file.
+Then runs the example again with --kernel gaussian (and --select and the
+bootstrap): the kernel section between the bootstrap and the selection, its
+tables' row counts and their numbers and markers against the kernel text
+file, its inline plot, and the PDF.
 Exits 77 (skipped) with a message when chromium or html5lib is missing.
 
 Usage: html_browser_check.py PROGRAM SOURCE_DIR [KEEP_DIR]
@@ -125,6 +129,111 @@ def expect_cells(name, got, want):
         expect = "changed" if t.endswith("***") else "closest" if t.endswith("*") else ""
         if c != expect:
             fail("%s: cell %r has class %r" % (name, t, c))
+
+
+def kernel_file_rows(lines):
+    """The kernel text file's bandwidth, equivalent and PRE rows, split at
+    blanks."""
+    at = [i for i, l in enumerate(lines) if l.startswith("Presmoothing")][0] + 1
+    bandwidths = []
+    while lines[at] != "":
+        bandwidths.append(lines[at].split())
+        at += 1
+    at = [i for i, l in enumerate(lines) if l.startswith("   X Score")][0] + 1
+    equivalents = []
+    while lines[at] != "":
+        equivalents.append(lines[at].split())
+        at += 1
+    at = [i for i, l in enumerate(lines) if l.split()[:1] == ["Moment"]][0] + 1
+    pre = [lines[at + p].split() for p in range(10)]
+    return bandwidths, equivalents, pre
+
+
+def check_kernel(program, example, work, keep):
+    """The example with kernel equating: the section, its tables and numbers."""
+    kwork = os.path.join(work, "kernel")
+    os.makedirs(kwork)
+    for name in os.listdir(example):
+        shutil.copy(os.path.join(example, name), kwork)
+    r = subprocess.run([program, "--html", "--kernel", "gaussian", "--select", "--bootstrap", "10", "--seed", "5",
+                        "--threads", "2", "example.ctl"], cwd=kwork, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    if r.returncode != 0:
+        fail("the kernel run exited with %d: %s" % (r.returncode, r.stdout.decode()))
+    page_path = os.path.join(kwork, "example.html")
+    with open(page_path, "rb") as f:
+        raw = f.read()
+    with open(os.path.join(kwork, "example_kernel.txt")) as f:
+        bandwidths, equivalents, pre = kernel_file_rows(f.read().split("\n"))
+    try:
+        html5lib.HTMLParser(strict=True, namespaceHTMLElements=False).parse(raw)
+    except Exception as e:
+        fail("the kernel page is not well-formed HTML: %s" % e)
+    dom = browser(["--dump-dom", "file://" + page_path], kwork)
+    pdf = os.path.join(kwork, "example.pdf")
+    browser(["--no-pdf-header-footer", "--print-to-pdf=" + pdf, "file://" + page_path], kwork)
+    with open(pdf, "rb") as f:
+        if not f.read(5) == b"%PDF-":
+            fail("the kernel page's PDF is no PDF")
+    root = html5lib.parse(dom, namespaceHTMLElements=False)
+    sections = [s.get("id") for s in root.iter("section")]
+    want = ["run", "summary", "distributions", "postsmoothing", "presmoothing", "pairs", "moments", "bootstrap",
+            "kernel", "selection"]
+    if sections != want:
+        fail("kernel run: sections %s" % sections)
+    toc = [a.get("href") for nav in root.iter("nav") for a in nav.iter("a")]
+    if toc != ["#" + s for s in want]:
+        fail("kernel run: contents %s" % toc)
+    section = [s for s in root.iter("section") if s.get("id") == "kernel"][0]
+    figures = list(section.iter("figure"))
+    if len(figures) != 1:
+        fail("the kernel section has %d figures" % len(figures))
+    svg = [e for e in figures[0].iter() if isinstance(e.tag, str) and e.tag.split("}")[-1] == "svg"]
+    if not svg or svg[0].get("role") != "img" or not svg[0].get("aria-label") or \
+            figures[0].find("figcaption") is None or "Kernel equating" not in text_of(figures[0].find("figcaption")):
+        fail("the kernel plot has no inline drawing, text alternative or caption")
+    t = tables(section)
+    m = 41
+    npre = len(bandwidths)
+    parts = sorted(k for k in t if k.startswith("kernel-equivalents-"))
+    if npre < 2 or len(parts) != (npre + 2) // 3:
+        fail("%d presmoothings in %d tables of equivalents" % (npre, len(parts)))
+    counts = {"kernel-bandwidths": npre, "kernel-scale": m, "kernel-rounded": m, "kernel-pre": 10}
+    counts.update({k: m for k in parts})
+    for tid, n in counts.items():
+        if len(t.get(tid, [])) != n:
+            fail("%s: %d rows, want %d" % (tid, len(t.get(tid, [])), n))
+    checked = 0
+    for e, (head, cells) in enumerate(t["kernel-bandwidths"]):
+        w = bandwidths[e]
+        if head != ("No presmoothing" if w[0] == "none" else "C=(%s)" % w[0]) or [c for c, _ in cells] != w[1:]:
+            fail("kernel-bandwidths row %d: %s %s, file %s" % (e, head, cells, w))
+        checked += len(cells)
+    if len(equivalents) != m:
+        fail("the kernel file has %d rows of equivalents" % len(equivalents))
+    marks = 0
+    for i in range(m):
+        cells = [c for k in parts for c in t[k][i][1]]
+        for text, cls in cells:
+            if cls != ("differs" if text.endswith("*") else ""):
+                fail("kernel equivalents row %d: cell %r has class %r" % (i, text, cls))
+            marks += cls == "differs"
+        if [c for c, _ in cells] != equivalents[i][1:] or t[parts[0]][i][0] != equivalents[i][0]:
+            fail("kernel equivalents row %d: %s, file %s" % (i, cells, equivalents[i]))
+        checked += len(cells)
+    for p, (head, cells) in enumerate(t["kernel-pre"]):
+        if [head] + [c for c, _ in cells] != pre[p]:
+            fail("kernel-pre row %d: %s %s, file %s" % (p, head, cells, pre[p]))
+        checked += len(cells)
+    # The bootstrap section has the kernel columns.
+    if "boot-kernel-raw" not in tables(root):
+        fail("the bootstrap section has no kernel table")
+    print("ok: kernel section with %d tables, %d numbers and %d markers as in the kernel file"
+          % (len(t), checked, marks))
+    if keep:
+        os.makedirs(keep, exist_ok=True)
+        shutil.copy(page_path, os.path.join(keep, "example_kernel.html"))
+        shutil.copy(pdf, os.path.join(keep, "example_kernel.pdf"))
 
 
 def main():
@@ -371,6 +480,7 @@ def main():
             os.makedirs(keep, exist_ok=True)
             for name in ("example.html", "example.png", "example.pdf"):
                 shutil.copy(os.path.join(work, name), keep)
+        check_kernel(program, example, work, keep)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

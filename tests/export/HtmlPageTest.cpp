@@ -6,15 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/DoSimulation.h"
+#include "export/KernelFiles.h"
 #include "export/SelectionFiles.h"
 #include "export/SvgPlots.h"
+#include "report/Format.h"
 #include "report/Report.h"
+#include "run/KernelRun.h"
 #include "support/OutputFixtures.h"
 
 namespace moldanix {
@@ -40,12 +45,30 @@ struct PageRun {
     std::string report, page;
 
     std::string selection;  // the model-selection file, with `select`
+    std::string kernel_txt, kernel_csv;  // the kernel files, with `kernel` on
 
+    // With `kernel` on, the kernel results (changed by `adjust`, when given)
+    // are on the page and in the kernel files.
     explicit PageRun(const ScoreData& data, const std::string& control = "run.ctl",
                      const std::string& data_name = "data.txt", const BootstrapResults* boot = nullptr,
-                     bool select = false) {
+                     bool select = false, KernelChoice kernel = {},
+                     const std::function<void(KernelResults*)>& adjust = nullptr) {
         SmallRun(data, dir, &run, &res);
         options.outputs.html = true;
+        if (kernel.on()) {
+            run.kernel = kernel;
+            options.kernel = kernel;
+            ComputeKernel(run, &res.kernel);
+            if (adjust) adjust(&res.kernel);
+            StringSink ts, cs;
+            ReportWriter tw(&ts), cw(&cs);
+            WriteKernelText(run, res.kernel, tw);
+            WriteKernelCsv(run, res.kernel, cw);
+            EXPECT_TRUE(tw.close());
+            EXPECT_TRUE(cw.close());
+            kernel_txt = ts.text;
+            kernel_csv = cs.text;
+        }
         if (select) {
             options.outputs.select = true;
             ComputeSelection(run, &res);
@@ -415,12 +438,174 @@ TEST(HtmlPage, BootstrapTablesHoldTheBootstrapNumbers) {
 
 // The page's plots are the --svg files' drawings: the same bytes apart from
 // the XML declaration and the inline element's accessibility attributes.
+// The ids of the page's sections and of its contents' entries, in order.
+std::vector<std::string> Ids(const std::string& page, const std::string& pattern) {
+    std::vector<std::string> ids;
+    const std::regex re(pattern);
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), re); it != std::sregex_iterator(); ++it) {
+        ids.push_back((*it)[1].str());
+    }
+    return ids;
+}
+
+TEST(HtmlPage, KernelSectionOnlyWithKernelEquatingAfterTheBootstrapBeforeTheSelection) {
+    BootstrapResults boot;
+    boot.nrep = 2;
+    for (const bool kernel : {false, true}) {
+        SCOPED_TRACE(kernel);
+        PageRun r(kShortX, "run.ctl", "data.txt", &boot, true,
+                  kernel ? KernelChoice{KernelMethod::kGaussian, 0.0} : KernelChoice{});
+        std::vector<std::string> ids = {"run", "summary", "distributions", "postsmoothing", "presmoothing",
+                                        "pairs", "moments", "bootstrap"};
+        if (kernel) ids.push_back("kernel");
+        ids.push_back("selection");
+        EXPECT_EQ(Ids(r.page, "<section id=\"([^\"]+)\""), ids);
+        EXPECT_EQ(Ids(r.page, "<li><a href=\"#([^\"]+)\">"), ids);
+        // Without kernel equating nothing of the section is on the page, not
+        // even its style.
+        EXPECT_EQ(r.page.find("td.differs") != std::string::npos, kernel);
+        EXPECT_EQ(r.page.find("id=\"kernel-") != std::string::npos, kernel);
+        EXPECT_EQ(r.page.find("--kernel gaussian") != std::string::npos, kernel);
+        EXPECT_EQ(Count(r.page, "<table "), Count(r.page, "</table>"));
+        EXPECT_EQ(Count(r.page, "<tr>"), Count(r.page, "</tr>"));
+        EXPECT_EQ(Count(r.page, "<caption>"), Count(r.page, "<table "));
+    }
+}
+
+// The kernel tables against STEM_kernel.txt (bandwidths, equivalents with
+// SEE, SEED and the '*', PRE) and STEM_kernel.csv (scale scores), for forms
+// of different lengths. The second case moves the linear equivalents of the
+// last pair apart at every third score (the data alone leave them close),
+// adds pairs so that the equivalents need two tables, and has one failed
+// equating.
+TEST(HtmlPage, KernelNumbersAndMarkersAsInTheKernelFiles) {
+    const auto more = [](KernelResults* k) {
+        KernelResult& last = k->equatings[2].result;
+        for (std::size_t i = 0; i < last.equivalent.size(); i += 3) {
+            last.linear_equivalent[i] = last.equivalent[i] - 2.01 * last.seed[i];
+        }
+        for (const char* name : {"4,4", "5,5"}) {
+            k->equatings.push_back(k->equatings[1]);
+            k->equatings.back().presmoothing = name;
+            k->columns.scale.push_back(k->columns.scale[1]);
+            k->columns.rscale.push_back(k->columns.rscale[1]);
+        }
+        KernelEquating& failed = k->equatings.back();
+        failed.status = KernelStatus::BandwidthFailed;
+        KernelResult& f = failed.result;
+        f.h_x = f.h_y = f.h_x_linear = f.h_y_linear = std::nan("");
+        for (std::vector<double>* v : {&f.equivalent, &f.see, &f.linear_equivalent, &f.see_linear, &f.seed}) {
+            v->assign(v->size(), std::nan(""));
+        }
+        f.pre.fill(std::nan(""));
+    };
+    const struct {
+        const ScoreData* data;
+        KernelChoice choice;
+        std::function<void(KernelResults*)> adjust;
+        std::size_t tables;
+    } cases[] = {
+        {&kShortX, {KernelMethod::kGaussian, 0.0}, nullptr, 1},
+        {&kLongX, {KernelMethod::kLogistic, 0.5}, more, 2},
+    };
+    int marked = 0, unmarked = 0;
+    for (const auto& c : cases) {
+        PageRun r(*c.data, "run.ctl", "data.txt", nullptr, false, c.choice, c.adjust);
+        const std::vector<KernelEquating>& eq = r.res.kernel.equatings;
+        const std::size_t n = c.data->fx.size();
+        SCOPED_TRACE(n);
+        ASSERT_EQ(r.run.ncat1, static_cast<int>(n));
+        const std::vector<std::string> lines = Lines(r.kernel_txt);
+        const std::vector<PageRow> facts = PageTable(r.page, "kernel-facts");
+        EXPECT_NE(r.page.find(std::string("<td>") + KernelMethodName(c.choice.method) + "</td>"), std::string::npos);
+        EXPECT_NE(r.page.find(Format("<td>%g</td>", c.choice.penalty)), std::string::npos);
+
+        std::size_t at = 0;
+        while (at < lines.size() && lines[at].rfind("Presmoothing", 0) != 0) ++at;
+        const std::vector<PageRow> bw = PageTable(r.page, "kernel-bandwidths");
+        ASSERT_EQ(bw.size(), eq.size());
+        ASSERT_LT(at + eq.size(), lines.size());
+        for (std::size_t e = 0; e < eq.size(); ++e) {
+            std::vector<std::string> w = Words(lines[at + 1 + e]);
+            EXPECT_EQ(bw[e].head, w[0] == "none" ? "No presmoothing" : "C=(" + w[0] + ")");
+            w.erase(w.begin());
+            EXPECT_EQ(bw[e].cells, w);
+        }
+
+        // The equivalents: the tables side by side make the file's rows.
+        std::vector<PageRow> equiv(n);
+        for (std::size_t t = 1; t <= c.tables; ++t) {
+            const std::vector<PageRow> part = PageTable(r.page, "kernel-equivalents-" + std::to_string(t));
+            ASSERT_EQ(part.size(), n) << t;
+            for (std::size_t i = 0; i < n; ++i) {
+                EXPECT_EQ(part[i].head, std::to_string(i));
+                equiv[i].cells.insert(equiv[i].cells.end(), part[i].cells.begin(), part[i].cells.end());
+                equiv[i].classes.insert(equiv[i].classes.end(), part[i].classes.begin(), part[i].classes.end());
+            }
+        }
+        EXPECT_TRUE(PageTable(r.page, "kernel-equivalents-" + std::to_string(c.tables + 1)).empty());
+        at = 0;
+        while (at < lines.size() && lines[at].rfind("   X Score", 0) != 0) ++at;
+        ASSERT_LT(at + n, lines.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            std::vector<std::string> w = Words(lines[at + 1 + i]);
+            w.erase(w.begin());
+            ASSERT_EQ(equiv[i].cells, w) << "score " << i;
+            for (std::size_t k = 0; k < w.size(); ++k) {
+                const bool mark = w[k].ends_with("*");
+                EXPECT_EQ(equiv[i].classes[k], mark ? "differs" : "") << "score " << i << " cell " << k;
+                if (k % 3 == 0) (mark ? marked : unmarked)++;
+            }
+        }
+        for (const KernelEquating& e : eq) {
+            const std::string head = e.presmoothing == "none" ? "No presmoothing" : "C=(" + e.presmoothing + ")";
+            EXPECT_EQ(Count(r.page, "<th scope=\"colgroup\" colspan=\"3\">" + head + "</th>"), 1u) << head;
+        }
+
+        at = 0;
+        while (at < lines.size() && lines[at].rfind(Format("%10s", "Moment"), 0) != 0) ++at;
+        const std::vector<PageRow> pre = PageTable(r.page, "kernel-pre");
+        ASSERT_EQ(pre.size(), 10u);
+        ASSERT_LT(at + 10, lines.size());
+        for (std::size_t p = 0; p < 10; ++p) {
+            std::vector<std::string> w = Words(lines[at + 1 + p]);
+            EXPECT_EQ(pre[p].head, w[0]);
+            w.erase(w.begin());
+            EXPECT_EQ(pre[p].cells, w);
+        }
+
+        // Scale scores: the CSV's doubles, unrounded with two decimals as
+        // in the report, rounded as whole numbers.
+        const auto csv = outputs_test::ParseCsv(r.kernel_csv);
+        const std::vector<PageRow> scale = PageTable(r.page, "kernel-scale");
+        const std::vector<PageRow> rounded = PageTable(r.page, "kernel-rounded");
+        ASSERT_EQ(scale.size(), n);
+        ASSERT_EQ(rounded.size(), n);
+        ASSERT_EQ(csv.rows.size(), n * eq.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(scale[i].cells.size(), eq.size());
+            ASSERT_EQ(rounded[i].cells.size(), eq.size());
+            for (std::size_t e = 0; e < eq.size(); ++e) {
+                const std::size_t row = e * n + i;
+                EXPECT_EQ(scale[i].cells[e], Format("%.2f", std::stod(csv.Get(row, "scale_unrounded"))));
+                EXPECT_EQ(std::stod(rounded[i].cells[e]), std::stod(csv.Get(row, "scale_rounded")));
+                EXPECT_EQ(rounded[i].cells[e].find('.'), std::string::npos);
+            }
+        }
+        const bool failed = r.page.find("No kernel equating for C=(5,5): ") != std::string::npos;
+        EXPECT_EQ(failed, c.adjust != nullptr);
+    }
+    EXPECT_GT(marked, 0);
+    EXPECT_GT(unmarked, 0);
+}
+
 TEST(HtmlPage, InlinePlotsAreTheSvgFilesDrawings) {
     RunDir dir(kShortX);
-    const auto run = dir.Run({"--svg", "--html", "run.ctl"});
+    const auto run = dir.Run({"--svg", "--html", "--kernel", "gaussian", "run.ctl"});
     ASSERT_EQ(run.status, 0) << run.console;
     const std::string page = dir.Read("out/rep.html");
-    for (const char* name : {"graph_post.svg", "graph_pre_eq.svg", "graph_pre_x.svg", "graph_pre_y.svg"}) {
+    for (const char* name :
+         {"graph_post.svg", "graph_pre_eq.svg", "graph_pre_x.svg", "graph_pre_y.svg", "graph_kernel.svg"}) {
         SCOPED_TRACE(name);
         std::string file = dir.Read(name);
         const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
