@@ -95,8 +95,24 @@ Continuized MakeContinuized(KernelType kernel, std::span<const double> prob, dou
 // false) a side also ends where the largest probability times the kernel
 // value is below a quarter ulp of sk: every later term then leaves sk as it
 // is, so sk is the full sum to the last bit.
+// What DensitySumsT needs of c that does not depend on x: the largest
+// probability and exp(-1/h^2), worked out once for a sweep over many x.
+struct DensityConstants {
+    double rmax = 0.0;
+    double q = 0.0;
+};
+
+DensityConstants MakeDensityConstants(const Continuized& c) {
+    DensityConstants k;
+    for (double r : c.prob) k.rmax = std::max(k.rmax, r);
+    const double beta = 1.0 / c.h;
+    k.q = std::exp(-beta * beta);
+    return k;
+}
+
 template <bool kDeriv>
-void DensitySumsT(const Continuized& c, double x, double& sk, double& skp) {
+void DensitySumsT(const Continuized& c, double x, double& sk, double& skp,
+                  const DensityConstants* constants = nullptr) {
     const std::size_t n = c.prob.size();
     sk = 0.0;
     skp = 0.0;
@@ -115,8 +131,9 @@ void DensitySumsT(const Continuized& c, double x, double& sk, double& skp) {
         }
         return;
     }
-    double rmax = 0.0;
-    for (double r : c.prob) rmax = std::max(rmax, r);
+    const DensityConstants fresh = constants ? DensityConstants{} : MakeDensityConstants(c);
+    const DensityConstants& pre = constants ? *constants : fresh;
+    const double rmax = pre.rmax;
     // sk * 2^-55 is below a quarter ulp of sk while sk is a normal number.
     auto negligible = [&](double kval) {
         return !kDeriv && sk >= 0x1p-960 && rmax * kval < sk * 0x1p-55;
@@ -130,7 +147,7 @@ void DensitySumsT(const Continuized& c, double x, double& sk, double& skp) {
         const double phi0 = norm * std::exp(-0.5 * t0 * t0);
         sk += c.prob[j0] * phi0;
         skp -= c.prob[j0] * t0 * phi0;
-        const double q = std::exp(-beta * beta);
+        const double q = pre.q;
         // phi(t_{j+1}) / phi(t_j) = exp(beta t_j - beta^2/2), and that ratio
         // is multiplied by q from one j to the next; likewise downwards.
         double phi = phi0, ratio = std::exp(beta * t0 - 0.5 * beta * beta);
@@ -216,11 +233,65 @@ double Norm(std::span<const double> v) {
     return std::sqrt(s);
 }
 
-// F_h(x), with k[j] = K(R_j(x)) kept for the gradient; the same sum, in the
-// same order, as KernelCdf.
+// Phi(t_j) for t_j = (shift - a j) / (a h) when the t_j lie within 1/20 of
+// their middle t_c, as they do for a bandwidth of many standard deviations:
+// the Taylor series of Phi about t_c, Phi^(k)(t) = (-1)^(k-1) He_(k-1)(t)
+// phi(t), carried until the remainder bound phi(t_c) e^(|t_c| d)
+// (|t_c| + d + sqrt(K))^K d^(K+1) / (K+1)! is below 2^-60 Phi(t_c), d the
+// largest |t_j - t_c|. One erfc and one exponential for all the scores, and
+// the same values as term by term to rounding. False (nothing written) when
+// the spread is too wide or the series would need more than 40 terms.
+bool GaussianCdfTermsBySeries(double shift, double a, double ah, std::span<double> k) {
+    const std::size_t n = k.size();
+    if (n < 3) return false;
+    const double mid = 0.5 * static_cast<double>(n - 1);
+    const double tc = (shift - a * mid) / ah;
+    const double d = a * mid / ah;
+    if (!std::isfinite(tc) || !(d <= 0.05)) return false;
+    const double phic = KernelK(KernelType::Gaussian, tc);
+    if (!(phic > 0x1p-900)) return false;
+    const double densc = std::exp(-0.5 * tc * tc) * (0.5 * std::numbers::inv_sqrtpi * std::numbers::sqrt2);
+    // c[k-1] = (-1)^(k-1) He_(k-1)(t_c) / k!, k = 1..K.
+    std::array<double, 41> coef{};
+    double he_prev = 0.0, he = 1.0, fact = 1.0;
+    const double grow = std::exp(std::fabs(tc) * d);
+    std::size_t terms = 0;
+    for (std::size_t kk = 1; kk <= 40; ++kk) {
+        fact *= static_cast<double>(kk);
+        coef[kk - 1] = ((kk - 1) % 2 == 0 ? he : -he) / fact;
+        // He_kk from He_(kk-1) and He_(kk-2).
+        const double he_next = tc * he - static_cast<double>(kk - 1) * he_prev;
+        he_prev = he;
+        he = he_next;
+        const double base = std::fabs(tc) + d + std::sqrt(static_cast<double>(kk));
+        const double bound = densc * grow * std::pow(base, static_cast<double>(kk)) *
+                             std::pow(d, static_cast<double>(kk + 1)) / (fact * static_cast<double>(kk + 1));
+        if (bound < 0x1p-60 * phic) {
+            terms = kk;
+            break;
+        }
+    }
+    if (terms == 0) return false;
+    for (std::size_t j = 0; j < n; ++j) {
+        const double delta = (shift - a * static_cast<double>(j)) / ah - tc;
+        double poly = coef[terms - 1];
+        for (std::size_t kk = terms - 1; kk-- > 0;) poly = coef[kk] + delta * poly;
+        k[j] = phic + densc * delta * poly;
+    }
+    return true;
+}
+
+// F_h(x), with k[j] = K(R_j(x)) kept for the gradient; term by term the same
+// sum, in the same order, as KernelCdf (by the series above when it applies).
 double CdfWithTerms(const Continuized& c, double x, std::span<double> k) {
     const double ah = c.a * c.h;
     const double shift = x - (1.0 - c.a) * c.mean;
+    if (c.kernel == KernelType::Gaussian && k.size() == c.prob.size() &&
+        GaussianCdfTermsBySeries(shift, c.a, ah, k)) {
+        double s = 0.0;
+        for (std::size_t j = 0; j < c.prob.size(); ++j) s += c.prob[j] * k[j];
+        return s;
+    }
     double s = 0.0;
     for (std::size_t j = 0; j < c.prob.size(); ++j) {
         k[j] = KernelK(c.kernel, (shift - c.a * static_cast<double>(j)) / ah);
@@ -461,9 +532,12 @@ double KernelDensityDerivative(const Continuized& c, double x) {
 }
 
 double KernelPenalty1(const Continuized& c) {
+    const DensityConstants constants = MakeDensityConstants(c);
     double s = 0.0;
     for (std::size_t j = 0; j < c.prob.size(); ++j) {
-        const double d = c.prob[j] - KernelDensity(c, static_cast<double>(j));
+        double sk = 0.0, skp = 0.0;
+        DensitySumsT<false>(c, static_cast<double>(j), sk, skp, &constants);
+        const double d = c.prob[j] - sk / (c.a * c.h);
         s += d * d;
     }
     return s;
