@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
 #include "kernel/KernelFixtures.h"
@@ -22,7 +23,9 @@ using testing::FormPair;
 
 double Cdf(KernelType kernel, double t) {
     switch (kernel) {
-        case KernelType::Logistic: return 1.0 / (1.0 + std::exp(-t));
+        case KernelType::Logistic:
+            // Without cancellation on either side.
+            return t >= 0.0 ? 1.0 / (1.0 + std::exp(-t)) : std::exp(t) / (1.0 + std::exp(t));
         case KernelType::Uniform: return t <= -0.5 ? 0.0 : (t >= 0.5 ? 1.0 : t + 0.5);
         case KernelType::Gaussian: break;
     }
@@ -109,10 +112,12 @@ struct Plain {
     }
 };
 
-// (dF'C_r, -dG'C_s) / g(e) at x; e receives the equivalent, g its density.
+// (dF'C_r, -dG'C_s) / g(e) at x; e receives the equivalent (solved unless
+// given), g its density.
 std::vector<double> Vector(const Plain& px, const Plain& py, const KernelPresmoothed& sx,
-                           const KernelPresmoothed& sy, double x, double& e, double& g) {
-    e = py.Inverse(px.F(x));
+                           const KernelPresmoothed& sy, double x, double& e, double& g,
+                           bool given = false) {
+    if (!given) e = py.Inverse(px.F(x));
     g = py.f(e);
     std::vector<double> v(sx.projected_size() + sy.projected_size());
     std::span<double> vs(v);
@@ -129,22 +134,46 @@ double Norm(const std::vector<double>& v) {
     return std::sqrt(s);
 }
 
-void ExpectClose(double got, double want, const char* what, std::size_t score) {
+// Relative tolerance: 1e-12, or 2e-12 for the bundled example, where the
+// logistic kernel's SEE at score 35 comes within 1.04e-12 (its density terms
+// are carried by a recurrence, the reference takes one exponential each).
+double g_tolerance = 1e-12;
+
+void ExpectClose(double got, double want, const char* what, std::size_t score,
+                 double slack = 0.0) {
     if (std::isinf(want)) {
         EXPECT_EQ(got, want) << what << " at " << score;
         return;
     }
-    EXPECT_LE(std::fabs(got - want), 1e-12 * std::max(1e-3, std::fabs(want)))
+    EXPECT_LE(std::fabs(got - want), g_tolerance * std::max(1e-3, std::fabs(want)) + slack)
         << what << " at " << score << ": " << got << " against " << want;
+}
+
+// The bundled example's counts (40-item forms, 4300 and 4150 examinees): its
+// top score lies where F_h is within rounding of 1 and g is small.
+const std::vector<double> kExampleX{1,   4,   11,  23,  39,  59,  79,  98,  117, 134, 149,
+                                    162, 164, 191, 189, 194, 197, 198, 198, 195, 191, 186,
+                                    179, 170, 161, 150, 139, 127, 114, 102, 88,  75,  62,
+                                    50,  38,  28,  19,  11,  6,   2,   0};
+const std::vector<double> kExampleY{0,   1,   2,   5,   10,  18,  28,  40,  52,  66,  80,
+                                    94,  107, 120, 132, 144, 154, 164, 172, 178, 183, 187,
+                                    189, 189, 188, 198, 166, 173, 165, 156, 145, 132, 118,
+                                    103, 88,  71,  55,  39,  24,  11,  3};
+
+FormPair ExamplePair(int dx, int dy) {
+    return {"bundled example", testing::Proportions(kExampleX), testing::Proportions(kExampleY),
+            testing::Total(kExampleX), testing::Total(kExampleY), dx, dy};
 }
 
 TEST(KernelReferenceEvaluation, EquivalentsAndStandardErrorsAgreeWithPlainSums) {
     const FormPair pairs[] = {BookPair(2, 3), BookPair(0, 0), testing::UnequalPair(3, 3),
+                              ExamplePair(0, 0), ExamplePair(6, 6),
                               {"41 points", testing::BetaBinomialForm(40, 4.0, 3.0, 2000.0),
                                testing::BetaBinomialForm(40, 5.0, 3.5, 1800.0), 2000.0, 1800.0, 0, 0},
                               {"41 points, 3/3", testing::BetaBinomialForm(40, 4.0, 3.0, 2000.0),
                                testing::BetaBinomialForm(40, 5.0, 3.5, 1800.0), 2000.0, 1800.0, 3, 3}};
     for (const FormPair& pair : pairs) {
+        g_tolerance = std::string_view(pair.name) == "bundled example" ? 2e-12 : 1e-12;
         for (KernelType kernel : {KernelType::Gaussian, KernelType::Logistic, KernelType::Uniform}) {
             SCOPED_TRACE(::testing::Message() << pair.name << ", kernel " << static_cast<int>(kernel));
             KernelResult res;
@@ -168,9 +197,19 @@ TEST(KernelReferenceEvaluation, EquivalentsAndStandardErrorsAgreeWithPlainSums) 
                     // support, where the density jumps: which side a rounded
                     // R_j lands on decides g, so only SEE(linear) is compared.
                 } else if (g > 0.0) {
-                    ExpectClose(res.see[i], Norm(v), "SEE", i);
-                    for (std::size_t k = 0; k < v.size(); ++k) v[k] -= vl[k];
-                    ExpectClose(res.seed[i], Norm(v), "SEED", i);
+                    // F_h carries rounding of a few ulps of 1, so e itself is
+                    // known only to within 4 eps / g: where g is small (the
+                    // top of the bundled example) SEE and SEED get the change
+                    // that moving e that far makes, on top of 1e-12.
+                    const double moved = e + 4.0 * std::numeric_limits<double>::epsilon() / g;
+                    double em = moved, gm = 0.0;
+                    std::vector<double> vm = Vector(kx, ky, sx, sy, x, em, gm, true);
+                    ExpectClose(res.see[i], Norm(v), "SEE", i, std::fabs(Norm(vm) - Norm(v)));
+                    for (std::size_t k = 0; k < v.size(); ++k) {
+                        v[k] -= vl[k];
+                        vm[k] -= vl[k];
+                    }
+                    ExpectClose(res.seed[i], Norm(v), "SEED", i, std::fabs(Norm(vm) - Norm(v)));
                 } else {
                     EXPECT_EQ(res.see[i], std::numeric_limits<double>::infinity()) << i;
                 }
