@@ -18,7 +18,12 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kLinearFactor = 1000.0;  // h = 1000 sigma for linear kernel equating
 constexpr double kInverseTol = 1e-13;
 // F_h is a sum of terms below 1: differences below a few ulps of 1 are rounding.
-constexpr double kCdfRounding = 4.0 * std::numeric_limits<double>::epsilon();     // G^-1: last Newton step or bracket, relative above 1
+constexpr double kCdfRounding = 4.0 * std::numeric_limits<double>::epsilon();
+// The equation solver's last Newton step, relative above 1: below it the
+// terms at the last iterate serve the gradient of the equivalent too.
+constexpr double kStepTol = 1e-13;
+constexpr double kPhiIsOne = 9.0;
+constexpr double kPhiIsZero = -39.0;
 
 double KernelVariance(KernelType kernel) {
     switch (kernel) {
@@ -41,6 +46,10 @@ double KernelK(KernelType kernel, double t) {
             return t + 0.5;
         case KernelType::Gaussian: break;
     }
+    // Beyond these points 0.5 erfc(-t/sqrt2) is exactly 1 or exactly 0 in
+    // double (the last values below 1 and above 0 are near 8.29 and -38.48).
+    if (t >= kPhiIsOne) return 1.0;
+    if (t <= kPhiIsZero) return 0.0;
     return 0.5 * std::erfc(-t / std::numbers::sqrt2);
 }
 
@@ -82,8 +91,28 @@ Continuized MakeContinuized(KernelType kernel, std::span<const double> prob, dou
 // terms fall off geometrically on both sides of the score nearest the peak
 // (t = 0), so they are carried by recurrences from there with two
 // exponentials per call, not one per score; a term that underflows ends its
-// side, since every later one is smaller.
-void DensitySums(const Continuized& c, double x, double& sk, double& skp) {
+// side, since every later one is smaller. Without the derivative (kDeriv
+// false) a side also ends where the largest probability times the kernel
+// value is below a quarter ulp of sk: every later term then leaves sk as it
+// is, so sk is the full sum to the last bit.
+// What DensitySumsT needs of c that does not depend on x: the largest
+// probability and exp(-1/h^2), worked out once for a sweep over many x.
+struct DensityConstants {
+    double rmax = 0.0;
+    double q = 0.0;
+};
+
+DensityConstants MakeDensityConstants(const Continuized& c) {
+    DensityConstants k;
+    for (double r : c.prob) k.rmax = std::max(k.rmax, r);
+    const double beta = 1.0 / c.h;
+    k.q = std::exp(-beta * beta);
+    return k;
+}
+
+template <bool kDeriv>
+void DensitySumsT(const Continuized& c, double x, double& sk, double& skp,
+                  const DensityConstants* constants = nullptr) {
     const std::size_t n = c.prob.size();
     sk = 0.0;
     skp = 0.0;
@@ -102,6 +131,13 @@ void DensitySums(const Continuized& c, double x, double& sk, double& skp) {
         }
         return;
     }
+    const DensityConstants fresh = constants ? DensityConstants{} : MakeDensityConstants(c);
+    const DensityConstants& pre = constants ? *constants : fresh;
+    const double rmax = pre.rmax;
+    // sk * 2^-55 is below a quarter ulp of sk while sk is a normal number.
+    auto negligible = [&](double kval) {
+        return !kDeriv && sk >= 0x1p-960 && rmax * kval < sk * 0x1p-55;
+    };
     const double top = static_cast<double>(n - 1);
     const double peak = std::clamp(std::round(alpha / beta), 0.0, top);
     const auto j0 = static_cast<std::size_t>(peak);
@@ -111,27 +147,25 @@ void DensitySums(const Continuized& c, double x, double& sk, double& skp) {
         const double phi0 = norm * std::exp(-0.5 * t0 * t0);
         sk += c.prob[j0] * phi0;
         skp -= c.prob[j0] * t0 * phi0;
-        const double q = std::exp(-beta * beta);
+        const double q = pre.q;
         // phi(t_{j+1}) / phi(t_j) = exp(beta t_j - beta^2/2), and that ratio
         // is multiplied by q from one j to the next; likewise downwards.
         double phi = phi0, ratio = std::exp(beta * t0 - 0.5 * beta * beta);
         for (std::size_t j = j0 + 1; j < n; ++j) {
             phi *= ratio;
             ratio *= q;
-            if (!(phi > 0.0)) break;
-            const double t = tj(j);
+            if (!(phi > 0.0) || negligible(phi)) break;
             sk += c.prob[j] * phi;
-            skp -= c.prob[j] * t * phi;
+            if constexpr (kDeriv) skp -= c.prob[j] * tj(j) * phi;
         }
         phi = phi0;
         ratio = std::exp(-beta * t0 - 0.5 * beta * beta);
         for (std::size_t j = j0; j-- > 0;) {
             phi *= ratio;
             ratio *= q;
-            if (!(phi > 0.0)) break;
-            const double t = tj(j);
+            if (!(phi > 0.0) || negligible(phi)) break;
             sk += c.prob[j] * phi;
-            skp -= c.prob[j] * t * phi;
+            if constexpr (kDeriv) skp -= c.prob[j] * tj(j) * phi;
         }
         return;
     }
@@ -140,7 +174,7 @@ void DensitySums(const Continuized& c, double x, double& sk, double& skp) {
     auto add = [&](std::size_t j, double t, double e) {
         const double k = e / ((1.0 + e) * (1.0 + e));
         sk += c.prob[j] * k;
-        skp -= c.prob[j] * (t > 0.0 ? 1.0 : -1.0) * (1.0 - e) / (1.0 + e) * k;
+        if constexpr (kDeriv) skp -= c.prob[j] * (t > 0.0 ? 1.0 : -1.0) * (1.0 - e) / (1.0 + e) * k;
     };
     add(j0, t0, std::exp(-std::fabs(t0)));
     const double step = std::exp(-beta);
@@ -148,13 +182,13 @@ void DensitySums(const Continuized& c, double x, double& sk, double& skp) {
     for (std::size_t j = j0 + 1; j < n; ++j) {
         const double t = tj(j);
         e = j == j0 + 1 ? std::exp(-std::fabs(t)) : e * step;
-        if (!(e > 0.0)) break;
+        if (!(e > 0.0) || negligible(e)) break;
         add(j, t, e);
     }
     for (std::size_t j = j0; j-- > 0;) {
         const double t = tj(j);
         e = j + 1 == j0 ? std::exp(-std::fabs(t)) : e * step;
-        if (!(e > 0.0)) break;
+        if (!(e > 0.0) || negligible(e)) break;
         add(j, t, e);
     }
 }
@@ -199,27 +233,170 @@ double Norm(std::span<const double> v) {
     return std::sqrt(s);
 }
 
-// The vector (dF'C_r, -dG'C_s) / g(e) of one equating function at x, with
-// the equivalent e; false when G^-1 fails. g is left in density.
-bool SeeVector(const Continuized& cx, const Continuized& cy, const KernelPresmoothed& fx,
-               const KernelPresmoothed& fy, double x, double start, std::vector<double>& gx,
-               std::vector<double>& gy, std::vector<double>& v, double& e, double& density) {
-    if (KernelInverseCdf(cy, KernelCdf(cx, x), e, start) != KernelStatus::Ok) return false;
-    KernelCdfGradient(cx, x, gx);
-    KernelCdfGradient(cy, e, gy);
+// Phi(t_j) for t_j = (shift - a j) / (a h) when the t_j lie within 1/20 of
+// their middle t_c, as they do for a bandwidth of many standard deviations:
+// the Taylor series of Phi about t_c, Phi^(k)(t) = (-1)^(k-1) He_(k-1)(t)
+// phi(t), carried until the remainder bound phi(t_c) e^(|t_c| d)
+// (|t_c| + d + sqrt(K))^K d^(K+1) / (K+1)! is below 2^-60 Phi(t_c), d the
+// largest |t_j - t_c|. One erfc and one exponential for all the scores, and
+// the same values as term by term to rounding. False (nothing written) when
+// the spread is too wide or the series would need more than 40 terms.
+bool GaussianCdfTermsBySeries(double shift, double a, double ah, std::span<double> k) {
+    const std::size_t n = k.size();
+    if (n < 3) return false;
+    const double mid = 0.5 * static_cast<double>(n - 1);
+    const double tc = (shift - a * mid) / ah;
+    const double d = a * mid / ah;
+    if (!std::isfinite(tc) || !(d <= 0.05)) return false;
+    const double phic = KernelK(KernelType::Gaussian, tc);
+    if (!(phic > 0x1p-900)) return false;
+    const double densc = std::exp(-0.5 * tc * tc) * (0.5 * std::numbers::inv_sqrtpi * std::numbers::sqrt2);
+    // c[k-1] = (-1)^(k-1) He_(k-1)(t_c) / k!, k = 1..K.
+    std::array<double, 41> coef{};
+    double he_prev = 0.0, he = 1.0, fact = 1.0;
+    const double grow = std::exp(std::fabs(tc) * d);
+    std::size_t terms = 0;
+    for (std::size_t kk = 1; kk <= 40; ++kk) {
+        fact *= static_cast<double>(kk);
+        coef[kk - 1] = ((kk - 1) % 2 == 0 ? he : -he) / fact;
+        // He_kk from He_(kk-1) and He_(kk-2).
+        const double he_next = tc * he - static_cast<double>(kk - 1) * he_prev;
+        he_prev = he;
+        he = he_next;
+        const double base = std::fabs(tc) + d + std::sqrt(static_cast<double>(kk));
+        const double bound = densc * grow * std::pow(base, static_cast<double>(kk)) *
+                             std::pow(d, static_cast<double>(kk + 1)) / (fact * static_cast<double>(kk + 1));
+        if (bound < 0x1p-60 * phic) {
+            terms = kk;
+            break;
+        }
+    }
+    if (terms == 0) return false;
+    for (std::size_t j = 0; j < n; ++j) {
+        const double delta = (shift - a * static_cast<double>(j)) / ah - tc;
+        double poly = coef[terms - 1];
+        for (std::size_t kk = terms - 1; kk-- > 0;) poly = coef[kk] + delta * poly;
+        k[j] = phic + densc * delta * poly;
+    }
+    return true;
+}
+
+// F_h(x), with k[j] = K(R_j(x)) kept for the gradient; term by term the same
+// sum, in the same order, as KernelCdf (by the series above when it applies).
+double CdfWithTerms(const Continuized& c, double x, std::span<double> k) {
+    const double ah = c.a * c.h;
+    const double shift = x - (1.0 - c.a) * c.mean;
+    if (c.kernel == KernelType::Gaussian && k.size() == c.prob.size() &&
+        GaussianCdfTermsBySeries(shift, c.a, ah, k)) {
+        double s = 0.0;
+        for (std::size_t j = 0; j < c.prob.size(); ++j) s += c.prob[j] * k[j];
+        return s;
+    }
+    double s = 0.0;
+    for (std::size_t j = 0; j < c.prob.size(); ++j) {
+        k[j] = KernelK(c.kernel, (shift - c.a * static_cast<double>(j)) / ah);
+        s += c.prob[j] * k[j];
+    }
+    return s;
+}
+
+// KernelCdfGradient from the terms k of CdfWithTerms and the density f at x.
+void GradientFromTerms(const Continuized& c, double x, std::span<const double> k, double f,
+                       std::span<double> grad) {
+    const double lead = 0.5 * (x - c.mean) * (1.0 - c.a * c.a) / c.var;
+    for (std::size_t i = 0; i < c.prob.size(); ++i) {
+        const double xi = static_cast<double>(i);
+        const double m = lead * (xi - c.mean) * (xi - c.mean) + (1.0 - c.a) * xi;
+        grad[i] = k[i] - m * f;
+    }
+}
+
+// G_h^-1(p) by plain Newton steps from start, which must be close (a
+// neighbouring equivalent extrapolated): false, for the safeguarded solver to
+// take over, when a step leaves the bracket the iterates have shown, the
+// density vanishes or 40 steps do not settle it. On success k and density
+// hold the terms and g at y (at the last iterate when that lies within
+// kStepTol of y).
+bool NewtonInverse(const Continuized& c, double p, double start, std::span<double> k, double& y,
+                   double& density) {
+    if (!(p > 0.0 && p < 1.0) || !std::isfinite(start)) return false;
+    double lo = -kInf, hi = kInf, x = start;
+    for (int iter = 0; iter < 40; ++iter) {
+        const double fx = CdfWithTerms(c, x, k) - p;
+        const double g = KernelDensity(c, x);
+        if (!std::isfinite(fx) || !std::isfinite(g) || !(g > 0.0)) return false;
+        const double step = fx / g;
+        const double next = x - step;
+        const double tol = kStepTol * std::max(1.0, std::fabs(x));
+        if (std::fabs(fx) <= kCdfRounding || std::fabs(step) <= tol) {
+            y = next;
+            density = g;
+            if (std::fabs(step) > tol) {
+                // F_h is flat to rounding over more than the tolerance: take
+                // the terms at y itself.
+                CdfWithTerms(c, y, k);
+                density = KernelDensity(c, y);
+                if (!std::isfinite(density)) return false;
+            }
+            return true;
+        }
+        if (fx < 0.0) lo = x; else hi = x;
+        if (!(next > lo && next < hi)) return false;
+        x = next;
+    }
+    return false;
+}
+
+// Scratch vectors of EquatePoint, J_X or J_Y long.
+struct PointWork {
+    std::vector<double> kx, ky, gx, gy;
+};
+
+// One equating function at x: the equivalent e (solved from start, with the
+// safeguarded solver from guess as fallback), g(e), f(x) and the vector
+// (dF'C_r, -dG'C_s) / g(e); false when G^-1 fails. The vector is left
+// undivided when g(e) is 0.
+bool EquatePoint(const Continuized& cx, const Continuized& cy, const KernelPresmoothed& fx,
+                 const KernelPresmoothed& fy, double x, double start, double guess, PointWork& w,
+                 std::vector<double>& v, double& e, double& density, double& fdensity) {
+    const double p = CdfWithTerms(cx, x, w.kx);
+    fdensity = KernelDensity(cx, x);
+    if (!NewtonInverse(cy, p, start, w.ky, e, density)) {
+        if (KernelInverseCdf(cy, p, e, guess) != KernelStatus::Ok) return false;
+        CdfWithTerms(cy, e, w.ky);
+        density = KernelDensity(cy, e);
+    }
+    GradientFromTerms(cx, x, w.kx, fdensity, w.gx);
+    GradientFromTerms(cy, e, w.ky, density, w.gy);
     const std::size_t nx = fx.projected_size();
     const std::size_t ny = fy.projected_size();
     v.assign(nx + ny, 0.0);
     std::span<double> vs(v);
-    ProjectGradient(fx, gx, vs.first(nx));
-    ProjectGradient(fy, gy, vs.subspan(nx));
-    density = KernelDensity(cy, e);
+    ProjectGradient(fx, w.gx, vs.first(nx));
+    ProjectGradient(fy, w.gy, vs.subspan(nx));
     if (density > 0.0) {
         for (std::size_t i = 0; i < nx; ++i) v[i] /= density;
         for (std::size_t i = nx; i < nx + ny; ++i) v[i] = -v[i] / density;
     }
     return true;
 }
+
+// Starting point for the equivalent at score i from those before it: the
+// last one plus its slope f(x)/g(e), with the change of slope added from the
+// third score on.
+struct StartTracker {
+    double e1 = kNaN, d1 = kNaN, d2 = kNaN;
+    double Next(double fallback) const {
+        if (!std::isfinite(e1) || !std::isfinite(d1)) return fallback;
+        if (!std::isfinite(d2)) return e1 + d1;
+        return e1 + d1 + 0.5 * (d1 - d2);
+    }
+    void Push(double e, double fdens, double gdens) {
+        e1 = e;
+        d2 = d1;
+        d1 = gdens > 0.0 ? fdens / gdens : kNaN;
+    }
+};
 
 KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOptions& options,
                         KernelResult& out) {
@@ -256,17 +433,26 @@ KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOp
     out.linear_equivalent.assign(jx, 0.0);
     out.see_linear.assign(jx, 0.0);
     out.seed.assign(jx, 0.0);
-    std::vector<double> gx(jx), gy(fy.prob.size()), v, vlin;
-    // Each inverse starts from the linear equivalent: close to the kernel
-    // one, and exactly known.
+    PointWork work;
+    work.kx.assign(jx, 0.0);
+    work.gx.assign(jx, 0.0);
+    work.ky.assign(fy.prob.size(), 0.0);
+    work.gy.assign(fy.prob.size(), 0.0);
+    std::vector<double> v, vlin;
+    // The fallback solver starts from the linear equivalent: close to the
+    // kernel one, and exactly known.
     const double slope = std::sqrt(vy / vx);
+    StartTracker track, track_lin;
     for (std::size_t i = 0; i < jx; ++i) {
         const double score = static_cast<double>(i);
         const double guess = my + slope * (score - mx);
-        double e = 0.0, el = 0.0, g = 0.0, gl = 0.0;
-        if (!SeeVector(cx, cy, fx, fy, score, guess, gx, gy, v, e, g) ||
-            !SeeVector(lx, ly, fx, fy, score, guess, gx, gy, vlin, el, gl))
+        double e = 0.0, el = 0.0, g = 0.0, gl = 0.0, f = 0.0, fl = 0.0;
+        if (!EquatePoint(cx, cy, fx, fy, score, track.Next(guess), guess, work, v, e, g, f) ||
+            !EquatePoint(lx, ly, fx, fy, score, track_lin.Next(guess), guess, work, vlin, el, gl,
+                         fl))
             return KernelStatus::InverseFailed;
+        track.Push(e, f, g);
+        track_lin.Push(el, fl, gl);
         out.equivalent[i] = e;
         out.linear_equivalent[i] = el;
         out.see[i] = g > 0.0 ? Norm(v) : kInf;
@@ -334,21 +520,24 @@ double KernelCdf(const Continuized& c, double x) {
 
 double KernelDensity(const Continuized& c, double x) {
     double sk = 0.0, skp = 0.0;
-    DensitySums(c, x, sk, skp);
+    DensitySumsT<false>(c, x, sk, skp);
     return sk / (c.a * c.h);
 }
 
 double KernelDensityDerivative(const Continuized& c, double x) {
     double sk = 0.0, skp = 0.0;
-    DensitySums(c, x, sk, skp);
+    DensitySumsT<true>(c, x, sk, skp);
     const double ah = c.a * c.h;
     return skp / (ah * ah);
 }
 
 double KernelPenalty1(const Continuized& c) {
+    const DensityConstants constants = MakeDensityConstants(c);
     double s = 0.0;
     for (std::size_t j = 0; j < c.prob.size(); ++j) {
-        const double d = c.prob[j] - KernelDensity(c, static_cast<double>(j));
+        double sk = 0.0, skp = 0.0;
+        DensitySumsT<false>(c, static_cast<double>(j), sk, skp, &constants);
+        const double d = c.prob[j] - sk / (c.a * c.h);
         s += d * d;
     }
     return s;

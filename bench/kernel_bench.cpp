@@ -1,0 +1,77 @@
+// Kernel equating benchmark: one KernelEquate (Gaussian kernel, with the
+// linear kernel equating and the standard errors) and one bandwidth search,
+// on a 41-point and an 81-point pair of forms, unsmoothed and with log-linear
+// presmoothing of degrees 3 and 3. The time per call should grow no faster
+// than the square of the number of score points.
+//
+//   BUILD/bench/kernel_bench [ROUNDS]
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "equating/kernel/Kernel.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Beta-binomial(items, alpha, beta) proportions of n examinees, counts rounded.
+std::vector<double> Form(int items, double alpha, double beta, double n) {
+    std::vector<double> p(static_cast<std::size_t>(items) + 1);
+    const double lb = std::lgamma(alpha) + std::lgamma(beta) - std::lgamma(alpha + beta);
+    double total = 0.0;
+    for (int j = 0; j <= items; ++j) {
+        const double lc = std::lgamma(items + 1.0) - std::lgamma(j + 1.0) - std::lgamma(items - j + 1.0);
+        const double lp = lc + std::lgamma(j + alpha) + std::lgamma(items - j + beta) -
+                          std::lgamma(items + alpha + beta) - lb;
+        p[static_cast<std::size_t>(j)] = std::round(n * std::exp(lp));
+        total += p[static_cast<std::size_t>(j)];
+    }
+    for (double& v : p) v /= total;
+    return p;
+}
+
+template <class F>
+double MedianMicroseconds(int rounds, int calls, F&& f) {
+    std::vector<double> t;
+    for (int r = 0; r < rounds; ++r) {
+        const auto start = Clock::now();
+        for (int c = 0; c < calls; ++c) f();
+        t.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace moldanix;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    for (int items : {40, 80}) {
+        const std::vector<double> px = Form(items, 4.0, 3.0, 2000.0);
+        const std::vector<double> py = Form(items, 5.0, 3.5, 1800.0);
+        for (int degree : {0, 3}) {
+            const KernelForm x{px, 2000.0, degree}, y{py, 1800.0, degree};
+            KernelResult out;
+            bool ok = true;
+            const double equate = MedianMicroseconds(rounds, 20, [&] {
+                ok = ok && KernelEquate(x, y, KernelOptions{}, out) == KernelStatus::Ok;
+            });
+            double h = 0.0;
+            const double bandwidth = MedianMicroseconds(rounds, 20, [&] {
+                ok = ok && SelectBandwidth(KernelType::Gaussian, px, 2000.0, 0.0, h) == KernelStatus::Ok;
+            });
+            if (!ok) {
+                std::fprintf(stderr, "kernel_bench: kernel equating failed\n");
+                return 1;
+            }
+            std::printf("%3d points, degree %d: KernelEquate %8.1f us, SelectBandwidth %7.1f us\n",
+                        items + 1, degree, equate, bandwidth);
+        }
+    }
+    return 0;
+}
