@@ -87,10 +87,7 @@ TEST(ParseCommandLine, OptionsAnywhereAndTheFirstOtherArgumentNamesTheControlFil
 // temp.ctl that would be read is there, and no file appears.
 TEST(ProgramMain, BadCommandLinesFailWithOneLineAndReadNothing) {
     const std::string see = " (moldanix --help lists the options)\n";
-    const struct {
-        std::vector<std::string> args;
-        std::string message;
-    } cases[] = {
+    const std::vector<outputs_test::Refusal> cases = {
         {{"--frob"}, "moldanix: unknown option \"--frob\"" + see},
         {{"run.ctl", "--csv=yes"}, "moldanix: option --csv takes no value, not \"--csv=yes\"" + see},
         {{"--help="}, "moldanix: option --help takes no value, not \"--help=\"" + see},
@@ -128,16 +125,7 @@ TEST(ProgramMain, BadCommandLinesFailWithOneLineAndReadNothing) {
         {{"--threads", "1025"}, "moldanix: --threads takes a whole number from 1 to 1024, not \"1025\"\n"},
         {{"--threads", "-1"}, "moldanix: --threads takes a whole number from 1 to 1024, not \"-1\"\n"},
     };
-    RunDir dir(kShortX);
-    dir.Write("temp.ctl", "P 2\n");
-    const auto before = dir.Listing();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        const auto r = dir.Run(c.args);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.console, c.message);
-        EXPECT_EQ(dir.Listing(), before);
-    }
+    outputs_test::ExpectRefusedBeforeAnyFile(cases);
 }
 
 TEST(ProgramMain, HelpListsEveryOption) {

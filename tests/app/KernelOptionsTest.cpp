@@ -58,10 +58,7 @@ TEST(KernelOptions, ValuesInBothFormsReachTheOptionsRecord) {
 TEST(KernelOptions, BadValuesFailWithOneLineAndReadNothing) {
     const std::string kernel = "moldanix: --kernel takes gaussian, logistic or uniform, not ";
     const std::string penalty = "moldanix: --kernel-penalty takes a number of 0 or more, not ";
-    const struct {
-        std::vector<std::string> args;
-        std::string message;
-    } cases[] = {
+    const std::vector<outputs_test::Refusal> cases = {
         {{"--kernel", "Gaussian"}, kernel + "\"Gaussian\"\n"},
         {{"--kernel", "normal", "run.ctl"}, kernel + "\"normal\"\n"},
         {{"--kernel="}, kernel + "\"\"\n"},
@@ -84,17 +81,7 @@ TEST(KernelOptions, BadValuesFailWithOneLineAndReadNothing) {
         {{"--kernel-penalty", "abc"}, penalty + "\"abc\"\n"},
         {{"--kernel-penalties", "1"}, "moldanix: unknown option \"--kernel-penalties\" (moldanix --help lists the options)\n"},
     };
-    RunDir dir(kShortX);
-    dir.Write("temp.ctl", "P 2\n");
-    const auto before = dir.Listing();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        const auto r = dir.Run(c.args);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.console, c.message);
-        EXPECT_EQ(r.errors, "");
-        EXPECT_EQ(dir.Listing(), before);
-    }
+    outputs_test::ExpectRefusedBeforeAnyFile(cases);
 }
 
 // A penalty that cannot act is warned about on the diagnostics, and the run

@@ -149,6 +149,29 @@ private:
     };
 };
 
+// A command line the program refuses: its one console line.
+struct Refusal {
+    std::vector<std::string> args;
+    std::string message;
+};
+
+// Each command line ends the program with status 1 and exactly its one line
+// on the console, nothing on standard error, before any file is read or
+// written (a temp.ctl is there to be read by mistake).
+inline void ExpectRefusedBeforeAnyFile(const std::vector<Refusal>& cases) {
+    RunDir dir(kShortX);
+    dir.Write("temp.ctl", "P 2\n");
+    const auto before = dir.Listing();
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto r = dir.Run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.console, c.message);
+        EXPECT_EQ(r.errors, "");
+        EXPECT_EQ(dir.Listing(), before);
+    }
+}
+
 // The run data and complete results of a small run: two S values, degrees
 // 1 to 3, the pairs (2,3) and (3,3), scale 1 to 36 by 1. The data file is
 // written to `dir`.
