@@ -36,7 +36,7 @@ enum class Length { kNone, kChar, kShort, kLong, kLongLong, kIntMax, kSize, kPtr
 // What the conversion takes from the argument list.
 enum class Arg { kSigned, kUnsigned, kChar, kWideChar, kString, kWideString, kPointer, kDouble, kLongDouble };
 
-struct Spec {
+struct Directive {
     unsigned flags = 0;
     int width = 0;
     int precision = -1;  // -1: none given
@@ -125,11 +125,11 @@ std::uintmax_t UnsignedArg(Length length, va_list* ap) {
 // on the right for a left-justified field. A field of the usual size is
 // composed on the stack and appended at once.
 void Emit(std::string& out, char sign, std::size_t zeros, const char* body, std::size_t len,
-          const Spec& spec) {
+          const Directive& directive) {
     const std::size_t used = (sign ? 1 : 0) + zeros + len;
-    const std::size_t width = static_cast<std::size_t>(spec.width);
+    const std::size_t width = static_cast<std::size_t>(directive.width);
     const std::size_t pad = width > used ? width - used : 0;
-    const bool left = (spec.flags & kLeft) != 0;
+    const bool left = (directive.flags & kLeft) != 0;
     char field[128];
     if (used + pad <= sizeof field) {
         char* p = field;
@@ -162,34 +162,34 @@ void Uppercase(char* first, char* last) {
     }
 }
 
-void FormatInteger(std::string& out, const Spec& spec, bool negative, std::uintmax_t magnitude) {
-    const bool is_signed = spec.conv == 'd' || spec.conv == 'i';
-    const int base = spec.conv == 'o' ? 8 : (spec.conv == 'x' || spec.conv == 'X') ? 16 : 10;
+void FormatInteger(std::string& out, const Directive& directive, bool negative, std::uintmax_t magnitude) {
+    const bool is_signed = directive.conv == 'd' || directive.conv == 'i';
+    const int base = directive.conv == 'o' ? 8 : (directive.conv == 'x' || directive.conv == 'X') ? 16 : 10;
     char digits[72];
     char* end = digits;
-    if (!(spec.precision == 0 && magnitude == 0)) {
+    if (!(directive.precision == 0 && magnitude == 0)) {
         end = std::to_chars(digits, digits + sizeof digits, magnitude, base).ptr;
-        if (spec.conv == 'X') Uppercase(digits, end);
+        if (directive.conv == 'X') Uppercase(digits, end);
     }
     const std::size_t len = static_cast<std::size_t>(end - digits);
     char sign = 0;
     if (negative) {
         sign = '-';
-    } else if (is_signed && (spec.flags & kPlus)) {
+    } else if (is_signed && (directive.flags & kPlus)) {
         sign = '+';
-    } else if (is_signed && (spec.flags & kSpace)) {
+    } else if (is_signed && (directive.flags & kSpace)) {
         sign = ' ';
     }
     std::size_t zeros = 0;
-    if (spec.precision >= 0) {
-        const std::size_t precision = static_cast<std::size_t>(spec.precision);
+    if (directive.precision >= 0) {
+        const std::size_t precision = static_cast<std::size_t>(directive.precision);
         if (precision > len) zeros = precision - len;
-    } else if ((spec.flags & kZero) && !(spec.flags & kLeft)) {
+    } else if ((directive.flags & kZero) && !(directive.flags & kLeft)) {
         const std::size_t used = (sign ? 1 : 0) + len;
-        const std::size_t width = static_cast<std::size_t>(spec.width);
+        const std::size_t width = static_cast<std::size_t>(directive.width);
         if (width > used) zeros = width - used;
     }
-    Emit(out, sign, zeros, digits, len, spec);
+    Emit(out, sign, zeros, digits, len, directive);
 }
 
 #if defined(__SIZEOF_INT128__)
@@ -271,16 +271,16 @@ char* FixedDigits(double value, int precision, char* buf) {
 }
 #endif
 
-void FormatDouble(std::string& out, const Spec& spec, double value) {
+void FormatDouble(std::string& out, const Directive& directive, double value) {
     std::chars_format style = std::chars_format::fixed;
-    switch (spec.conv) {
+    switch (directive.conv) {
         case 'e':
         case 'E': style = std::chars_format::scientific; break;
         case 'g':
         case 'G': style = std::chars_format::general; break;
         default: break;
     }
-    const int precision = spec.precision < 0 ? 6 : spec.precision;
+    const int precision = directive.precision < 0 ? 6 : directive.precision;
     const bool finite = std::isfinite(value);
     // The text of the magnitude; the sign is set apart.
     char buf[kFloatBuffer];
@@ -292,33 +292,33 @@ void FormatDouble(std::string& out, const Spec& spec, double value) {
 #endif
     if (end == nullptr) {
         end = std::to_chars(buf, buf + sizeof buf, std::fabs(value), style, precision).ptr;
-        if (spec.conv == 'F' || spec.conv == 'E' || spec.conv == 'G') Uppercase(buf, end);
+        if (directive.conv == 'F' || directive.conv == 'E' || directive.conv == 'G') Uppercase(buf, end);
     }
     char sign = 0;
     if (std::signbit(value)) {
         sign = '-';
-    } else if (spec.flags & kPlus) {
+    } else if (directive.flags & kPlus) {
         sign = '+';
-    } else if (spec.flags & kSpace) {
+    } else if (directive.flags & kSpace) {
         sign = ' ';
     }
     const std::size_t len = static_cast<std::size_t>(end - buf);
     std::size_t zeros = 0;
-    if ((spec.flags & kZero) && !(spec.flags & kLeft) && finite) {
+    if ((directive.flags & kZero) && !(directive.flags & kLeft) && finite) {
         const std::size_t used = (sign ? 1 : 0) + len;
-        const std::size_t width = static_cast<std::size_t>(spec.width);
+        const std::size_t width = static_cast<std::size_t>(directive.width);
         if (width > used) zeros = width - used;
     }
-    Emit(out, sign, zeros, buf, len, spec);
+    Emit(out, sign, zeros, buf, len, directive);
 }
 
 // snprintf of one conversion, appended to `out`.
 template <class T>
-bool AppendByPrintf(std::string& out, const char* spec, T value) {
+bool AppendByPrintf(std::string& out, const char* directive, T value) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     char buf[256];
-    const int n = std::snprintf(buf, sizeof buf, spec, value);
+    const int n = std::snprintf(buf, sizeof buf, directive, value);
     if (n < 0) return false;
     const std::size_t count = static_cast<std::size_t>(n);
     if (count < sizeof buf) {
@@ -327,7 +327,7 @@ bool AppendByPrintf(std::string& out, const char* spec, T value) {
     }
     const std::size_t at = out.size();
     out.resize(at + count + 1);
-    const int again = std::snprintf(out.data() + at, count + 1, spec, value);
+    const int again = std::snprintf(out.data() + at, count + 1, directive, value);
     out.resize(at + count);
     return again == n;
 #pragma GCC diagnostic pop
@@ -335,22 +335,22 @@ bool AppendByPrintf(std::string& out, const char* spec, T value) {
 
 // The conversion as snprintf text, with a * width or precision replaced by
 // its value.
-void SpecText(const Spec& spec, char* text) {
+void SpecText(const Directive& directive, char* text) {
     char* p = text;
     *p++ = '%';
-    if (spec.flags & kLeft) *p++ = '-';
-    if (spec.flags & kPlus) *p++ = '+';
-    if (spec.flags & kSpace) *p++ = ' ';
-    if (spec.flags & kZero) *p++ = '0';
-    if (spec.flags & kAlt) *p++ = '#';
-    if (spec.flags & kGroup) *p++ = '\'';
-    if (spec.width > 0) p = std::to_chars(p, p + 8, spec.width).ptr;
-    if (spec.precision >= 0) {
+    if (directive.flags & kLeft) *p++ = '-';
+    if (directive.flags & kPlus) *p++ = '+';
+    if (directive.flags & kSpace) *p++ = ' ';
+    if (directive.flags & kZero) *p++ = '0';
+    if (directive.flags & kAlt) *p++ = '#';
+    if (directive.flags & kGroup) *p++ = '\'';
+    if (directive.width > 0) p = std::to_chars(p, p + 8, directive.width).ptr;
+    if (directive.precision >= 0) {
         *p++ = '.';
-        p = std::to_chars(p, p + 8, spec.precision).ptr;
+        p = std::to_chars(p, p + 8, directive.precision).ptr;
     }
     const char* length = "";
-    switch (spec.length) {
+    switch (directive.length) {
         case Length::kChar: length = "hh"; break;
         case Length::kShort: length = "h"; break;
         case Length::kLong: length = "l"; break;
@@ -362,18 +362,18 @@ void SpecText(const Spec& spec, char* text) {
         case Length::kNone: break;
     }
     while (*length) *p++ = *length++;
-    *p++ = spec.conv;
+    *p++ = directive.conv;
     *p = '\0';
 }
 
 // A conversion outside the fast set, by snprintf, taking its argument by
 // the type the conversion names.
-bool FormatByPrintf(std::string& out, const Spec& spec, Arg kind, va_list* ap) {
+bool FormatByPrintf(std::string& out, const Directive& directive, Arg kind, va_list* ap) {
     char text[48];
-    SpecText(spec, text);
+    SpecText(directive, text);
     switch (kind) {
         case Arg::kSigned:
-            switch (spec.length) {
+            switch (directive.length) {
                 case Length::kLong: return AppendByPrintf(out, text, va_arg(*ap, long));
                 case Length::kLongLong: return AppendByPrintf(out, text, va_arg(*ap, long long));
                 case Length::kIntMax: return AppendByPrintf(out, text, va_arg(*ap, std::intmax_t));
@@ -382,7 +382,7 @@ bool FormatByPrintf(std::string& out, const Spec& spec, Arg kind, va_list* ap) {
                 default: return AppendByPrintf(out, text, va_arg(*ap, int));
             }
         case Arg::kUnsigned:
-            switch (spec.length) {
+            switch (directive.length) {
                 case Length::kLong: return AppendByPrintf(out, text, va_arg(*ap, unsigned long));
                 case Length::kLongLong:
                     return AppendByPrintf(out, text, va_arg(*ap, unsigned long long));
@@ -404,58 +404,58 @@ bool FormatByPrintf(std::string& out, const Spec& spec, Arg kind, va_list* ap) {
 
 // One conversion: formatted here where the fast set covers it, else by
 // snprintf.
-bool FormatOne(std::string& out, const Spec& spec, Arg kind, va_list* ap) {
+bool FormatOne(std::string& out, const Directive& directive, Arg kind, va_list* ap) {
     switch (kind) {
         case Arg::kSigned:
         case Arg::kUnsigned:
-            if (spec.flags & (kAlt | kGroup)) break;
+            if (directive.flags & (kAlt | kGroup)) break;
             if (kind == Arg::kSigned) {
-                const std::intmax_t v = SignedArg(spec.length, ap);
+                const std::intmax_t v = SignedArg(directive.length, ap);
                 const bool negative = v < 0;
                 const std::uintmax_t magnitude =
                     negative ? std::uintmax_t{0} - static_cast<std::uintmax_t>(v) : static_cast<std::uintmax_t>(v);
-                FormatInteger(out, spec, negative, magnitude);
+                FormatInteger(out, directive, negative, magnitude);
             } else {
-                FormatInteger(out, spec, false, UnsignedArg(spec.length, ap));
+                FormatInteger(out, directive, false, UnsignedArg(directive.length, ap));
             }
             return true;
         case Arg::kChar:
-            if (spec.flags & ~static_cast<unsigned>(kLeft)) break;
+            if (directive.flags & ~static_cast<unsigned>(kLeft)) break;
             {
                 const char c = static_cast<char>(static_cast<unsigned char>(va_arg(*ap, int)));
-                Emit(out, 0, 0, &c, 1, spec);
+                Emit(out, 0, 0, &c, 1, directive);
             }
             return true;
         case Arg::kString:
-            if (spec.flags & ~static_cast<unsigned>(kLeft)) break;
+            if (directive.flags & ~static_cast<unsigned>(kLeft)) break;
             {
                 const char* s = va_arg(*ap, const char*);
                 if (s == nullptr) {  // glibc's "(null)", by snprintf
                     char text[48];
-                    SpecText(spec, text);
+                    SpecText(directive, text);
                     return AppendByPrintf(out, text, s);
                 }
                 std::size_t len = 0;
-                if (spec.precision < 0) {
+                if (directive.precision < 0) {
                     len = std::strlen(s);
                 } else {
-                    const std::size_t limit = static_cast<std::size_t>(spec.precision);
+                    const std::size_t limit = static_cast<std::size_t>(directive.precision);
                     while (len < limit && s[len] != '\0') ++len;
                 }
-                Emit(out, 0, 0, s, len, spec);
+                Emit(out, 0, 0, s, len, directive);
             }
             return true;
         case Arg::kDouble:
-            if ((spec.flags & (kAlt | kGroup)) || spec.conv == 'a' || spec.conv == 'A' ||
-                spec.precision > kMaxFloatPrecision) {
+            if ((directive.flags & (kAlt | kGroup)) || directive.conv == 'a' || directive.conv == 'A' ||
+                directive.precision > kMaxFloatPrecision) {
                 break;
             }
-            FormatDouble(out, spec, va_arg(*ap, double));
+            FormatDouble(out, directive, va_arg(*ap, double));
             return true;
         default:
             break;
     }
-    return FormatByPrintf(out, spec, kind, ap);
+    return FormatByPrintf(out, directive, kind, ap);
 }
 
 // Reads a run of decimal digits at *p, at most kMaxField + 1 in value.
@@ -483,15 +483,15 @@ bool FormatFast(std::string& out, const char* format, va_list* ap, bool* failed)
             ++p;
             continue;
         }
-        Spec spec;
+        Directive directive;
         for (;; ++p) {
             switch (*p) {
-                case '-': spec.flags |= kLeft; continue;
-                case '+': spec.flags |= kPlus; continue;
-                case ' ': spec.flags |= kSpace; continue;
-                case '0': spec.flags |= kZero; continue;
-                case '#': spec.flags |= kAlt; continue;
-                case '\'': spec.flags |= kGroup; continue;
+                case '-': directive.flags |= kLeft; continue;
+                case '+': directive.flags |= kPlus; continue;
+                case ' ': directive.flags |= kSpace; continue;
+                case '0': directive.flags |= kZero; continue;
+                case '#': directive.flags |= kAlt; continue;
+                case '\'': directive.flags |= kGroup; continue;
                 default: break;
             }
             break;
@@ -501,12 +501,12 @@ bool FormatFast(std::string& out, const char* format, va_list* ap, bool* failed)
             if (*p >= '0' && *p <= '9') return false;  // positional
             const int w = va_arg(*ap, int);
             if (w < -kMaxField || w > kMaxField) return false;
-            if (w < 0) spec.flags |= kLeft;
-            spec.width = w < 0 ? -w : w;
+            if (w < 0) directive.flags |= kLeft;
+            directive.width = w < 0 ? -w : w;
         } else {
-            spec.width = Digits(&p);
+            directive.width = Digits(&p);
             if (*p == '$') return false;  // positional
-            if (spec.width > kMaxField) return false;
+            if (directive.width > kMaxField) return false;
         }
         if (*p == '.') {
             ++p;
@@ -515,40 +515,40 @@ bool FormatFast(std::string& out, const char* format, va_list* ap, bool* failed)
                 if (*p >= '0' && *p <= '9') return false;  // positional
                 const int prec = va_arg(*ap, int);
                 if (prec > kMaxField) return false;
-                spec.precision = prec < 0 ? -1 : prec;
+                directive.precision = prec < 0 ? -1 : prec;
             } else {
-                spec.precision = Digits(&p);
-                if (spec.precision > kMaxField) return false;
+                directive.precision = Digits(&p);
+                if (directive.precision > kMaxField) return false;
             }
         }
         switch (*p) {
             case 'h':
                 ++p;
-                spec.length = Length::kShort;
+                directive.length = Length::kShort;
                 if (*p == 'h') {
                     ++p;
-                    spec.length = Length::kChar;
+                    directive.length = Length::kChar;
                 }
                 break;
             case 'l':
                 ++p;
-                spec.length = Length::kLong;
+                directive.length = Length::kLong;
                 if (*p == 'l') {
                     ++p;
-                    spec.length = Length::kLongLong;
+                    directive.length = Length::kLongLong;
                 }
                 break;
-            case 'j': ++p; spec.length = Length::kIntMax; break;
-            case 'z': ++p; spec.length = Length::kSize; break;
-            case 't': ++p; spec.length = Length::kPtrDiff; break;
-            case 'L': ++p; spec.length = Length::kLongDouble; break;
+            case 'j': ++p; directive.length = Length::kIntMax; break;
+            case 'z': ++p; directive.length = Length::kSize; break;
+            case 't': ++p; directive.length = Length::kPtrDiff; break;
+            case 'L': ++p; directive.length = Length::kLongDouble; break;
             default: break;
         }
-        spec.conv = *p;
+        directive.conv = *p;
         Arg kind;
-        if (!KindOf(spec.conv, spec.length, &kind)) return false;
+        if (!KindOf(directive.conv, directive.length, &kind)) return false;
         ++p;
-        if (!FormatOne(out, spec, kind, ap)) {
+        if (!FormatOne(out, directive, kind, ap)) {
             *failed = true;
             return true;
         }
