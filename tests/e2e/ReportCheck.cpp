@@ -917,7 +917,7 @@ double RefScale(double raw, const std::vector<double>& table) {
 double RefRound(double x, double smin, double smax, double sinc) {
     if (x >= smax) return smax;
     if (x <= smin) return smin;
-    return sinc * std::trunc(x / sinc + 0.5);
+    return sinc * std::floor(x / sinc + 0.5);
 }
 
 std::array<double, 4> RefMoments(const std::vector<double>& values, const std::vector<double>& w, int n) {
