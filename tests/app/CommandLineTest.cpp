@@ -182,18 +182,10 @@ TEST(ProgramMain, BootstrapCountAndSeedReachTheBootstrapFiles) {
 
     // A direct call: the record's count and seed.
     RunDir d(kShortX);
-    SimOptions o;
+    SimOptions o = outputs_test::SmallRunOptions();
     o.nrep = 3;
     o.seed = 11;
     o.outputs.threads = 1;
-    o.smoothnum = 2;
-    o.smoothpara[0] = 0.1;
-    o.smoothpara[1] = 0.5;
-    o.newnum = 2;
-    o.newpara[0] = 2;
-    o.newpara[1] = 3;
-    o.oldnum = 1;
-    o.oldpara[0] = 3;
     {
         testing::ScopedChdir cwd(d.path());
         testing::CaptureFile console;

@@ -58,12 +58,7 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 // The first characters of `s`, as many as `prefix` has.
 std::string Head(const std::string& s, const std::string& prefix) { return s.substr(0, prefix.size()); }
 
-std::vector<std::string> Fields(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> f;
-    for (std::string w; in >> w;) f.push_back(w);
-    return f;
-}
+using moldanix::testing::Words;
 
 TEST(DoSimulation, MissingTemplatesStillGiveCompleteGraphFiles) {
     TempDir dir;
@@ -98,7 +93,7 @@ TEST(DoSimulation, MissingTemplatesStillGiveCompleteGraphFiles) {
     for (int i = 0; i < 6; ++i) {
         const std::string& row = rows[static_cast<std::size_t>(i) + 1];
         ASSERT_EQ(row.size(), 50u) << row;
-        const std::vector<std::string> f = Fields(row);
+        const std::vector<std::string> f = Words(row);
         ASSERT_EQ(f.size(), 5u) << row;
         EXPECT_EQ(f[0], std::to_string(i));
         EXPECT_EQ(f[2], Fmt("%.3f", static_cast<double>(i))) << "identity equating: " << row;
@@ -121,7 +116,7 @@ TEST(DoSimulation, MissingTemplatesStillGiveCompleteGraphFiles) {
     ASSERT_EQ(eq_rows.size(), 8u) << eq;
     EXPECT_EQ(eq_rows[7], "");
     for (int i = 0; i < 6; ++i) {
-        const std::vector<std::string> f = Fields(eq_rows[static_cast<std::size_t>(i) + 1]);
+        const std::vector<std::string> f = Words(eq_rows[static_cast<std::size_t>(i) + 1]);
         ASSERT_EQ(f.size(), 6u);
         EXPECT_EQ(f[0], std::to_string(i));
         EXPECT_EQ(f[2], Fmt("%.5f", static_cast<double>(i)));
@@ -132,7 +127,7 @@ TEST(DoSimulation, MissingTemplatesStillGiveCompleteGraphFiles) {
         ASSERT_EQ(Head(g, "2\n1 2 \n"), "2\n1 2 \n") << name;
         const std::vector<std::string> r = Split(g.substr(7), '\n');
         ASSERT_EQ(r.size(), 8u) << name;
-        const std::vector<std::string> f = Fields(r[3]);
+        const std::vector<std::string> f = Words(r[3]);
         ASSERT_EQ(f.size(), 5u) << name;
         EXPECT_EQ(f[0], "2");
         EXPECT_EQ(f[1], "0.2857143") << name;  // 20 / 70

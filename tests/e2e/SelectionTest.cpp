@@ -69,12 +69,7 @@ std::vector<std::size_t> ColumnRows(const CsvTable& t, const std::string& phase,
     return rows;
 }
 
-std::vector<std::string> Words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string s; in >> s;) w.push_back(s);
-    return w;
-}
+using moldanix::testing::Words;
 
 class ExampleRun : public ::testing::Test {
 protected:

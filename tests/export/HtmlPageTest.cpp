@@ -169,12 +169,7 @@ std::vector<PageRow> PageTable(const std::string& page, const std::string& id) {
     return rows;
 }
 
-std::vector<std::string> Words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string s; in >> s;) w.push_back(s);
-    return w;
-}
+using moldanix::testing::Words;
 
 std::size_t Count(const std::string& s, const std::string& what) {
     std::size_t n = 0;

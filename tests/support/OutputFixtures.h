@@ -172,10 +172,9 @@ inline void ExpectRefusedBeforeAnyFile(const std::vector<Refusal>& cases) {
     }
 }
 
-// The run data and complete results of a small run: two S values, degrees
-// 1 to 3, the pairs (2,3) and (3,3), scale 1 to 36 by 1. The data file is
-// written to `dir`.
-inline void SmallRun(const ScoreData& data, const TempDir& dir, RunData* run, AnalysisResults* res) {
+// The options of a small run: two S values, degrees 1 to 3, the pairs (2,3)
+// and (3,3), scale 1 to 36 by 1.
+inline SimOptions SmallRunOptions() {
     SimOptions o;
     o.smoothnum = 2;
     o.smoothpara[0] = 0.1;
@@ -185,6 +184,13 @@ inline void SmallRun(const ScoreData& data, const TempDir& dir, RunData* run, An
     o.newpara[1] = 3;
     o.oldnum = 1;
     o.oldpara[0] = 3;
+    return o;
+}
+
+// The run data and complete results of that small run; the data file is
+// written to `dir`.
+inline void SmallRun(const ScoreData& data, const TempDir& dir, RunData* run, AnalysisResults* res) {
+    const SimOptions o = SmallRunOptions();
     const std::string path = dir.Write("data.txt", data.DataFile());
     CaptureFile console;
     ASSERT_EQ(SetupRun(o, path, console.get(), run), 0) << console.Contents();

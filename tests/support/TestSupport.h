@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -104,6 +105,14 @@ private:
 };
 
 // The whole content of a file, or "<missing>" when it cannot be read.
+// The blank-separated words of a line.
+inline std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string s; in >> s;) w.push_back(s);
+    return w;
+}
+
 inline std::string ReadFile(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     if (!f) return "<missing>";
