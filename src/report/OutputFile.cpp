@@ -6,9 +6,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
-#include <random>
+#include <map>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace moldanix {
 
@@ -36,33 +40,78 @@ std::string FolderOf(const std::string& path) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
-// A name beside `target` that is unlikely to exist: ".NAME.tmp" and a
-// random suffix.
+// ".NAME.tmp", the start of the temporary names beside the file NAME.
+std::string TemporaryPrefix(const std::string& target) {
+    std::string prefix(1, '.');
+    prefix.append(fs::path(target).filename().string());
+    prefix.append(".tmp");
+    return prefix;
+}
+
+// A name beside `target` that is unlikely to exist: ".NAME.tmp" and eight
+// hexadecimal digits mixed from the process, the clock and a counter (a
+// name that exists all the same is simply tried again by the caller).
 std::string TemporaryName(const std::string& target) {
     static std::atomic<unsigned> counter{0};
-    thread_local std::mt19937 gen(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
-    const fs::path p(target);
-    const unsigned r = gen() ^ (counter.fetch_add(1) * 2654435761u);
+    const auto ticks = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    unsigned long long h = ticks ^ (static_cast<unsigned long long>(::getpid()) << 32) ^
+                           (static_cast<unsigned long long>(counter.fetch_add(1)) * 0x9e3779b97f4a7c15ULL);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
     char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", r);
-    return (p.parent_path() / ("." + p.filename().string() + ".tmp" + suffix)).string();
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(h));
+    std::string name = TemporaryPrefix(target);
+    name.append(suffix);
+    return (fs::path(target).parent_path() / name).string();
+}
+
+// The names in `folder` that look like temporary files of ours (a dot, a
+// name, ".tmp" and eight hexadecimal digits), listed once per folder and run:
+// the stale ones can only be older than the run, and the run's own are
+// named only between their linking and their rename.
+std::vector<std::string> TemporaryLooking(const std::string& folder) {
+    static std::mutex mutex;
+    static std::map<std::string, std::vector<std::string>> listed;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto [at, fresh] = listed.try_emplace(folder);
+    if (fresh) {
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            const std::size_t n = name.size();
+            if (n < 14 || name[0] != '.' || name.compare(n - 12, 4, ".tmp") != 0) continue;
+            if (name.find_first_not_of("0123456789abcdef", n - 8) != std::string::npos) continue;
+            at->second.push_back(name);
+        }
+    }
+    return at->second;
 }
 
 // Removes the temporary files that an earlier run killed between naming its
-// temporary file and renaming it over `target` left beside it (names
+// temporary file and putting it in place left beside `target` (names
 // ".NAME.tmp" and eight hexadecimal digits, as TemporaryName makes them).
 void RemoveStaleTemporaries(const std::string& target) {
-    const fs::path p(target);
-    const std::string prefix = "." + p.filename().string() + ".tmp";
-    std::error_code ec;
-    fs::directory_iterator it(FolderOf(target), ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    const std::string folder = FolderOf(target);
+    const std::string prefix = TemporaryPrefix(target);
+    for (const std::string& name : TemporaryLooking(folder)) {
         if (name.size() != prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0) continue;
-        if (name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) continue;
-        std::error_code ignored;
-        if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+        const std::string path = (fs::path(folder) / name).string();
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
     }
+}
+
+// write(2) of all of `bytes`, going on after a partial write or a signal.
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
 }
 
 }  // namespace
@@ -77,23 +126,22 @@ bool StreamSink::Finish() {
 }
 
 bool OutputFile::OpenInPlace(const std::string& name) {
-    file_ = std::fopen(name.c_str(), "w");
-    return file_ != nullptr;
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd_ >= 0;
 }
 
 bool OutputFile::Open(const std::string& name) {
     Abandon();
     failed_ = false;
-    replace_ = unnamed_ = false;
+    replace_ = existed_ = unnamed_ = false;
     target_ = FollowLinks(name);
     temp_.clear();
 
     struct stat st {};
-    bool exists = false;
     if (::stat(target_.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return OpenInPlace(name);  // a device, a pipe, a folder
         if (::access(target_.c_str(), W_OK) != 0) return false;
-        exists = true;
+        existed_ = true;
     } else if (errno != ENOENT) {
         return OpenInPlace(name);
     }
@@ -117,76 +165,107 @@ bool OutputFile::Open(const std::string& name) {
         temp_.clear();
         return OpenInPlace(name);
     }
-    if (exists) {
+    if (existed_) {
         // The replacement keeps the old file's permissions and, where the
-        // system allows it, its owner.
-        (void)::fchmod(fd, st.st_mode & 07777);
-        (void)::fchown(fd, st.st_uid, st.st_gid);
+        // system allows it, its owner (each changed only where it differs).
+        struct stat now {};
+        const bool known = ::fstat(fd, &now) == 0;
+        if (!known || (now.st_mode & 07777) != (st.st_mode & 07777)) (void)::fchmod(fd, st.st_mode & 07777);
+        if (!known || now.st_uid != st.st_uid || now.st_gid != st.st_gid) (void)::fchown(fd, st.st_uid, st.st_gid);
     }
-    file_ = ::fdopen(fd, "w");
-    if (file_ == nullptr) {
-        ::close(fd);
-        if (!temp_.empty()) ::unlink(temp_.c_str());
-        temp_.clear();
-        return false;
-    }
+    fd_ = fd;
     replace_ = true;
     return true;
 }
 
 bool OutputFile::Put(std::string_view bytes) {
-    if (file_ == nullptr || failed_) return false;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+    if (fd_ < 0 || failed_) return false;
+    if (!WriteAll(fd_, bytes)) failed_ = true;
     return !failed_;
 }
 
-bool OutputFile::LinkTemporary(int fd) {
+// Gives the unnamed temporary file the name temp_, beside the target.
+bool OutputFile::LinkTemporary() {
 #ifdef O_TMPFILE
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     for (int attempt = 0; attempt < 16; ++attempt) {
         temp_ = TemporaryName(target_);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
         if (errno == EEXIST) continue;
-        if (::linkat(fd, "", AT_FDCWD, temp_.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (::linkat(fd_, "", AT_FDCWD, temp_.c_str(), AT_EMPTY_PATH) == 0) return true;
         if (errno != EEXIST) break;
     }
-#else
-    (void)fd;
 #endif
     temp_.clear();
     return false;
 }
 
-bool OutputFile::Finish() {
-    if (file_ == nullptr) return false;
-    bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_);
-    // An unnamed file keeps a descriptor of its own past the close, so that
-    // it is named only just before the rename: the shorter the time a name
-    // exists, the less a killed run can leave behind.
-    int unnamed_fd = -1;
-    if (ok && replace_ && unnamed_) {
-        unnamed_fd = ::dup(::fileno(file_));
-        if (unnamed_fd < 0) ok = false;
+// Puts the complete temporary file in place as target_. A name that did not
+// exist is given to the unnamed file directly. An existing file is swapped
+// with the temporary one in one step, where the system can, and the old file
+// is then removed under the temporary name: unlike a rename over it, the
+// swap does not make the file system write the new file's blocks out at
+// once, which costs more than the rest of a short run. Where the swap is not
+// available, the temporary file is renamed over the target.
+bool OutputFile::PutInPlace() {
+#ifdef O_TMPFILE
+    if (unnamed_ && !existed_) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST && ::linkat(fd_, "", AT_FDCWD, target_.c_str(), AT_EMPTY_PATH) == 0) return true;
+        // Taken in the meantime, or not linkable this way: go by a name.
     }
-    if (std::fclose(file_) != 0) ok = false;
-    file_ = nullptr;
+    if (unnamed_ && !LinkTemporary()) return false;
+#endif
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+        struct stat st {};
+        if (::lstat(temp_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            ::unlink(temp_.c_str());  // the old file; a leftover is removed by the next run
+            temp_.clear();
+            return true;
+        }
+        // The name had become something else than a file: swap it back.
+        (void)::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE);
+        return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOENT) {
+        return false;
+    }
+#endif
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0) return false;
+    temp_.clear();
+    return true;
+}
+
+void OutputFile::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool OutputFile::Finish() {
+    if (fd_ < 0) return false;
+    bool ok = !failed_;
+    // A named file is closed before it is put in place, so that an error
+    // the close reports keeps the old file. An unnamed one stays open until
+    // it is named, when complete, just before it is put in place: the
+    // shorter the time a name exists, the less a killed run can leave
+    // behind.
+    if (!unnamed_ && ::close(fd_) != 0) ok = false;
     if (replace_) {
-        if (ok && unnamed_) ok = LinkTemporary(unnamed_fd);
-        if (ok && std::rename(temp_.c_str(), target_.c_str()) != 0) ok = false;
-        if (!ok && !temp_.empty()) ::unlink(temp_.c_str());
+        if (ok) ok = PutInPlace();
+        if (!temp_.empty()) ::unlink(temp_.c_str());
         temp_.clear();
         replace_ = false;
     }
-    if (unnamed_fd >= 0) ::close(unnamed_fd);
+    if (unnamed_ && ::close(fd_) != 0) ok = false;
+    fd_ = -1;
     failed_ = !ok;
     return ok;
 }
 
 void OutputFile::Abandon() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
+    Close();
     if (replace_ && !temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
     replace_ = false;

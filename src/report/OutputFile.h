@@ -47,8 +47,8 @@ private:
 };
 
 // A named output file. A regular file, or a name that does not exist yet, is
-// written to a temporary file in the same folder, which Finish() renames
-// over the name once it is complete and closed: until then the old file is
+// written to a temporary file in the same folder, which Finish() puts in
+// place under the name once it is complete: until then the old file is
 // untouched, and an output that is not finished (a failed write, a run that
 // ends early or is killed) never replaces it. A symbolic link is followed and
 // its target replaced. Anything else (a device, a pipe) is written in place.
@@ -63,19 +63,23 @@ public:
     // existing file without write permission, a folder that does not exist).
     bool Open(const std::string& name);
     bool Put(std::string_view bytes) override;
-    // Flushes and closes; for a replaced file, puts it in place. False when
-    // any write, the close or the rename failed (the old file then stays).
+    // Closes the file and, for a file written aside, puts it in place. False
+    // when any write, the close or the replacement failed (the old file then
+    // stays).
     bool Finish() override;
     // Drops an unfinished output: the temporary file is removed.
     void Abandon();
 
 private:
     bool OpenInPlace(const std::string& name);
-    bool LinkTemporary(int fd);
+    bool LinkTemporary();
+    bool PutInPlace();
+    void Close();
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     bool failed_ = false;
-    bool replace_ = false;   // written aside, renamed over target_
+    bool replace_ = false;   // written aside, then put in place as target_
+    bool existed_ = false;   // target_ was a file when opened
     bool unnamed_ = false;   // the temporary file has no name until Finish
     std::string target_;     // the file that is replaced
     std::string temp_;       // the temporary file's name, once it has one

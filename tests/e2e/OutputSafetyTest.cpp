@@ -209,10 +209,11 @@ TEST(KilledRun, LeavesEveryFileOldOrCompleteAndNoStrayFile) {
         std::set<std::string> names_before, names_after;
         for (const auto& f : before) names_before.insert(f.first);
         for (const auto& f : after) names_after.insert(f.first);
-        // A kill between naming an output's temporary file and renaming it
-        // over the output (two system calls in a row) can leave that one
-        // temporary file, complete, beside the earlier output; the next run
-        // removes it. Nothing else may appear or go.
+        // A kill in the few system calls that put an output in place can
+        // leave that one temporary file beside the output: the complete new
+        // output (named, not yet swapped in) or the earlier file (swapped
+        // out, not yet removed). The next run removes it. Nothing else may
+        // appear or go.
         std::vector<std::string> leftovers;
         for (const std::string& name : names_after) {
             if (names_before.count(name)) continue;
@@ -221,7 +222,7 @@ TEST(KilledRun, LeavesEveryFileOldOrCompleteAndNoStrayFile) {
             for (const std::string& out : outputs) {
                 const std::string prefix = "." + out + ".tmp";
                 temporary = temporary || (name.size() == prefix.size() + 8 && name.rfind(prefix, 0) == 0 &&
-                                          complete[out] == after.at(name));
+                                          (complete[out] == after.at(name) || before.at(out) == after.at(name)));
             }
             EXPECT_TRUE(temporary) << name << " was left behind";
         }
