@@ -57,15 +57,17 @@ def peak_mb(cmd, cwd):
     return int(out[-1]) / 1024.0
 
 
-def interleaved(entries, repeats):
+def interleaved(entries, repeats, before=None):
     """entries: (label, argv, cwd, every). Runs them in turn, round after round;
-    an entry runs in every `every`-th round only. Returns label -> (median,
-    exit codes)."""
+    an entry runs in every `every`-th round only, each after `before()` (not
+    timed) when given. Returns label -> (median, exit codes)."""
     walls = {label: [] for label, _, _, _ in entries}
     codes = {label: set() for label, _, _, _ in entries}
     for r in range(repeats):
         for label, argv, cwd, every in entries:
             if r % every == 0:
+                if before:
+                    before()
                 wall, code = spawn_time(argv, cwd)
                 walls[label].append(wall)
                 codes[label].add(code)
@@ -123,6 +125,18 @@ def main():
         else:
             print("Rscript not found: the comparison with R's start is skipped "
                   "(Debian: apt-get install r-base-core)")
+
+        # Run after run, as above, an output replaced a moment after it was
+        # written has not reached the disk yet; a user who runs again later
+        # replaces files that have. The same two programs, with every file
+        # system synced before each start (not timed):
+        synced = interleaved([("static hello world", [hello], example, 1),
+                              ("bundled example", [exe, "example.ctl"], example, 1)],
+                             max(21, args.repeats // 2), before=os.sync)
+        for label, (med, codes) in synced.items():
+            print(f"{label + ', outputs on disk':44s} median {med * 1000:9.3f} ms   exit {codes}")
+        print(f"{'bundled example / static hello, on disk':44s} "
+              f"{synced['bundled example'][0] / synced['static hello world'][0]:9.2f} x")
 
         if args.startup_only:
             return
