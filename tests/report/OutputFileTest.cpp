@@ -55,6 +55,20 @@ TEST(OutputFile, ReplacesAnExistingFileOnlyWhenFinished) {
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{"report.txt"});
 }
 
+// A name that did not exist when the output was opened but was taken before
+// it was finished is still replaced whole, and nothing else is left.
+TEST(OutputFile, ANameTakenMeanwhileIsReplacedWhole) {
+    TempDir dir;
+    const fs::path path = dir.path() / "late.txt";
+    OutputFile f;
+    ASSERT_TRUE(f.Open(path.string()));
+    ASSERT_TRUE(f.Put("ours\n"));
+    dir.Write("late.txt", "written by someone else meanwhile\n");
+    ASSERT_TRUE(f.Finish());
+    EXPECT_EQ(ReadFile(path), "ours\n");
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"late.txt"});
+}
+
 TEST(OutputFile, RemovesOnlyItsOwnTemporaryFilesThatAKilledRunLeft) {
     // A run killed between naming its temporary file and the rename leaves
     // ".NAME.tmp" and eight hexadecimal digits; writing NAME again removes
