@@ -1,5 +1,6 @@
 #include "text/NumberFormat.h"
 
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -283,6 +284,20 @@ void FormatInteger(Composer& out, const Directive& directive, bool negative, std
     Emit(out, sign, zeros, body, len, directive, true);
 }
 
+// The 8 decimal digits of x < 10^8, leading zeros included, as byte values
+// 0-9 in a word whose bytes in memory order run from the most significant
+// digit (little-endian), computed for all digits at once: 4-digit halves in
+// 32-bit lanes, then 2-digit quarters in 16-bit lanes, then digits in bytes.
+std::uint64_t EightDigits(std::uint32_t x) {
+    const std::uint64_t halves = (x / 10000) | (static_cast<std::uint64_t>(x % 10000) << 32);
+    // v / 100 for v < 10^4 as (v * 10486) >> 20, in each 32-bit lane.
+    const std::uint64_t high2 = ((halves * 10486) >> 20) & ((0x7FULL << 32) | 0x7FULL);
+    const std::uint64_t quarters = ((halves - 100 * high2) << 16) + high2;
+    // u / 10 for u < 100 as (u * 103) >> 10, in each 16-bit lane.
+    const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000FULL;
+    return ((quarters - 10 * tens) << 8) + tens;
+}
+
 #if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 Wide;
 
@@ -332,14 +347,34 @@ char* FixedDigits(double value, int precision, char* end) {
         if (exponent > 10) return nullptr;  // 2^63 and above: to_chars
         n = scaled << exponent;
     } else if (exponent > -128) {
+        // Adding half - 1, and one more where the truncated result is odd,
+        // carries into the kept bits exactly where rounding goes up.
         const int shift = -exponent;
-        n = scaled >> shift;
-        const Wide rest = scaled - (n << shift);
-        const Wide half = static_cast<Wide>(1) << (shift - 1);
-        if (rest > half || (rest == half && (n & 1) != 0)) ++n;
+        const Wide odd = (scaled >> shift) & 1;
+        n = (scaled + ((static_cast<Wide>(1) << (shift - 1)) - 1) + odd) >> shift;
     }  // else the scaled value is below 2^-11 and rounds to 0
     if ((n >> 64) != 0) return nullptr;
     std::uint64_t whole = static_cast<std::uint64_t>(n);
+    if (std::endian::native == std::endian::little && whole < 100000000 && precision <= 7) {
+        // The usual case: all digits in one 8-byte word, the fraction's
+        // bytes stored again one place on to make room for the point. Up
+        // to 7 bytes past `end` are written.
+        const std::uint64_t raw = EightDigits(static_cast<std::uint32_t>(whole));
+        std::uint64_t ascii = raw + 0x3030303030303030ULL;
+        // Digits without the leading zeros, but at least one before the point.
+        const int significant = raw == 0 ? 0 : 8 - std::countr_zero(raw) / 8;
+        const int count = significant > precision ? significant : precision + 1;
+        if (precision == 0) {
+            std::memcpy(end - 8, &ascii, sizeof ascii);
+            return end - count;
+        }
+        char* const first = end - 9;
+        std::memcpy(first, &ascii, sizeof ascii);
+        ascii >>= 8 * (8 - precision);
+        std::memcpy(first + 9 - precision, &ascii, sizeof ascii);
+        first[8 - precision] = '.';
+        return first + 8 - count;
+    }
     char* p = end;
     if (precision > 0) {
         const std::uint64_t scale = kPow10[precision];
@@ -696,19 +731,60 @@ void AppendFixed(std::string& out, int width, int precision, bool left, double v
     directive.width = width < 0 ? 0 : (width > kMaxField ? kMaxField : width);
     directive.precision = precision < 0 ? 0 : (precision > kMaxFloatPrecision ? kMaxFloatPrecision : precision);
     directive.conv = 'f';
+#if defined(__SIZEOF_INT128__)
+    // A right-aligned field of a finite value, the usual report cell: the
+    // digits, the sign and the blanks composed backwards in one buffer.
+    constexpr int kMaxPad = 32;
+    if (!left && directive.width <= kMaxPad && directive.precision <= 19 && std::isfinite(value)) {
+        char buf[96];
+        char* const end = buf + 80;  // the digits take at most 40 bytes before, 7 after
+        char* first = FixedDigits(value, directive.precision, end);
+        if (first != nullptr) {
+            if (std::signbit(value)) *--first = '-';
+            const std::size_t len = static_cast<std::size_t>(end - first);
+            const std::size_t field = static_cast<std::size_t>(directive.width);
+            if (field > len) {
+                char blanks[kMaxPad];
+                std::memset(blanks, ' ', sizeof blanks);
+                std::memcpy(first - kMaxPad, blanks, sizeof blanks);
+                first -= field - len;
+            }
+            out.append(first, static_cast<std::size_t>(end - first));
+            return;
+        }
+    }
+#endif
     Composer composer(out);
     FormatDouble(composer, directive, value);
     composer.Flush();
 }
 
 void AppendDecimal(std::string& out, int width, bool left, long long value) {
-    Directive directive;
-    directive.flags = left ? static_cast<unsigned>(kLeft) : 0u;
-    directive.width = width < 0 ? 0 : (width > kMaxField ? kMaxField : width);
-    directive.conv = 'd';
     const bool negative = value < 0;
     const std::uintmax_t magnitude = negative ? std::uintmax_t{0} - static_cast<std::uintmax_t>(value)
                                               : static_cast<std::uintmax_t>(value);
+    const int field = width < 0 ? 0 : (width > kMaxField ? kMaxField : width);
+    // A right-aligned field of the usual width, composed backwards.
+    constexpr int kMaxPad = 32;
+    if (!left && field <= kMaxPad) {
+        char buf[64];
+        char* const end = buf + sizeof buf;
+        char* first = DecimalBackward(magnitude, end);
+        if (negative) *--first = '-';
+        const std::size_t len = static_cast<std::size_t>(end - first);
+        if (static_cast<std::size_t>(field) > len) {
+            char blanks[kMaxPad];
+            std::memset(blanks, ' ', sizeof blanks);
+            std::memcpy(first - kMaxPad, blanks, sizeof blanks);
+            first -= static_cast<std::size_t>(field) - len;
+        }
+        out.append(first, static_cast<std::size_t>(end - first));
+        return;
+    }
+    Directive directive;
+    directive.flags = left ? static_cast<unsigned>(kLeft) : 0u;
+    directive.width = field;
+    directive.conv = 'd';
     Composer composer(out);
     FormatInteger(composer, directive, negative, magnitude);
     composer.Flush();
