@@ -141,6 +141,21 @@ void BM_RoundTrip(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
+// The report's cells whose directive is read at compile time: "%10.4f".
+void BM_FixedField(benchmark::State& state) {
+    const std::vector<double> v = Values(1024, -50.0, 50.0);
+    std::string out;
+    std::size_t i = 0, bytes = 0;
+    for (auto _ : state) {
+        out.clear();
+        moldanix::AppendFixed(out, 10, 4, false, v[i++ & 1023]);
+        bytes += out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_FixedField);
+
 void BM_PrintfConversion(benchmark::State& state, const char* format) {
     BM_Conversion<ViaPrintf>(state, format);
 }

@@ -19,6 +19,18 @@ void AppendFormat(std::string* out, const char* format, ...) {
     va_end(args);
 }
 
+void AppendField(std::string* out, const OneField<'f'>& format, double value) {
+    if (format.prefix) out->append(format.text, format.prefix);
+    AppendFixed(*out, format.width, format.precision, format.left, value);
+    if (format.suffix_length) out->append(format.text + format.suffix, format.suffix_length);
+}
+
+void AppendField(std::string* out, const OneField<'d'>& format, int value) {
+    if (format.prefix) out->append(format.text, format.prefix);
+    AppendDecimal(*out, format.width, format.left, value);
+    if (format.suffix_length) out->append(format.text + format.suffix, format.suffix_length);
+}
+
 std::string Format(const char* format, ...) {
     std::string s;
     std::va_list args;

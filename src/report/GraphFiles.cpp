@@ -106,9 +106,9 @@ void WritePreEqGraph(const RunData& run, const AnalysisResults& res, const Graph
     TemplateCursor cur(tpl.text);
     DegreeLines(run, cur, out);
     for (std::size_t i = 0; i < static_cast<std::size_t>(run.mtot); ++i) {
-        out.print("\n%10d", static_cast<int>(i));
-        out.print("%10.4f", res.seX[i]);
-        for (const std::vector<double>& col : res.pre.raw) out.print("%10.5f", col[i]);
+        out.field("\n%10d", static_cast<int>(i));
+        out.field("%10.4f", res.seX[i]);
+        for (const std::vector<double>& col : res.pre.raw) out.field("%10.5f", col[i]);
     }
     out.print("\n");
     cur.CopyRest(out);

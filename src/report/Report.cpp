@@ -30,7 +30,7 @@ const char* Mark(const MomentMarks& marks, int j, int column) {
 // that of the next column of the group, else three blanks.
 void RoundedCell(ReportWriter& out, const Vec& row, const Vec* next, std::size_t i) {
     out.int_field(7, row[i]);
-    out.print("%s", (next && row[i] != (*next)[i]) ? "***" : "   ");
+    out.write((next && row[i] != (*next)[i]) ? "***" : "   ");
 }
 
 // "\n%-10s" label then "%9.4f " for moments 1..4.
@@ -102,9 +102,9 @@ void RoundedRows(const RunData& run, ReportWriter& out, const ColumnSet& cols,
                  std::size_t first, std::size_t group_end, std::size_t end, bool left_score) {
     for (std::size_t i = 0; i < static_cast<std::size_t>(run.mtot); ++i) {
         if (left_score) {
-            out.print("\n%-7d", static_cast<int>(i));
+            out.field("\n%-7d", static_cast<int>(i));
         } else {
-            out.print("\n%10d", static_cast<int>(i));
+            out.field("\n%10d", static_cast<int>(i));
         }
         for (std::size_t k = first; k < end; ++k) {
             const Vec* next = (k + 1 < group_end) ? &cols.rscale[k + 1] : nullptr;
@@ -138,9 +138,10 @@ void WriteHeader(const RunData& run, const std::string& inputFile,
 
 std::string PostsmoothingRawRow(const AnalysisResults& res, std::size_t i) {
     std::string line;
-    AppendFormat(&line, "\n%10d", static_cast<int>(i));
-    AppendFormat(&line, "%10.4f", res.seX[i]);
-    for (const Vec& col : res.post.raw) AppendFormat(&line, "%10.3f", col[i]);
+    line.reserve(21 + 10 * res.post.raw.size());
+    AppendField(&line, "\n%10d", static_cast<int>(i));
+    AppendField(&line, "%10.4f", res.seX[i]);
+    for (const Vec& col : res.post.raw) AppendField(&line, "%10.3f", col[i]);
     return line;
 }
 
@@ -181,8 +182,8 @@ void WritePostsmoothingSections(const RunData& run, const AnalysisResults& res, 
     for (double s : run.smooth_para) out.print("    S=%4.2f", s);
     out.print("%10s", "Linear");
     for (std::size_t i = 0; i < m; ++i) {
-        out.print("\n%8d  ", static_cast<int>(i));
-        for (std::size_t k = 0; k < ncols; ++k) out.print("%10.2f", post.scale[k][i]);
+        out.field("\n%8d  ", static_cast<int>(i));
+        for (std::size_t k = 0; k < ncols; ++k) out.field("%10.2f", post.scale[k][i]);
     }
 
     // Section 4: rounded raw-to-scale conversion.
@@ -261,8 +262,10 @@ void DistributionSection(const RunData& run, const char* title, const Vec& sprop
 
 std::string DistributionRow(const Vec& observed, const std::vector<Vec>& rows, std::size_t i) {
     std::string line;
-    AppendFormat(&line, "\n%-10d%10.7f", static_cast<int>(i), observed[i]);
-    for (const Vec& row : rows) AppendFormat(&line, "%10.7f", row[i]);
+    line.reserve(21 + 10 * rows.size());
+    AppendField(&line, "\n%-10d", static_cast<int>(i));
+    AppendField(&line, "%10.7f", observed[i]);
+    for (const Vec& row : rows) AppendField(&line, "%10.7f", row[i]);
     return line;
 }
 
@@ -284,8 +287,8 @@ void WritePresmoothingSections(const RunData& run, const AnalysisResults& res, R
     for (int d = 1; d <= degreenum; ++d) out.print("    C=%-4d", d);
     out.print("    Beta4 ");
     for (std::size_t i = 0; i < m; ++i) {
-        out.print("\n%5d     ", static_cast<int>(i));
-        for (std::size_t k = 1; k < ncols; ++k) out.print("%10.5f", pre.raw[k][i]);
+        out.field("\n%5d     ", static_cast<int>(i));
+        for (std::size_t k = 1; k < ncols; ++k) out.field("%10.5f", pre.raw[k][i]);
     }
 
     // Section 9: raw score moments, equated scores weighted by the smoothed
@@ -314,8 +317,8 @@ void WritePresmoothingSections(const RunData& run, const AnalysisResults& res, R
     for (int d = 1; d <= degreenum; ++d) out.print("      C=%-2d", d);
     out.print("     Beta4");
     for (std::size_t i = 0; i < m; ++i) {
-        out.print("\n%8d  ", static_cast<int>(i));
-        for (std::size_t k = 1; k < ncols; ++k) out.print("%10.2f", pre.scale[k][i]);
+        out.field("\n%8d  ", static_cast<int>(i));
+        for (std::size_t k = 1; k < ncols; ++k) out.field("%10.2f", pre.scale[k][i]);
     }
 
     // Section 11: rounded raw-to-scale conversion; the group is C=1..C=degreenum.
@@ -357,8 +360,8 @@ void WritePairedSections(const RunData& run, const AnalysisResults& res, ReportW
     out.print("%10s", "X Score");
     pair_head();
     for (std::size_t i = 0; i < m; ++i) {
-        out.print("\n%5d     ", static_cast<int>(i));
-        for (std::size_t p = 1; p <= npairs; ++p) out.print("%10.5f", pairs.raw[p][i]);
+        out.field("\n%5d     ", static_cast<int>(i));
+        for (std::size_t p = 1; p <= npairs; ++p) out.field("%10.5f", pairs.raw[p][i]);
     }
 
     // Section 16: raw score moments, each pair weighted by the Form X fit of
@@ -382,8 +385,8 @@ void WritePairedSections(const RunData& run, const AnalysisResults& res, ReportW
     out.print("%10s", "X Score");
     pair_head();
     for (std::size_t i = 0; i < m; ++i) {
-        out.print("\n%8d  ", static_cast<int>(i));
-        for (std::size_t p = 1; p <= npairs; ++p) out.print("%10.2f", pairs.scale[p][i]);
+        out.field("\n%8d  ", static_cast<int>(i));
+        for (std::size_t p = 1; p <= npairs; ++p) out.field("%10.2f", pairs.scale[p][i]);
     }
 
     // Section 18: rounded raw-to-scale conversion; the group is every pair.

@@ -22,6 +22,18 @@ void ReportWriter::write(std::string_view bytes) {
     if (pending_.size() >= kFlushBytes) flush();
 }
 
+void ReportWriter::field(const OneField<'f'>& format, double value) {
+    if (!sink_) return;
+    AppendField(&pending_, format, value);
+    if (pending_.size() >= kFlushBytes) flush();
+}
+
+void ReportWriter::field(const OneField<'d'>& format, int value) {
+    if (!sink_) return;
+    AppendField(&pending_, format, value);
+    if (pending_.size() >= kFlushBytes) flush();
+}
+
 void ReportWriter::flush() {
     if (!sink_ || pending_.empty()) return;
     if (!sink_->Put(pending_)) failed_ = true;
@@ -36,7 +48,13 @@ void ReportWriter::int_field(int width, double value) {
     } else {
         double t = std::trunc(value);
         if (t == 0.0) t = 0.0;  // no "-0"
-        print("%*.0f", width, t);
+        // An integral value below 2^63 in magnitude prints as its integer.
+        if (!sink_ || width < -4096 || width > 4096 || !(std::fabs(t) < 9223372036854775808.0)) {
+            print("%*.0f", width, t);
+            return;
+        }
+        AppendDecimal(pending_, width < 0 ? -width : width, width < 0, static_cast<long long>(t));
+        if (pending_.size() >= kFlushBytes) flush();
     }
 }
 

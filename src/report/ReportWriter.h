@@ -2,9 +2,11 @@
 // output files.
 #pragma once
 
+#include <concepts>
 #include <string>
 #include <string_view>
 
+#include "report/Format.h"
 #include "report/OutputFile.h"
 
 namespace moldanix {
@@ -24,6 +26,17 @@ public:
 
     [[gnu::format(printf, 2, 3)]] void print(const char* format, ...);
     void write(std::string_view bytes);
+
+    // print() of a format with one %f or %d conversion, read at compile
+    // time: field("%10.5f", x) writes what print("%10.5f", x) writes.
+    void field(const OneField<'f'>& format, double value);
+    void field(const OneField<'d'>& format, int value);
+    template <class T>
+        requires(!std::same_as<T, double> && !std::same_as<T, int>)
+    void field(const OneField<'f'>& format, T value) = delete;
+    template <class T>
+        requires(!std::same_as<T, double> && !std::same_as<T, int>)
+    void field(const OneField<'d'>& format, T value) = delete;
 
     // "%7d"-style field for a double: the truncation toward zero of a finite
     // value (beyond the int range too), "nan", "inf" or "-inf" otherwise,

@@ -1,5 +1,6 @@
 #include "text/NumberFormat.h"
 
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -121,39 +122,122 @@ std::uintmax_t UnsignedArg(Length length, va_list* ap) {
     }
 }
 
-// Appends [sign][zeros][body], padded with blanks to `width` on the left, or
-// on the right for a left-justified field. A field of the usual size is
-// composed on the stack and appended at once.
-void Emit(std::string& out, char sign, std::size_t zeros, const char* body, std::size_t len,
-          const Directive& directive) {
+// The text of one call, composed in a stack buffer and handed to the string
+// in one append (a few for long output). Fields are written with whole
+// 16-byte stores that may run up to 16 bytes past their end, into the slack
+// behind the buffer; the bytes that follow overwrite them.
+class Composer {
+public:
+    static constexpr std::size_t kRoom = 512;
+
+    explicit Composer(std::string& out) : out_(out), p_(buf_) {}
+    Composer(const Composer&) = delete;
+    Composer& operator=(const Composer&) = delete;
+
+    // Space for n bytes after the text so far (and the slack behind them),
+    // or nullptr where n is more than the buffer holds: the caller then
+    // appends to String().
+    char* Reserve(std::size_t n) {
+        if (n > static_cast<std::size_t>(buf_ + kRoom - p_)) {
+            Flush();
+            if (n > kRoom) return nullptr;
+        }
+        return p_;
+    }
+    // The text now ends at `end` (inside the space Reserve gave).
+    void Advance(char* end) { p_ = end; }
+    // Hands the text composed so far to the string.
+    void Flush() {
+        if (p_ != buf_) out_.append(buf_, static_cast<std::size_t>(p_ - buf_));
+        p_ = buf_;
+    }
+    // The string itself, all text composed so far handed to it.
+    std::string& String() {
+        Flush();
+        return out_;
+    }
+
+private:
+    static constexpr std::size_t kSlack = 32;
+    std::string& out_;
+    char* p_;
+    char buf_[kRoom + kSlack];
+};
+
+// Writes n copies of C at p, in whole 16-byte stores; returns p + n.
+template <char C>
+char* Fill(char* p, std::size_t n) {
+    char block[16];
+    std::memset(block, C, sizeof block);
+    for (std::size_t i = 0; i < n; i += sizeof block) std::memcpy(p + i, block, sizeof block);
+    return p + n;
+}
+
+// Writes [sign][zeros][body], padded with blanks to `width` on the left, or
+// on the right for a left-justified field. Where `body_spare` is set, 16
+// bytes may be read from `body` whatever `len` is (the formatters' own
+// digit buffers), so a short body is copied in one store.
+void Emit(Composer& out, char sign, std::size_t zeros, const char* body, std::size_t len,
+          const Directive& directive, bool body_spare) {
     const std::size_t used = (sign ? 1 : 0) + zeros + len;
     const std::size_t width = static_cast<std::size_t>(directive.width);
     const std::size_t pad = width > used ? width - used : 0;
     const bool left = (directive.flags & kLeft) != 0;
-    char field[128];
-    if (used + pad <= sizeof field) {
-        char* p = field;
-        if (!left) {
-            std::memset(p, ' ', pad);
-            p += pad;
-        }
-        if (sign) *p++ = sign;
-        std::memset(p, '0', zeros);
-        p += zeros;
-        std::memcpy(p, body, len);
-        p += len;
-        if (left) {
-            std::memset(p, ' ', pad);
-            p += pad;
-        }
-        out.append(field, static_cast<std::size_t>(p - field));
+    char* p = out.Reserve(used + pad);
+    if (p == nullptr) {
+        std::string& s = out.String();
+        if (!left && pad) s.append(pad, ' ');
+        if (sign) s.push_back(sign);
+        if (zeros) s.append(zeros, '0');
+        s.append(body, len);
+        if (left && pad) s.append(pad, ' ');
         return;
     }
-    if (!left && pad) out.append(pad, ' ');
-    if (sign) out.push_back(sign);
-    if (zeros) out.append(zeros, '0');
-    out.append(body, len);
-    if (left && pad) out.append(pad, ' ');
+    if (!left) p = Fill<' '>(p, pad);
+    if (sign) *p++ = sign;
+    p = Fill<'0'>(p, zeros);
+    if (body_spare && len <= 16) {
+        std::memcpy(p, body, 16);
+    } else {
+        std::memcpy(p, body, len);
+    }
+    p += len;
+    if (left) p = Fill<' '>(p, pad);
+    out.Advance(p);
+}
+
+// Appends `len` bytes of literal text.
+void Put(Composer& out, const char* text, std::size_t len) {
+    char* p = out.Reserve(len);
+    if (p == nullptr) {
+        out.String().append(text, len);
+        return;
+    }
+    std::memcpy(p, text, len);
+    out.Advance(p + len);
+}
+
+// "00" "01" ... "99": two decimal digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of v so that they end at `end`; returns their
+// start ("0" for zero).
+char* DecimalBackward(std::uintmax_t v, char* end) {
+    while (v >= 100) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * v, 2);
+    } else {
+        *--end = static_cast<char>('0' + v);
+    }
+    return end;
 }
 
 void Uppercase(char* first, char* last) {
@@ -162,16 +246,24 @@ void Uppercase(char* first, char* last) {
     }
 }
 
-void FormatInteger(std::string& out, const Directive& directive, bool negative, std::uintmax_t magnitude) {
+void FormatInteger(Composer& out, const Directive& directive, bool negative, std::uintmax_t magnitude) {
     const bool is_signed = directive.conv == 'd' || directive.conv == 'i';
-    const int base = directive.conv == 'o' ? 8 : (directive.conv == 'x' || directive.conv == 'X') ? 16 : 10;
-    char digits[72];
-    char* end = digits;
+    // Decimal digits end at digits + 32, the others start at digits; 16
+    // bytes can be read from either start.
+    char digits[56];
+    const char* body = digits;
+    std::size_t len = 0;
     if (!(directive.precision == 0 && magnitude == 0)) {
-        end = std::to_chars(digits, digits + sizeof digits, magnitude, base).ptr;
-        if (directive.conv == 'X') Uppercase(digits, end);
+        if (is_signed || directive.conv == 'u') {
+            body = DecimalBackward(magnitude, digits + 32);
+            len = static_cast<std::size_t>(digits + 32 - body);
+        } else {
+            const int base = directive.conv == 'o' ? 8 : 16;
+            char* end = std::to_chars(digits, digits + 32, magnitude, base).ptr;
+            if (directive.conv == 'X') Uppercase(digits, end);
+            len = static_cast<std::size_t>(end - digits);
+        }
     }
-    const std::size_t len = static_cast<std::size_t>(end - digits);
     char sign = 0;
     if (negative) {
         sign = '-';
@@ -189,7 +281,21 @@ void FormatInteger(std::string& out, const Directive& directive, bool negative, 
         const std::size_t width = static_cast<std::size_t>(directive.width);
         if (width > used) zeros = width - used;
     }
-    Emit(out, sign, zeros, digits, len, directive);
+    Emit(out, sign, zeros, body, len, directive, true);
+}
+
+// The 8 decimal digits of x < 10^8, leading zeros included, as byte values
+// 0-9 in a word whose bytes in memory order run from the most significant
+// digit (little-endian), computed for all digits at once: 4-digit halves in
+// 32-bit lanes, then 2-digit quarters in 16-bit lanes, then digits in bytes.
+std::uint64_t EightDigits(std::uint32_t x) {
+    const std::uint64_t halves = (x / 10000) | (static_cast<std::uint64_t>(x % 10000) << 32);
+    // v / 100 for v < 10^4 as (v * 10486) >> 20, in each 32-bit lane.
+    const std::uint64_t high2 = ((halves * 10486) >> 20) & ((0x7FULL << 32) | 0x7FULL);
+    const std::uint64_t quarters = ((halves - 100 * high2) << 16) + high2;
+    // u / 10 for u < 100 as (u * 103) >> 10, in each 16-bit lane.
+    const std::uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000FULL;
+    return ((quarters - 10 * tens) << 8) + tens;
 }
 
 #if defined(__SIZEOF_INT128__)
@@ -221,9 +327,10 @@ constexpr std::uint64_t kPow10[20] = {
 // The "%.Nf" text of |value| (finite) for N = precision <= 19: the exact
 // binary value m * 2^e times 10^N, rounded to an integer with ties to even
 // (as glibc does in the default rounding mode), in 128-bit arithmetic; then
-// the point set before the last N digits. Returns the end of the text in
-// `buf`, or nullptr where the rounded integer needs more than 64 bits.
-char* FixedDigits(double value, int precision, char* buf) {
+// its digits with the point before the last N. The text is written so that
+// it ends at `end` (at most 40 bytes); returns its start, or nullptr where
+// the rounded integer needs more than 64 bits.
+char* FixedDigits(double value, int precision, char* end) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     const int biased = static_cast<int>((bits >> 52) & 0x7ff);
@@ -240,38 +347,53 @@ char* FixedDigits(double value, int precision, char* buf) {
         if (exponent > 10) return nullptr;  // 2^63 and above: to_chars
         n = scaled << exponent;
     } else if (exponent > -128) {
+        // Adding half - 1, and one more where the truncated result is odd,
+        // carries into the kept bits exactly where rounding goes up.
         const int shift = -exponent;
-        n = scaled >> shift;
-        const Wide rest = scaled - (n << shift);
-        const Wide half = static_cast<Wide>(1) << (shift - 1);
-        if (rest > half || (rest == half && (n & 1) != 0)) ++n;
+        const Wide odd = (scaled >> shift) & 1;
+        n = (scaled + ((static_cast<Wide>(1) << (shift - 1)) - 1) + odd) >> shift;
     }  // else the scaled value is below 2^-11 and rounds to 0
     if ((n >> 64) != 0) return nullptr;
-    char digits[24];
-    const char* last = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(n)).ptr;
-    const std::size_t count = static_cast<std::size_t>(last - digits);
-    const std::size_t decimals = static_cast<std::size_t>(precision);
-    char* p = buf;
-    if (count <= decimals) {  // 0.00ddd
-        *p++ = '0';
-        *p++ = '.';
-        for (std::size_t i = count; i < decimals; ++i) *p++ = '0';
-        std::memcpy(p, digits, count);
-        return p + count;
+    std::uint64_t whole = static_cast<std::uint64_t>(n);
+    if (std::endian::native == std::endian::little && whole < 100000000 && precision <= 7) {
+        // The usual case: all digits in one 8-byte word, the fraction's
+        // bytes stored again one place on to make room for the point. Up
+        // to 7 bytes past `end` are written.
+        const std::uint64_t raw = EightDigits(static_cast<std::uint32_t>(whole));
+        std::uint64_t ascii = raw + 0x3030303030303030ULL;
+        // Digits without the leading zeros, but at least one before the point.
+        const int significant = raw == 0 ? 0 : 8 - std::countr_zero(raw) / 8;
+        const int count = significant > precision ? significant : precision + 1;
+        if (precision == 0) {
+            std::memcpy(end - 8, &ascii, sizeof ascii);
+            return end - count;
+        }
+        char* const first = end - 9;
+        std::memcpy(first, &ascii, sizeof ascii);
+        ascii >>= 8 * (8 - precision);
+        std::memcpy(first + 9 - precision, &ascii, sizeof ascii);
+        first[8 - precision] = '.';
+        return first + 8 - count;
     }
-    const std::size_t whole = count - decimals;
-    std::memcpy(p, digits, whole);
-    p += whole;
-    if (decimals > 0) {
-        *p++ = '.';
-        std::memcpy(p, digits + whole, decimals);
-        p += decimals;
+    char* p = end;
+    if (precision > 0) {
+        const std::uint64_t scale = kPow10[precision];
+        std::uint64_t fraction = whole % scale;
+        whole /= scale;
+        int left = precision;  // fraction digits still to write, zeros included
+        for (; left >= 2; left -= 2) {
+            p -= 2;
+            std::memcpy(p, kDigitPairs + 2 * (fraction % 100), 2);
+            fraction /= 100;
+        }
+        if (left) *--p = static_cast<char>('0' + fraction);
+        *--p = '.';
     }
-    return p;
+    return DecimalBackward(whole, p);
 }
 #endif
 
-void FormatDouble(std::string& out, const Directive& directive, double value) {
+void FormatDouble(Composer& out, const Directive& directive, double value) {
     std::chars_format style = std::chars_format::fixed;
     switch (directive.conv) {
         case 'e':
@@ -282,17 +404,23 @@ void FormatDouble(std::string& out, const Directive& directive, double value) {
     }
     const int precision = directive.precision < 0 ? 6 : directive.precision;
     const bool finite = std::isfinite(value);
-    // The text of the magnitude; the sign is set apart.
+    // The text of the magnitude; the sign is set apart. The fixed digits end
+    // at buf + 64; to_chars writes from buf. 16 bytes can be read from
+    // either start.
     char buf[kFloatBuffer];
-    char* end = nullptr;
+    const char* body = nullptr;
+    std::size_t len = 0;
 #if defined(__SIZEOF_INT128__)
     if (style == std::chars_format::fixed && finite && precision <= 19) {
-        end = FixedDigits(value, precision, buf);
+        body = FixedDigits(value, precision, buf + 64);
+        len = static_cast<std::size_t>(buf + 64 - body);
     }
 #endif
-    if (end == nullptr) {
-        end = std::to_chars(buf, buf + sizeof buf, std::fabs(value), style, precision).ptr;
+    if (body == nullptr) {
+        char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(value), style, precision).ptr;
         if (directive.conv == 'F' || directive.conv == 'E' || directive.conv == 'G') Uppercase(buf, end);
+        body = buf;
+        len = static_cast<std::size_t>(end - buf);
     }
     char sign = 0;
     if (std::signbit(value)) {
@@ -302,19 +430,19 @@ void FormatDouble(std::string& out, const Directive& directive, double value) {
     } else if (directive.flags & kSpace) {
         sign = ' ';
     }
-    const std::size_t len = static_cast<std::size_t>(end - buf);
     std::size_t zeros = 0;
     if ((directive.flags & kZero) && !(directive.flags & kLeft) && finite) {
         const std::size_t used = (sign ? 1 : 0) + len;
         const std::size_t width = static_cast<std::size_t>(directive.width);
         if (width > used) zeros = width - used;
     }
-    Emit(out, sign, zeros, buf, len, directive);
+    Emit(out, sign, zeros, body, len, directive, true);
 }
 
 // snprintf of one conversion, appended to `out`.
 template <class T>
-bool AppendByPrintf(std::string& out, const char* directive, T value) {
+bool AppendByPrintf(Composer& composer, const char* directive, T value) {
+    std::string& out = composer.String();
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     char buf[256];
@@ -368,7 +496,7 @@ void SpecText(const Directive& directive, char* text) {
 
 // A conversion outside the fast set, by snprintf, taking its argument by
 // the type the conversion names.
-bool FormatByPrintf(std::string& out, const Directive& directive, Arg kind, va_list* ap) {
+bool FormatByPrintf(Composer& out, const Directive& directive, Arg kind, va_list* ap) {
     char text[48];
     SpecText(directive, text);
     switch (kind) {
@@ -404,7 +532,7 @@ bool FormatByPrintf(std::string& out, const Directive& directive, Arg kind, va_l
 
 // One conversion: formatted here where the fast set covers it, else by
 // snprintf.
-bool FormatOne(std::string& out, const Directive& directive, Arg kind, va_list* ap) {
+bool FormatOne(Composer& out, const Directive& directive, Arg kind, va_list* ap) {
     switch (kind) {
         case Arg::kSigned:
         case Arg::kUnsigned:
@@ -423,7 +551,7 @@ bool FormatOne(std::string& out, const Directive& directive, Arg kind, va_list* 
             if (directive.flags & ~static_cast<unsigned>(kLeft)) break;
             {
                 const char c = static_cast<char>(static_cast<unsigned char>(va_arg(*ap, int)));
-                Emit(out, 0, 0, &c, 1, directive);
+                Emit(out, 0, 0, &c, 1, directive, false);
             }
             return true;
         case Arg::kString:
@@ -442,7 +570,7 @@ bool FormatOne(std::string& out, const Directive& directive, Arg kind, va_list* 
                     const std::size_t limit = static_cast<std::size_t>(directive.precision);
                     while (len < limit && s[len] != '\0') ++len;
                 }
-                Emit(out, 0, 0, s, len, directive);
+                Emit(out, 0, 0, s, len, directive, false);
             }
             return true;
         case Arg::kDouble:
@@ -470,16 +598,16 @@ int Digits(const char** p) {
 
 // Formats `format` with the arguments in *ap. Returns false where the format
 // is for vsnprintf whole (the caller then restores `out`).
-bool FormatFast(std::string& out, const char* format, va_list* ap, bool* failed) {
+bool FormatFast(Composer& out, const char* format, va_list* ap, bool* failed) {
     const char* p = format;
     for (;;) {
         const char* run = p;
         while (*p != '%' && *p != '\0') ++p;
-        if (p != run) out.append(run, static_cast<std::size_t>(p - run));
+        if (p != run) Put(out, run, static_cast<std::size_t>(p - run));
         if (*p == '\0') return true;
         ++p;
         if (*p == '%') {
-            out.push_back('%');
+            Put(out, "%", 1);
             ++p;
             continue;
         }
@@ -559,22 +687,27 @@ bool FormatFast(std::string& out, const char* format, va_list* ap, bool* failed)
 
 bool AppendFormatV(std::string& out, const char* format, va_list args) {
     const std::size_t start = out.size();
-    va_list ap;
-    va_list whole;
-    va_copy(ap, args);
-    va_copy(whole, args);
     bool failed = false;
-    bool done = FormatFast(out, format, &ap, &failed);
-    va_end(ap);
+    bool done = false;
+    {
+        va_list ap;
+        va_copy(ap, args);
+        Composer composer(out);
+        done = FormatFast(composer, format, &ap, &failed);
+        va_end(ap);
+        if (done && !failed) composer.Flush();
+    }
     if (done && !failed && out.size() - start > static_cast<std::size_t>(INT_MAX)) failed = true;
     if (!done) {
         out.resize(start);
+        va_list first;
         va_list again;
-        va_copy(again, whole);
+        va_copy(first, args);
+        va_copy(again, args);
         char buf[256];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        const int n = std::vsnprintf(buf, sizeof buf, format, whole);
+        const int n = std::vsnprintf(buf, sizeof buf, format, first);
         if (n < 0) {
             failed = true;
         } else if (static_cast<std::size_t>(n) < sizeof buf) {
@@ -586,10 +719,75 @@ bool AppendFormatV(std::string& out, const char* format, va_list args) {
         }
 #pragma GCC diagnostic pop
         va_end(again);
+        va_end(first);
     }
-    va_end(whole);
     if (failed) out.resize(start);
     return !failed;
+}
+
+void AppendFixed(std::string& out, int width, int precision, bool left, double value) {
+    Directive directive;
+    directive.flags = left ? static_cast<unsigned>(kLeft) : 0u;
+    directive.width = width < 0 ? 0 : (width > kMaxField ? kMaxField : width);
+    directive.precision = precision < 0 ? 0 : (precision > kMaxFloatPrecision ? kMaxFloatPrecision : precision);
+    directive.conv = 'f';
+#if defined(__SIZEOF_INT128__)
+    // A right-aligned field of a finite value, the usual report cell: the
+    // digits, the sign and the blanks composed backwards in one buffer.
+    constexpr int kMaxPad = 32;
+    if (!left && directive.width <= kMaxPad && directive.precision <= 19 && std::isfinite(value)) {
+        char buf[96];
+        char* const end = buf + 80;  // the digits take at most 40 bytes before, 7 after
+        char* first = FixedDigits(value, directive.precision, end);
+        if (first != nullptr) {
+            if (std::signbit(value)) *--first = '-';
+            const std::size_t len = static_cast<std::size_t>(end - first);
+            const std::size_t field = static_cast<std::size_t>(directive.width);
+            if (field > len) {
+                char blanks[kMaxPad];
+                std::memset(blanks, ' ', sizeof blanks);
+                std::memcpy(first - kMaxPad, blanks, sizeof blanks);
+                first -= field - len;
+            }
+            out.append(first, static_cast<std::size_t>(end - first));
+            return;
+        }
+    }
+#endif
+    Composer composer(out);
+    FormatDouble(composer, directive, value);
+    composer.Flush();
+}
+
+void AppendDecimal(std::string& out, int width, bool left, long long value) {
+    const bool negative = value < 0;
+    const std::uintmax_t magnitude = negative ? std::uintmax_t{0} - static_cast<std::uintmax_t>(value)
+                                              : static_cast<std::uintmax_t>(value);
+    const int field = width < 0 ? 0 : (width > kMaxField ? kMaxField : width);
+    // A right-aligned field of the usual width, composed backwards.
+    constexpr int kMaxPad = 32;
+    if (!left && field <= kMaxPad) {
+        char buf[64];
+        char* const end = buf + sizeof buf;
+        char* first = DecimalBackward(magnitude, end);
+        if (negative) *--first = '-';
+        const std::size_t len = static_cast<std::size_t>(end - first);
+        if (static_cast<std::size_t>(field) > len) {
+            char blanks[kMaxPad];
+            std::memset(blanks, ' ', sizeof blanks);
+            std::memcpy(first - kMaxPad, blanks, sizeof blanks);
+            first -= static_cast<std::size_t>(field) - len;
+        }
+        out.append(first, static_cast<std::size_t>(end - first));
+        return;
+    }
+    Directive directive;
+    directive.flags = left ? static_cast<unsigned>(kLeft) : 0u;
+    directive.width = field;
+    directive.conv = 'd';
+    Composer composer(out);
+    FormatInteger(composer, directive, negative, magnitude);
+    composer.Flush();
 }
 
 bool AppendFormat(std::string& out, const char* format, ...) {

@@ -29,4 +29,12 @@ namespace moldanix {
 [[nodiscard]] bool AppendFormat(std::string& out, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// Single conversions whose directive the caller has already read, for the
+// writers' hottest fields: byte for byte what snprintf gives for
+// "%*.*f" (AppendFixed, precision 0 to 100) and "%*d" (AppendDecimal),
+// `left` standing for the - flag; a width beyond 0 to 4096 or a precision
+// beyond 0 to 100 is taken as the nearer end.
+void AppendFixed(std::string& out, int width, int precision, bool left, double value);
+void AppendDecimal(std::string& out, int width, bool left, long long value);
+
 }  // namespace moldanix

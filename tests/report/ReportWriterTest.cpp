@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
+#include <cstdio>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -46,6 +49,57 @@ TEST(ReportWriterIntField, MatchesIntConversionInsideIntRange) {
         std::snprintf(buf, sizeof buf, "%7d", static_cast<int>(v));
         EXPECT_EQ(IntField(7, v), buf) << v;
     }
+}
+
+TEST(ReportWriterIntField, MatchesPrintfOfTheTruncationAtAnyWidth) {
+    // Negative widths left-justify; widths and magnitudes beyond the
+    // composed fields take the general path. Same text either way.
+    const double values[] = {25.9, -25.9, 0.4, -0.4, 1e15 + 0.5, 9223372036854774784.0, -9223372036854775808.0,
+                             9223372036854775808.0, -1e300};
+    for (int width : {-40, -9, 0, 3, 7, 32, 33, 5000, -5000}) {
+        for (double v : values) {
+            const double t = std::trunc(v) == 0.0 ? 0.0 : std::trunc(v);
+            std::string ref(8192, '\0');
+            ref.resize(static_cast<std::size_t>(std::snprintf(ref.data(), ref.size(), "%*.0f", width, t)));
+            EXPECT_EQ(IntField(width, v), ref) << "width " << width << " value " << v;
+        }
+    }
+}
+
+std::string Printed(const std::function<void(ReportWriter&)>& write) {
+    StringSink sink;
+    ReportWriter w(&sink);
+    write(w);
+    w.close();
+    return sink.text;
+}
+
+TEST(ReportWriter, FieldWritesWhatPrintWritesForTheSameFormat) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+#define FIELD_AS_PRINT(FORMAT, VALUE)                                                               \
+    EXPECT_EQ(Printed([&](ReportWriter& w) { w.field(FORMAT, VALUE); }),                             \
+              Printed([&](ReportWriter& w) { w.print(FORMAT, VALUE); }))                             \
+        << FORMAT << " " << VALUE
+    for (double v : {0.0, -0.0, 0.5, -1.25, 3.14159265, 123456.789, -0.000049, 1e300, nan, -inf, 2.675}) {
+        FIELD_AS_PRINT("%10.5f", v);
+        FIELD_AS_PRINT("%-10.3f|", v);
+        FIELD_AS_PRINT("x=%f;", v);
+        FIELD_AS_PRINT("\n%10.7f", v);
+        FIELD_AS_PRINT("%.0f", v);
+        FIELD_AS_PRINT("%40.20f", v);
+    }
+    for (int v : {0, 7, -7, 12345, INT_MAX, INT_MIN}) {
+        FIELD_AS_PRINT("\n%5d     ", v);
+        FIELD_AS_PRINT("\n%-7d", v);
+        FIELD_AS_PRINT("%d", v);
+        FIELD_AS_PRINT("[%40d]", v);
+    }
+#undef FIELD_AS_PRINT
+    std::string row;
+    AppendField(&row, "\n%-10d", 3);
+    AppendField(&row, "%10.7f", 0.0123456789);
+    EXPECT_EQ(row, Format("\n%-10d%10.7f", 3, 0.0123456789));
 }
 
 TEST(ReportWriter, WritesNothingWithoutStream) {

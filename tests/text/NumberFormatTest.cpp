@@ -208,6 +208,40 @@ TEST(NumberFormat, AnEncodingErrorLeavesTheStringAsItWas) {
     EXPECT_EQ(p.ours, "<error>");
 }
 
+TEST(NumberFormat, SingleFieldEntryPointsMatchPrintf) {
+    // The fields whose directive the caller has already read, against
+    // snprintf of the same directive: widths around the composition limits,
+    // every precision of the fast digit path and beyond, both alignments.
+    std::vector<double> values(std::begin(kFloatValues), std::end(kFloatValues));
+    std::mt19937_64 rng(99);
+    std::uniform_real_distribution<double> cells(-500.0, 500.0);
+    for (int i = 0; i < 300; ++i) values.push_back(cells(rng) / (i % 3 == 0 ? 1000.0 : 1.0));
+    const int widths[] = {0, 1, 5, 7, 10, 12, 31, 32, 33, 40};
+    const int precisions[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 19, 20, 40};
+    for (int width : widths) {
+        for (int left = 0; left < 2; ++left) {
+            for (int precision : precisions) {
+                for (double v : values) {
+                    char ref[512];
+                    std::snprintf(ref, sizeof ref, left ? "%-*.*f" : "%*.*f", width, precision, v);
+                    std::string ours = "prefix";
+                    AppendFixed(ours, width, precision, left != 0, v);
+                    EXPECT_EQ(ours, std::string("prefix") + ref)
+                        << "width " << width << " left " << left << " precision " << precision << " value "
+                        << std::hexfloat << v;
+                }
+            }
+            for (long long v : {0LL, 1LL, -1LL, 42LL, -42LL, 99999999LL, -123456789LL, LLONG_MAX, LLONG_MIN}) {
+                char ref[64];
+                std::snprintf(ref, sizeof ref, left ? "%-*lld" : "%*lld", width, v);
+                std::string ours = "prefix";
+                AppendDecimal(ours, width, left != 0, v);
+                EXPECT_EQ(ours, std::string("prefix") + ref) << "width " << width << " left " << left << " value " << v;
+            }
+        }
+    }
+}
+
 // Formats one double the two ways; counts and records mismatches.
 struct Sweep {
     long checked = 0;
