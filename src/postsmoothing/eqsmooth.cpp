@@ -1,5 +1,6 @@
 #include "postsmoothing/eqsmooth.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -20,6 +21,23 @@ bool covers(std::size_t size, int n1, int n2) {
     return n1 >= 0 && n2 >= n1 && n2 < std::numeric_limits<int>::max() &&
            size > static_cast<std::size_t>(n2);
 }
+
+// A DVector's elements indexed by the vector's own indices without the check
+// of each access, for loops whose bounds keep every index in range (checked
+// in debug builds).
+class Window {
+public:
+    explicit Window(DVector& v) : base_(v.base()), lo_(v.lo()), hi_(v.hi()) {}
+    double& operator[](int i) const {
+        assert(i >= lo_ && i <= hi_);
+        return base_[i - lo_];
+    }
+
+private:
+    double* base_;
+    int lo_;
+    [[maybe_unused]] int hi_;
+};
 
 // The whole of a vector whose range starts at 0, indexed absolutely.
 std::span<double> whole(DVector& v) { return {v.base(), v.size()}; }
@@ -55,13 +73,17 @@ int spline(int n1, int n2, std::span<const double> x, std::span<const double> y,
 
     const int m1 = n1 + 1;
     const int m2 = n2 - 1;
-    DVector r = dvector(n1 - 1, n2 + 1);
-    DVector r1 = dvector(n1 - 1, n2 + 1);
-    DVector r2 = dvector(n1 - 1, n2 + 1);
-    DVector t = dvector(n1 - 1, n2 + 1);
-    DVector t1 = dvector(n1 - 1, n2 + 1);
-    DVector u = dvector(n1 - 1, n2 + 1);
-    DVector v = dvector(n1 - 1, n2 + 1);
+    DVector rv = dvector(n1 - 1, n2 + 1);
+    DVector r1v = dvector(n1 - 1, n2 + 1);
+    DVector r2v = dvector(n1 - 1, n2 + 1);
+    DVector tv = dvector(n1 - 1, n2 + 1);
+    DVector t1v = dvector(n1 - 1, n2 + 1);
+    DVector uv = dvector(n1 - 1, n2 + 1);
+    DVector vv = dvector(n1 - 1, n2 + 1);
+    // The passes below index these only within n1 - 1 .. n2 + 1 (their loops
+    // run over m1 .. m2 and reach two places beyond), so they are read
+    // without a check on each access: the checks cost a tenth of a short run.
+    const Window r{rv}, r1{r1v}, r2{r2v}, t{tv}, t1{t1v}, u{uv}, v{vv};
 
     r[n1 - 1] = 0.0;
     r[n1] = 0.0;
@@ -185,13 +207,13 @@ int spline(int n1, int n2, std::span<const double> x, std::span<const double> y,
         b[i] = (a[i + 1] - a[i]) / h - (h * d[i] + c[i]) * h;
     }
 
-    free_dvector(v, n1 - 1, n2 + 1);
-    free_dvector(u, n1 - 1, n2 + 1);
-    free_dvector(t1, n1 - 1, n2 + 1);
-    free_dvector(t, n1 - 1, n2 + 1);
-    free_dvector(r2, n1 - 1, n2 + 1);
-    free_dvector(r1, n1 - 1, n2 + 1);
-    free_dvector(r, n1 - 1, n2 + 1);
+    free_dvector(vv, n1 - 1, n2 + 1);
+    free_dvector(uv, n1 - 1, n2 + 1);
+    free_dvector(t1v, n1 - 1, n2 + 1);
+    free_dvector(tv, n1 - 1, n2 + 1);
+    free_dvector(r2v, n1 - 1, n2 + 1);
+    free_dvector(r1v, n1 - 1, n2 + 1);
+    free_dvector(rv, n1 - 1, n2 + 1);
     return passes;
 }
 
