@@ -132,7 +132,10 @@ int main(int argc, char** argv) {
     }
     // Thread counts 1, half the cores and every core, each timed `rounds`
     // times in turn (so that a change in the machine's load hits every count
-    // alike); the best wall time of each counts, the median is shown beside it.
+    // alike); the best wall time of each counts, the median is shown beside
+    // it. The paired speed-up divides each round's one-thread time by the
+    // same round's time on k threads; its median is the least disturbed by
+    // a load that comes and goes between rounds.
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     std::vector<int> counts = {1};
     if (cores / 2 > 1) counts.push_back(cores / 2);
@@ -156,14 +159,19 @@ int main(int argc, char** argv) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    const double t1 = best(walls[0]), m1 = median(walls[0]);
+    const double t1 = best(walls[0]), m1 = median(walls[0]), c1 = median(cpus[0]);
     for (std::size_t k = 0; k < counts.size(); ++k) {
         const double wall = best(walls[k]);
+        std::vector<double> paired;
+        for (std::size_t r = 0; r < walls[k].size(); ++r) paired.push_back(walls[0][r] / walls[k][r]);
+        const double cpu = median(cpus[k]);
         std::printf("%d replications, %2d thread(s): best %.3f s wall (median %.3f s), %.4f ms per "
-                    "replication (%.2f x one plain analysis), speed-up %.2f (of medians %.2f); "
-                    "processor time %.3f s (median)\n",
+                    "replication (%.2f x one plain analysis), speed-up %.2f (of medians %.2f, paired "
+                    "median %.2f); processor time %.3f s (median), %.4f ms per replication (%.2f x "
+                    "one thread's), threads busy %.1f%% of the wall time\n",
                     nrep, counts[k], wall, median(walls[k]), wall / nrep * 1e3, wall / nrep / plain,
-                    t1 / wall, m1 / median(walls[k]), median(cpus[k]));
+                    t1 / wall, m1 / median(walls[k]), median(paired), cpu, cpu / nrep * 1e3, cpu / c1,
+                    100.0 * cpu / (counts[k] * median(walls[k])));
     }
     std::printf("cores: %d; speed-up target %.1f\n", cores, 0.8 * cores);
     if (std::FILE* load = std::fopen("/proc/loadavg", "r")) {

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "bootstrap/Multinomial.h"
+#include "run/KernelRun.h"
 
 namespace moldanix {
 
@@ -35,6 +36,11 @@ constexpr std::size_t kQuantities = 3;
 // it for milliseconds), few enough that the window stays small when memory
 // would allow more.
 constexpr std::size_t kWindowPerWorker = 64;
+
+// The size of a cache line on the machines the program is built for (a
+// fixed figure: std::hardware_destructive_interference_size may differ
+// between compilers and draws a warning from GCC when used in a layout).
+constexpr std::size_t kCacheLine = 64;
 
 // Shortest interval between two progress lines.
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
@@ -88,6 +94,15 @@ std::size_t WorkerBytes(const RunData& run, const AnalysisResults& full) {
     return data + results + counts;
 }
 
+// Every method column of a replication, without what only the report needs
+// (the summary statistics, the model selection): the same numbers in the
+// columns as ComputeAnalysis gives, in less time.
+void AnalyseColumns(const RunData& run, AnalysisResults* res) {
+    ComputePostsmoothing(run, res);
+    ComputePresmoothing(run, res);
+    if (run.kernel.on()) ComputeKernel(run, &res->kernel);
+}
+
 // Draws replication `rep`'s frequencies into `work` (a copy of `base`) and
 // runs every method on them into `res`.
 void DrawAndAnalyse(const RunData& base, int32_t seed, uint64_t rep, RunData* work,
@@ -106,22 +121,59 @@ void DrawAndAnalyse(const RunData& base, int32_t seed, uint64_t rep, RunData* wo
     for (std::size_t i = 0; i < n1; ++i) work->freq_pop1[i] = static_cast<double>((*counts1)[i]);
     for (std::size_t i = 0; i < n2; ++i) work->freq_pop2[i] = static_cast<double>((*counts2)[i]);
     DeriveDistributions(work);
-    ComputeAnalysis(*work, res);
+    AnalyseColumns(*work, res);
+}
+
+// Where a method column's numbers live in AnalysisResults: the phase's set
+// and the row in it. The columns of every replication are laid out as those
+// of the full-sample results (they follow from the run's options alone), so
+// the layout is worked out once.
+struct ColumnSource {
+    enum class Set { kNone, kPost, kPre, kPairs, kKernel } set = Set::kNone;
+    std::size_t row = 0;
+};
+
+std::vector<ColumnSource> ColumnSources(const std::vector<ColumnLabel>& labels,
+                                        const AnalysisResults& full) {
+    std::vector<ColumnSource> sources(labels.size());
+    for (std::size_t c = 0; c < labels.size(); ++c) {
+        const ColumnSet* set = labels[c].set;
+        using S = ColumnSource::Set;
+        sources[c].set = set == &full.post             ? S::kPost
+                         : set == &full.pre            ? S::kPre
+                         : set == &full.pairs          ? S::kPairs
+                         : set == &full.kernel.columns ? S::kKernel
+                                                       : S::kNone;
+        sources[c].row = labels[c].row;
+    }
+    return sources;
+}
+
+const ColumnSet* SetOf(const AnalysisResults& res, ColumnSource::Set set) {
+    switch (set) {
+        case ColumnSource::Set::kPost: return &res.post;
+        case ColumnSource::Set::kPre: return &res.pre;
+        case ColumnSource::Set::kPairs: return &res.pairs;
+        case ColumnSource::Set::kKernel: return &res.kernel.columns;
+        case ColumnSource::Set::kNone: break;
+    }
+    return nullptr;
 }
 
 // Stores, for each column c and Form X score i, the raw, unrounded and
-// rounded scale equivalents of `res` at slot[(c * ncat1 + i) * 3 + q].
-void Extract(const RunData& run, const AnalysisResults& res, std::size_t ncols, std::size_t ncat1,
+// rounded scale equivalents of `res` at slot[(c * ncat1 + i) * 3 + q]
+// (NaN where the results hold no such number).
+void Extract(const AnalysisResults& res, std::span<const ColumnSource> sources, std::size_t ncat1,
              std::span<double> slot) {
-    const std::vector<ColumnLabel> labels = DescribeColumns(run, res);
-    for (std::size_t c = 0; c < ncols; ++c) {
-        for (std::size_t i = 0; i < ncat1; ++i) {
-            double* v = &slot[(c * ncat1 + i) * kQuantities];
-            if (c < labels.size() && labels[c].set != nullptr) {
-                const ColumnSet& set = *labels[c].set;
-                v[0] = At(set.raw, labels[c].row, i);
-                v[1] = At(set.scale, labels[c].row, i);
-                v[2] = At(set.rscale, labels[c].row, i);
+    for (std::size_t c = 0; c < sources.size(); ++c) {
+        const ColumnSet* set = SetOf(res, sources[c].set);
+        const std::size_t row = sources[c].row;
+        double* v = &slot[c * ncat1 * kQuantities];
+        for (std::size_t i = 0; i < ncat1; ++i, v += kQuantities) {
+            if (set != nullptr) {
+                v[0] = At(set->raw, row, i);
+                v[1] = At(set->scale, row, i);
+                v[2] = At(set->rscale, row, i);
             } else {
                 v[0] = v[1] = v[2] = kNaN;
             }
@@ -167,16 +219,16 @@ void PrintProgress(std::FILE* progress, long done, int nrep) {
 // replication order without any pause of the other workers.
 class Replications {
 public:
-    Replications(const RunData& run, int32_t seed, int nrep, std::size_t ncols, std::size_t ncat1,
-                 std::size_t window, std::FILE* progress, const BootstrapHooks& hooks,
-                 Accumulator* acc)
+    Replications(const RunData& run, int32_t seed, int nrep, std::span<const ColumnSource> sources,
+                 std::size_t ncat1, std::size_t window, std::FILE* progress,
+                 const BootstrapHooks& hooks, Accumulator* acc)
         : run_(run),
           seed_(seed),
           nrep_(nrep),
           total_(static_cast<std::size_t>(nrep)),
-          ncols_(ncols),
+          sources_(sources),
           ncat1_(ncat1),
-          per_(ncols * ncat1 * kQuantities),
+          per_(sources.size() * ncat1 * kQuantities),
           window_(window),
           progress_(progress),
           hooks_(hooks),
@@ -204,7 +256,7 @@ public:
                 AnalysisResults res;
                 DrawAndAnalyse(run_, seed_, static_cast<uint64_t>(r), &mine, &counts1, &counts2, &res);
                 if (!WaitForSlot(r)) return;
-                Extract(mine, res, ncols_, ncat1_, Slot(r));
+                Extract(res, sources_, ncat1_, Slot(r));
                 current = kNoReplication;
                 Deliver(r);
                 const std::size_t finished = done_.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -275,20 +327,25 @@ private:
     const RunData& run_;
     const int32_t seed_;
     const int nrep_;
-    const std::size_t total_, ncols_, ncat1_, per_, window_;
+    const std::size_t total_;
+    const std::span<const ColumnSource> sources_;
+    const std::size_t ncat1_, per_, window_;
     std::FILE* const progress_;
     const BootstrapHooks& hooks_;
     Accumulator* const acc_;
 
-    std::atomic<std::size_t> next_{0};  // the next replication to take
-    std::atomic<std::size_t> done_{0};  // replications finished (for the progress line)
-    std::atomic<bool> stop_{false};
+    // Every worker writes these once per replication: each on a cache line
+    // of its own, apart from the read-only members above and the lock below,
+    // so that one worker's update does not take the others' lines away.
+    alignas(kCacheLine) std::atomic<std::size_t> next_{0};  // the next replication to take
+    alignas(kCacheLine) std::atomic<std::size_t> done_{0};  // replications finished (progress line)
+    alignas(kCacheLine) std::atomic<bool> stop_{false};
     Clock::time_point last_print_ = Clock::now();  // the reporting worker's alone
 
     // Guarded by mutex_: the folding role, the slots' states, the folded
     // count and the failure. A slot's values belong to the worker that waited
     // for it until Deliver, then to the folding worker.
-    std::mutex mutex_;
+    alignas(kCacheLine) std::mutex mutex_;
     std::condition_variable space_;
     std::unique_ptr<double[]> values_;
     std::vector<char> ready_;
@@ -363,7 +420,8 @@ void RunBootstrap(const RunData& run, const AnalysisResults& full, int nrep, int
         const auto total = static_cast<std::size_t>(nrep);
         const BootstrapPlan plan = PlanBootstrap(run, full, nrep, threads);
         const std::size_t workers = plan.workers;
-        Replications reps(run, seed, nrep, ncols, ncat1, plan.window, progress, hooks, &acc);
+        const std::vector<ColumnSource> sources = ColumnSources(labels, full);
+        Replications reps(run, seed, nrep, sources, ncat1, plan.window, progress, hooks, &acc);
         if (progress != nullptr) PrintProgress(progress, 0, nrep);
         std::vector<std::thread> pool;
         pool.reserve(workers - 1);

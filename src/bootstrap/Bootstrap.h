@@ -80,8 +80,9 @@ BootstrapPlan PlanBootstrap(const RunData& run, const AnalysisResults& full, int
 
 // Runs nrep replications: each draws new Form X and Form Y frequencies as
 // multinomial samples of ssamp1 and ssamp2 from the observed proportions
-// sprop1[0..ncat1-1] and sprop2[0..ncat2-1] and runs every method on them
-// with the same options (ComputeAnalysis). Replication r draws Form X, then
+// sprop1[0..ncat1-1] and sprop2[0..ncat2-1] and computes every method column
+// on them with the same options (the columns of ComputeAnalysis; the summary
+// statistics are not computed). Replication r draws Form X, then
 // Form Y, from std::mt19937_64 seeded with ReplicationSeed(seed, r)
 // (bootstrap/Multinomial.h). For every column and Form X score it keeps the
 // standard deviation over replications (n - 1 divisor) of the raw and of the

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "run/Analysis.h"
@@ -11,6 +12,7 @@
 #include "run/Columns.h"
 #include "bootstrap/Multinomial.h"
 #include "bootstrap/BootstrapFixture.h"
+#include "control/SimOptions.h"
 
 namespace moldanix {
 namespace {
@@ -107,9 +109,11 @@ TEST(BootstrapBias, IdenticalFormsGiveUnsmoothedBiasNearZero) {
     EXPECT_GE(compared, 20);
 }
 
-// Score points of Form X and Form Y.
+// Score points of Form X and Form Y, and the kernel of kernel equating
+// (none: off).
 struct FormLengths {
     int x, y;
+    KernelMethod kernel = KernelMethod::kNone;
 };
 
 class BootstrapRedrawn : public ::testing::TestWithParam<FormLengths> {};
@@ -119,7 +123,9 @@ class BootstrapRedrawn : public ::testing::TestWithParam<FormLengths> {};
 // replication r uses std::mt19937_64 seeded with ReplicationSeed(seed, r),
 // drawing Form X's frequencies over its own score points first and then
 // Form Y's over its own. With forms of different lengths a draw over the
-// other form's range, or a column cut at the wrong length, shows.
+// other form's range, or a column cut at the wrong length, shows. With
+// kernel equating on, its columns come after the others and follow the same
+// rule.
 TEST_P(BootstrapRedrawn, EveryColumnMatchesTwoPassStatisticsOfRedrawnReplications) {
     constexpr int kReplications = 24;
     constexpr int32_t kSeed = -12345;
@@ -130,8 +136,9 @@ TEST_P(BootstrapRedrawn, EveryColumnMatchesTwoPassStatisticsOfRedrawnReplication
     opt.newpara = {1, 2};
     opt.oldpara = {2, 1};
     const FormLengths len = GetParam();
-    const RunData run = MakeRun(BetaBinomialCounts(len.x - 1, 3.0, 2.0, 500),
-                                BetaBinomialCounts(len.y - 1, 2.5, 2.5, 400), opt);
+    RunData run = MakeRun(BetaBinomialCounts(len.x - 1, 3.0, 2.0, 500),
+                          BetaBinomialCounts(len.y - 1, 2.5, 2.5, 400), opt);
+    run.kernel.method = len.kernel;
     ASSERT_EQ(run.ncat1, len.x);
     ASSERT_EQ(run.ncat2, len.y);
     AnalysisResults full;
@@ -140,8 +147,9 @@ TEST_P(BootstrapRedrawn, EveryColumnMatchesTwoPassStatisticsOfRedrawnReplication
     RunBootstrap(run, full, kReplications, kSeed, 3, nullptr, &boot);
     const std::vector<ColumnLabel> labels = DescribeColumns(run, full);
     ASSERT_EQ(boot.columns.size(), labels.size());
-    // 1 unsmoothed + 2 S + linear, 2 degrees + Beta4, 2 pairs.
-    ASSERT_EQ(labels.size(), 9u);
+    // 1 unsmoothed + 2 S + linear, 2 degrees + Beta4, 2 pairs; with the
+    // kernel, no presmoothing and the 2 pairs.
+    ASSERT_EQ(labels.size(), len.kernel == KernelMethod::kNone ? 9u : 12u);
 
     const auto ncat1 = static_cast<std::size_t>(run.ncat1);
     // values[c][q][i][r]: column c, quantity q (raw, scale, rounded), score i.
@@ -212,9 +220,13 @@ TEST_P(BootstrapRedrawn, EveryColumnMatchesTwoPassStatisticsOfRedrawnReplication
 INSTANTIATE_TEST_SUITE_P(EqualAndDifferentLengths, BootstrapRedrawn,
                          ::testing::Values(FormLengths{21, 21},   // equal lengths
                                            FormLengths{15, 21},   // Form X shorter
-                                           FormLengths{21, 13}),  // Form X longer
+                                           FormLengths{21, 13},   // Form X longer
+                                           FormLengths{15, 21, KernelMethod::kLogistic}),
                          [](const ::testing::TestParamInfo<FormLengths>& info) {
-                             return "X" + std::to_string(info.param.x) + "Y" + std::to_string(info.param.y);
+                             return "X" + std::to_string(info.param.x) + "Y" + std::to_string(info.param.y) +
+                                    (info.param.kernel == KernelMethod::kNone
+                                         ? ""
+                                         : std::string("Kernel") + KernelMethodName(info.param.kernel));
                          });
 
 TEST(BootstrapSe, TinyResampledFormsStillRun) {
