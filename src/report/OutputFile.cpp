@@ -184,18 +184,29 @@ bool OutputFile::Put(std::string_view bytes) {
     return !failed_;
 }
 
+// Gives the unnamed file the name `name`: by its descriptor where the system
+// allows it (newer kernels, or a privileged process), else through /proc.
+// False with errno set (EEXIST when the name is taken).
+bool OutputFile::LinkAs(const std::string& name) {
+#ifdef O_TMPFILE
+    if (::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno == EEXIST) return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+#else
+    (void)name;
+    errno = ENOTSUP;
+    return false;
+#endif
+}
+
 // Gives the unnamed temporary file the name temp_, beside the target.
 bool OutputFile::LinkTemporary() {
-#ifdef O_TMPFILE
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     for (int attempt = 0; attempt < 16; ++attempt) {
         temp_ = TemporaryName(target_);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-        if (errno == EEXIST) continue;
-        if (::linkat(fd_, "", AT_FDCWD, temp_.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (LinkAs(temp_)) return true;
         if (errno != EEXIST) break;
     }
-#endif
     temp_.clear();
     return false;
 }
@@ -209,12 +220,8 @@ bool OutputFile::LinkTemporary() {
 // available, the temporary file is renamed over the target.
 bool OutputFile::PutInPlace() {
 #ifdef O_TMPFILE
-    if (unnamed_ && !existed_) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-        if (errno != EEXIST && ::linkat(fd_, "", AT_FDCWD, target_.c_str(), AT_EMPTY_PATH) == 0) return true;
-        // Taken in the meantime, or not linkable this way: go by a name.
-    }
+    // A name taken in the meantime is replaced like any existing file.
+    if (unnamed_ && !existed_ && LinkAs(target_)) return true;
     if (unnamed_ && !LinkTemporary()) return false;
 #endif
 #ifdef RENAME_EXCHANGE

@@ -72,6 +72,7 @@ public:
 
 private:
     bool OpenInPlace(const std::string& name);
+    bool LinkAs(const std::string& name);
     bool LinkTemporary();
     bool PutInPlace();
     void Close();
