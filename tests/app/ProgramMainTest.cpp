@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "numeric/nrutil.h"
+#include "support/ProgramRun.h"
 #include "support/TestSupport.h"
 
 namespace moldanix {
 namespace {
 
-using testing::CaptureFile;
+using testing::CallProgramMain;
+using testing::RunOutcome;
 using testing::ScopedChdir;
 using testing::TempDir;
 
@@ -31,44 +33,13 @@ std::string Echo(const std::string& name) {
     return "\n\nThe control file you entered is: " + name + "\n";
 }
 
-// A read-only stream over a string, standing in for the console input.
-class InputStream {
-public:
-    explicit InputStream(std::string text) : text_(std::move(text)) {
-        f_ = fmemopen(text_.data(), text_.size(), "r");
-    }
-    ~InputStream() {
-        if (f_) std::fclose(f_);
-    }
-    InputStream(const InputStream&) = delete;
-    InputStream& operator=(const InputStream&) = delete;
-    std::FILE* get() const { return f_; }
-
-private:
-    std::string text_;
-    std::FILE* f_ = nullptr;
-};
-
-struct RunOutcome {
-    int status = -1;
-    std::string console;
-    std::string errors;  // standard error: the diagnostics
-};
-
 // Each test runs in a fresh working directory.
 class ProgramMainTest : public ::testing::Test {
 protected:
     ProgramMainTest() : cwd_(dir_.path()) {}
 
     RunOutcome Run(const std::vector<std::string>& args, const std::string& input = "") {
-        InputStream in(input);
-        CaptureFile out;
-        CaptureFile err;
-        RunOutcome r;
-        r.status = ProgramMain(args, in.get(), out.get(), err.get());
-        r.console = out.Contents();
-        r.errors = err.Contents();
-        return r;
+        return CallProgramMain(args, input);
     }
 
     // ProgramMain with `run` in place of the analysis run (the control-file
@@ -76,18 +47,11 @@ protected:
     using Run5 = std::function<int16_t(const SimOptions&, const std::string&, const std::string&,
                                        std::FILE*, Diagnostics*)>;
     RunOutcome RunWith(const std::vector<std::string>& args, const Run5& run) {
-        InputStream in("");
-        CaptureFile out;
-        CaptureFile err;
-        RunOutcome r;
-        r.status = ProgramMain(args, in.get(), out.get(), err.get(),
+        return CallProgramMain(args, "",
                                [&](const SimOptions& o, const std::string& i, const std::string& f,
                                    std::FILE* c, Diagnostics* d, const std::string&) {
                                    return run(o, i, f, c, d);
                                });
-        r.console = out.Contents();
-        r.errors = err.Contents();
-        return r;
     }
 
     void Write(const std::string& name, const std::string& text) { dir_.Write(name, text); }

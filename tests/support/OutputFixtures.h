@@ -23,11 +23,14 @@
 #include "report/OutputFile.h"
 #include "run/Analysis.h"
 #include "run/RunSetup.h"
+#include "support/ProgramRun.h"
 #include "support/TestSupport.h"
 
 namespace moldanix::outputs_test {
 
+using testing::CallProgramMain;
 using testing::CaptureFile;
+using testing::RunOutcome;
 using testing::ScopedChdir;
 using testing::TempDir;
 
@@ -64,12 +67,6 @@ inline const ScoreData kLongX = {{1, 2, 6, 10, 17, 25, 31, 35, 33, 27, 20, 13, 7
 inline const std::string kControl =
     "Input data.txt\nOutput out/rep.txt\nPost 0.1 0.5\nNew 2 3\nOld 3\nScale 1 36 1\n";
 
-struct RunOutcome {
-    int status = -1;
-    std::string console;
-    std::string errors;  // standard error: the diagnostics
-};
-
 // A fresh directory with the graph templates, the score data "data.txt",
 // the control file "run.ctl" and a folder "out"; Run() runs the program with
 // that directory as the working directory.
@@ -86,14 +83,7 @@ public:
 
     RunOutcome Run(const std::vector<std::string>& args) const {
         ScopedChdir cwd(dir_.path());
-        CaptureFile in("");
-        CaptureFile out;
-        CaptureFile err;
-        RunOutcome r;
-        r.status = ProgramMain(args, in.get(), out.get(), err.get());
-        r.console = out.Contents();
-        r.errors = err.Contents();
-        return r;
+        return CallProgramMain(args);
     }
 
     std::string Read(const std::string& name) const { return ReadFile(dir_.path() / name); }
