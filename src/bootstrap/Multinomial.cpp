@@ -58,7 +58,6 @@ int64_t BinomialInversion(int64_t n, double p, std::mt19937_64& gen) {
     }
 }
 
-// Hormann (1993), "The generation of binomial random variates", algorithm
 // BTRD: transformed rejection with a decomposition of the hat; p <= 1/2 and
 // n * p >= kInversionLimit.
 int64_t BinomialBtrd(int64_t n, double p, std::mt19937_64& gen) {

@@ -27,7 +27,7 @@ double UniformDouble(std::mt19937_64& gen);
 
 // One exact binomial(n, p) variate. n <= 0 or p <= 0 (or NaN) gives 0,
 // p >= 1 gives n. Inversion when n * min(p, 1 - p) < 10, otherwise
-// Hormann's transformed rejection with decomposition (BTRD); both take O(1)
+// transformed rejection with decomposition (BTRD); both take O(1)
 // expected time in that regime, whatever n.
 int64_t SampleBinomial(int64_t n, double p, std::mt19937_64& gen);
 

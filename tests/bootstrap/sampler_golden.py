@@ -9,7 +9,7 @@ documented algorithms:
     run seed's unsigned 32-bit pattern;
   - the uniform: the top 53 bits of one output times 2^-53;
   - the binomial: inversion (sequential search from 0) when
-    n * min(p, 1-p) < 10, otherwise Hormann's BTRD (1993), both on
+    n * min(p, 1-p) < 10, otherwise BTRD (transformed rejection with decomposition), both on
     min(p, 1-p) and reflected when p > 1/2;
   - the multinomial: sequential conditional binomials, category i drawn
     with probability w_i / (w_i + ... + w_last), the tail sums added from the
@@ -80,7 +80,7 @@ def uniform(g):
     return float(g() >> 11) * 2.0 ** -53
 
 
-# Hormann's table of fc(k) = log(k!) - (k + 1/2) log(k + 1) + (k + 1) - log(2 pi) / 2.
+# The table of fc(k) = log(k!) - (k + 1/2) log(k + 1) + (k + 1) - log(2 pi) / 2.
 FC = [0.08106146679532726, 0.04134069595540929, 0.02767792568499834, 0.02079067210376509,
       0.01664469118982119, 0.01387612882307075, 0.01189670994589177, 0.01041126526197209,
       0.009255462182712733, 0.008330563433362871]

@@ -71,7 +71,7 @@ inline double equipercentileByBisection(const Vec& source, const Vec& target, in
     return 0.5 * (lo + hi);
 }
 
-// Lord's (1982) variance of an equipercentile equivalent for independent
+// Lord's variance of an equipercentile equivalent for independent
 // groups, with P the percentile rank, g the relative frequency of the target
 // score and L the cumulative proportion below it.
 inline double lordVariance(double P, double g, double L, double nX, double nY) {
