@@ -39,6 +39,23 @@ private:
     [[maybe_unused]] int hi_;
 };
 
+// A span indexed by the int score indices of the routines below, which
+// check their index ranges against the spans (covers) before any access.
+template <class T>
+class ByScore {
+public:
+    explicit ByScore(std::span<T> s) : s_(s) {}
+    T& operator[](int i) const {
+        assert(i >= 0 && static_cast<std::size_t>(i) < s_.size());
+        return s_[static_cast<std::size_t>(i)];
+    }
+    std::span<T> span() const { return s_; }
+    std::size_t size() const { return s_.size(); }
+
+private:
+    std::span<T> s_;
+};
+
 // The whole of a vector whose range starts at 0, indexed absolutely.
 std::span<double> whole(DVector& v) { return {v.base(), v.size()}; }
 
@@ -50,9 +67,17 @@ int spline(int n1, int n2, std::span<const double> x, std::span<const double> y,
     return spline(n1, n2, x, y, dy, s, a, b, c, d, nullptr);
 }
 
-int spline(int n1, int n2, std::span<const double> x, std::span<const double> y,
-           std::span<const double> dy, double s, std::span<double> a, std::span<double> b,
-           std::span<double> c, std::span<double> d, SplineTrace* trace) {
+int spline(int n1, int n2, std::span<const double> xSpan, std::span<const double> ySpan,
+           std::span<const double> dySpan, double s, std::span<double> aSpan,
+           std::span<double> bSpan, std::span<double> cSpan, std::span<double> dSpan,
+           SplineTrace* trace) {
+    const ByScore<const double> x{xSpan};
+    const ByScore<const double> y{ySpan};
+    const ByScore<const double> dy{dySpan};
+    const ByScore<double> a{aSpan};
+    const ByScore<double> b{bSpan};
+    const ByScore<double> c{cSpan};
+    const ByScore<double> d{dSpan};
     SplineTrace local;
     SplineTrace& tr = trace != nullptr ? *trace : local;
     tr = SplineTrace{};
@@ -217,8 +242,12 @@ int spline(int n1, int n2, std::span<const double> x, std::span<const double> y,
     return passes;
 }
 
-void freq(std::span<double> f, std::span<double> rf, std::span<double> rcf, std::span<double> pr,
-          double* tn, int n1, int n2) {
+void freq(std::span<double> fSpan, std::span<double> rfSpan, std::span<double> rcfSpan,
+          std::span<double> prSpan, double* tn, int n1, int n2) {
+    const ByScore<double> f{fSpan};
+    const ByScore<double> rf{rfSpan};
+    const ByScore<double> rcf{rcfSpan};
+    const ByScore<double> pr{prSpan};
     if (tn == nullptr || !covers(f.size(), n1, n2) || !covers(rf.size(), n1, n2) ||
         !covers(rcf.size(), n1, n2) || !covers(pr.size(), n1, n2)) {
         return;
@@ -239,9 +268,16 @@ void freq(std::span<double> f, std::span<double> rf, std::span<double> rcf, std:
     }
 }
 
-void equiv(std::span<const double> prX, std::span<const double> Y, std::span<const double> rfY,
-           std::span<const double> rcfY, double tnx, double tny, int nx1, int ny1, int nx, int ny,
-           std::span<double> Xprime, std::span<double> SE, double slim, int* low, int* high) {
+void equiv(std::span<const double> prXSpan, std::span<const double> YSpan,
+           std::span<const double> rfYSpan, std::span<const double> rcfYSpan, double tnx,
+           double tny, int nx1, int ny1, int nx, int ny, std::span<double> XprimeSpan,
+           std::span<double> SESpan, double slim, int* low, int* high) {
+    const ByScore<const double> prX{prXSpan};
+    const ByScore<const double> Y{YSpan};
+    const ByScore<const double> rfY{rfYSpan};
+    const ByScore<const double> rcfY{rcfYSpan};
+    const ByScore<double> Xprime{XprimeSpan};
+    const ByScore<double> SE{SESpan};
     if (low == nullptr || high == nullptr || !covers(prX.size(), nx1, nx) ||
         !covers(Xprime.size(), nx1, nx) || !covers(SE.size(), nx1, nx) ||
         !covers(Y.size(), ny1, ny) || !covers(rfY.size(), ny1, ny) ||
@@ -297,10 +333,17 @@ void stdErr(double prX, double rfY, double rcfY, double tnX, double tnY, double*
     *se = std::sqrt(var);
 }
 
-void splineWithEnds(int n2, double topOther, std::span<const double> x,
-                    std::span<const double> prime, std::span<const double> se, double s, int jlow,
-                    int jhigh, std::span<double> a, std::span<double> b, std::span<double> c,
-                    std::span<double> d) {
+void splineWithEnds(int n2, double topOther, std::span<const double> xSpan,
+                    std::span<const double> primeSpan, std::span<const double> seSpan, double s,
+                    int jlow, int jhigh, std::span<double> aSpan, std::span<double> bSpan,
+                    std::span<double> cSpan, std::span<double> dSpan) {
+    const ByScore<const double> x{xSpan};
+    const ByScore<const double> prime{primeSpan};
+    const ByScore<const double> se{seSpan};
+    const ByScore<double> a{aSpan};
+    const ByScore<double> b{bSpan};
+    const ByScore<double> c{cSpan};
+    const ByScore<double> d{dSpan};
     if (!covers(x.size(), 0, n2) || !covers(prime.size(), 0, n2) || !covers(se.size(), 0, n2) ||
         !covers(a.size(), 0, n2) || !covers(b.size(), 0, n2) || !covers(c.size(), 0, n2) ||
         !covers(d.size(), 0, n2)) {
@@ -321,7 +364,8 @@ void splineWithEnds(int n2, double topOther, std::span<const double> x,
         return;
     }
     if (inside >= 2) {
-        spline(jlow, jend, x, prime, se, s, a, b, c, d);
+        spline(jlow, jend, x.span(), prime.span(), se.span(), s, a.span(), b.span(), c.span(),
+               d.span());
     } else {
         a[jlow] = prime[jlow];
         c[jlow] = 0.0;
@@ -332,10 +376,14 @@ void splineWithEnds(int n2, double topOther, std::span<const double> x,
     for (int i = jend + 1; i <= n2; ++i) a[i] = a[i - 1] + slopeH;
 }
 
-void smooth(int n1x, int n1y, int n2x, int n2y, std::span<const double> x,
-            std::span<const double> Xprime, std::span<const double> seX, std::span<const double> y,
-            std::span<const double> Yprime, std::span<const double> seY, std::span<double> eqvY,
-            double s, int jlowX, int jhighX, int jlowY, int jhighY) {
+void smooth(int n1x, int n1y, int n2x, int n2y, std::span<const double> xSpan,
+            std::span<const double> Xprime, std::span<const double> seX,
+            std::span<const double> ySpan, std::span<const double> Yprime,
+            std::span<const double> seY, std::span<double> eqvYSpan, double s, int jlowX,
+            int jhighX, int jlowY, int jhighY) {
+    const ByScore<const double> x{xSpan};
+    const ByScore<const double> y{ySpan};
+    const ByScore<double> eqvY{eqvYSpan};
     // The inverse lookup needs two Form Y scores.
     if (n1x != 0 || n1y != 0 || n2y < 1 || !covers(x.size(), 0, n2x) ||
         !covers(eqvY.size(), 0, n2x) || !covers(y.size(), 0, n2y)) {
@@ -350,9 +398,9 @@ void smooth(int n1x, int n1y, int n2x, int n2y, std::span<const double> x,
     DVector cp = dvector(n1y, n2y);
     DVector dp = dvector(n1y, n2y);
 
-    splineWithEnds(n2x, y[n2y], x, Xprime, seX, s, jlowX, jhighX, whole(a), whole(b), whole(c),
-                   whole(d));
-    splineWithEnds(n2y, x[n2x], y, Yprime, seY, s, jlowY, jhighY, whole(ap), whole(bp),
+    splineWithEnds(n2x, y[n2y], x.span(), Xprime, seX, s, jlowX, jhighX, whole(a), whole(b),
+                   whole(c), whole(d));
+    splineWithEnds(n2y, x[n2x], y.span(), Yprime, seY, s, jlowY, jhighY, whole(ap), whole(bp),
                    whole(cp), whole(dp));
     // The last Form Y score inside the limits, with the count held to the
     // range splineWithEnds uses (equiv gives 0..n2y+1), so no count overflows.
