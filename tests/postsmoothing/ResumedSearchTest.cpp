@@ -14,7 +14,24 @@
 namespace moldanix {
 namespace {
 
-using Vec = std::vector<double>;
+// A vector indexed by the int score indices of the routines under test.
+class Vec {
+public:
+    Vec() = default;
+    explicit Vec(int n, double fill = 0.0) : v_(static_cast<std::size_t>(n), fill) {}
+    double& operator[](int i) { return v_[static_cast<std::size_t>(i)]; }
+    const double& operator[](int i) const { return v_[static_cast<std::size_t>(i)]; }
+    operator std::span<double>() { return v_; }
+    operator std::span<const double>() const { return v_; }
+    std::size_t size() const { return v_.size(); }
+    const double* data() const { return v_.data(); }
+    void resize(std::size_t n) { v_.resize(n); }
+    auto begin() { return v_.begin(); }
+    auto end() { return v_.end(); }
+
+private:
+    std::vector<double> v_;
+};
 
 bool SameBits(const Vec& a, const Vec& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
@@ -82,7 +99,7 @@ Vec SmoothFromZero(int n2x, int n2y, const Vec& x, const Vec& Xprime, const Vec&
 // Frequencies with many zeros and ties.
 Vec Frequencies(std::mt19937& rng, int n) {
     std::uniform_int_distribution<int> pick(0, 9);
-    Vec f(static_cast<std::size_t>(n));
+    Vec f(n);
     for (double& v : f) {
         const int k = pick(rng);
         v = k < 3 ? 0.0 : (k < 6 ? 4.0 : static_cast<double>(3 * k));
