@@ -1,4 +1,5 @@
-// The control-file reader: keyword lines selected by their first letter(s).
+// The control-file reader: keyword lines selected by their first letter(s)
+// and checked by their first three.
 #include "control/ReadControlFile.h"
 
 #include <algorithm>

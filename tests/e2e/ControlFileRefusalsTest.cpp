@@ -20,12 +20,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Shadow memory makes an address-space limit meaningless under AddressSanitizer.
 #if defined(__SANITIZE_ADDRESS__)
-#define MOLDANIX_UNDER_ASAN 1
+constexpr bool kUnderAsan = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define MOLDANIX_UNDER_ASAN 1
+constexpr bool kUnderAsan = true;
+#else
+constexpr bool kUnderAsan = false;
 #endif
+#else
+constexpr bool kUnderAsan = false;
 #endif
 
 const std::string kHead = "Input scores.dat\nOutput r.out\nScale 1 36 1\n";
@@ -249,14 +254,10 @@ TEST_P(ControlFileRefusal, NamesTheLineWritesNothingAndKeepsTheInputs) {
     const std::map<std::string, std::string> inputs = Contents(s.work());
 
     // Refused at once: a stream is read no further than the limit, so the
-    // run fits in a small address space. (Shadow memory rules this out
-    // under AddressSanitizer.)
-#ifndef MOLDANIX_UNDER_ASAN
-    const RunResult r = c.address_limit_kb != 0 ? RunUnderAddressLimit(s, c.argument, c.address_limit_kb)
-                                                : RunProgram(s, {c.argument});
-#else
-    const RunResult r = RunProgram(s, {c.argument});
-#endif
+    // run fits in a small address space.
+    const RunResult r = c.address_limit_kb != 0 && !kUnderAsan
+                            ? RunUnderAddressLimit(s, c.argument, c.address_limit_kb)
+                            : RunProgram(s, {c.argument});
     ASSERT_FALSE(r.timed_out);
     EXPECT_FALSE(HasSanitizerReport(r.err)) << r.err;
     EXPECT_EQ(r.exit_status, 1) << r.out;
