@@ -19,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     }
     if (code == 0 && errors != 0) __builtin_trap();
-    if (code < 0 || code > 17) __builtin_trap();
+    // The reader's codes: 1 to 19, 32 (a name line) and 37 (a long line).
+    if (code < 0 || (code > 19 && code != 32 && code != 37)) __builtin_trap();
+    // The lines it records are lines of the file.
+    for (long line : {options.lines.limit, options.lines.postsmoothing, options.lines.scale}) {
+        if (line < 0) __builtin_trap();
+    }
     return 0;
 }

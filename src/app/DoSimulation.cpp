@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bootstrap/Bootstrap.h"
@@ -52,6 +53,16 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
                         const std::string& inputFile, const OutputPaths& paths, std::FILE* console,
                         SinkOpener& files, Diagnostics* diag, const std::string& controlFile) {
     const OutputOptions& outputs = options.outputs;
+    // The templates are inputs: one too long to be a template refuses the
+    // run before any output is opened. A missing one is reported below, in
+    // its place among the messages.
+    GraphTemplate pre = LoadGraphTemplate(paths.template_pre);
+    GraphTemplate pre_eq = LoadGraphTemplate(paths.template_pre_eq);
+    GraphTemplate post = LoadGraphTemplate(paths.template_post);
+    for (const auto& [tpl, name] : {std::pair{&pre, &paths.template_pre}, std::pair{&pre_eq, &paths.template_pre_eq},
+                                    std::pair{&post, &paths.template_post}}) {
+        if (tpl->too_long) return RefuseLongTemplate(*name, console, diag);
+    }
     StreamSink console_sink(console);
     std::unique_ptr<TextSink> report_file;
     if (!paths.report.empty()) {
@@ -63,10 +74,9 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     }
     ReportWriter report(report_file ? report_file.get() : &console_sink);
 
-    const GraphTemplate pre = ReadGraphTemplate(paths.template_pre, "graph_pre_x.sas and graph_pre_y.sas",
-                                                console, diag);
-    const GraphTemplate pre_eq = ReadGraphTemplate(paths.template_pre_eq, "graph_pre_eq.sas", console, diag);
-    const GraphTemplate post = ReadGraphTemplate(paths.template_post, "graph_post.sas", console, diag);
+    ReportGraphTemplate(pre, paths.template_pre, "graph_pre_x.sas and graph_pre_y.sas", console, diag);
+    ReportGraphTemplate(pre_eq, paths.template_pre_eq, "graph_pre_eq.sas", console, diag);
+    ReportGraphTemplate(post, paths.template_post, "graph_post.sas", console, diag);
     GraphOutput prex{&paths.graph_pre_x, nullptr}, prey{&paths.graph_pre_y, nullptr},
         pree{&paths.graph_pre_eq, nullptr}, gpost{&paths.graph_post, nullptr};
     for (GraphOutput* g : {&prex, &prey, &pree, &gpost}) {

@@ -333,6 +333,7 @@ int RunProgram(const std::vector<std::string>& args, std::FILE* in, std::FILE* o
     cl.ApplyTo(&options);
     // Every option is checked here, before the run starts.
     if (const auto problem = CheckOptions(options)) {
+        if (problem->diagnostic) diag.Add(*problem->diagnostic);
         std::fputs(problem->message.c_str(), out);
         if (problem->code != 0) std::fprintf(out, "\n (code %d)(simulation)\n", problem->code);
         return Finish(1, out);

@@ -1,12 +1,16 @@
-// The control-file reader: keyword lines selected by their first letter(s).
+// The control-file reader: keyword lines selected by their first letter(s)
+// and checked by their first three.
 #include "control/ReadControlFile.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -20,6 +24,13 @@ namespace {
 constexpr std::size_t kMaxFields = 20;
 // A keyword quoted in a message is cut to this many characters.
 constexpr std::size_t kQuoteChars = 40;
+// The longest control line read; a longer one is refused at once, unread.
+constexpr std::size_t kMaxLineChars = std::size_t{1} << 20;
+// A keyword of this many letters or more must begin with as many letters of its entry's name.
+constexpr std::size_t kCheckedLetters = 3;
+
+constexpr const char* kKeywordList =
+    " (keywords: Columns, Degrees, Input, Limit, New, Old, Output, Postsmoothing, Scale)";
 
 constexpr const char* kConversionFailed = "\n \a\a INTERNAL ERROR-->sscanf failed. Unknown reason.";
 
@@ -104,6 +115,7 @@ bool BeginsWord(const std::string& keyword, const char* word) {
 // One control line being carried out: where it is, and where its messages go.
 struct Line {
     const std::vector<std::string>& fields;  // keyword first; values end before a '#' field
+    std::string_view rest;                   // the text after the keyword, for a file name
     Entry entry;
     const std::string& file;
     long number;
@@ -138,6 +150,10 @@ struct Line {
     std::string BadValue(std::size_t i, const std::string& what) const {
         return "value " + std::to_string(i) + " of " + Name() + ", " + Quote(fields[i]) + ", is not " +
                what;
+    }
+
+    void Warn(std::string text) const {
+        if (diag != nullptr) diag->Warning(file, number, std::move(text));
     }
 };
 
@@ -181,17 +197,33 @@ bool Convert(const std::string& field, double* v) {
 
 constexpr const char* kDecimalComma = " (write a decimal point, not a comma: 0.5, not 0,5)";
 
+constexpr const char* kNotHexadecimal = " (numbers are decimal; hexadecimal, such as 0x10, is not read)";
+
 std::string NotA(const std::string& field, int16_t*) {
     if (field.find(',') != std::string::npos) return std::string("a number") + kDecimalComma;
+    if (BeginsHexadecimal(field)) return std::string("a decimal whole number") + kNotHexadecimal;
     return "a whole number from -32768 to 32767";
 }
 std::string NotA(const std::string& field, double*) {
     if (field.find(',') != std::string::npos) return std::string("a number") + kDecimalComma;
+    if (BeginsHexadecimal(field)) return std::string("a decimal number") + kNotHexadecimal;
+    // What strtod would take as infinite or not a number: "inf", "nan", "1e999".
     char* end = nullptr;
     const double v = std::strtod(field.c_str(), &end);
     if (end != field.c_str() && !std::isfinite(v)) return "a finite number";
     return "a number";
 }
+
+// A whole-number value is read up to its first character that is not a
+// digit, so "4.5" is 4; a warning says so when the decimal number the field
+// begins with is not the whole number read.
+void WarnIfNotWhole(const Line& ln, std::size_t i, int16_t read) {
+    double number = 0.0;
+    if (!ScanDouble(ln.fields[i], &number) || number == static_cast<double>(read)) return;
+    ln.Warn("value " + std::to_string(i) + " of " + ln.Name() + ", " + Quote(ln.fields[i]) +
+            ", is not a whole number: read as " + std::to_string(read));
+}
+void WarnIfNotWhole(const Line&, std::size_t, double) {}
 
 // A list entry: 1 to 19 values, the count stored before the values are converted.
 template <typename T>
@@ -207,6 +239,7 @@ int16_t ReadList(const Line& ln, int16_t* count, T* values, int16_t missing_code
                            ln.BadValue(static_cast<std::size_t>(i) + 1, NotA(field, &values[i])) +
                                ": expected " + Expected(ln.entry));
         }
+        WarnIfNotWhole(ln, static_cast<std::size_t>(i) + 1, values[i]);
     }
     return 0;
 }
@@ -227,14 +260,25 @@ int16_t ReadTriple(const Line& ln, T* values, int16_t count_code, const char* co
                            ln.BadValue(i + 1, NotA(ln.fields[i + 1], &values[i])) + ": expected " +
                                Expected(ln.entry));
         }
+        WarnIfNotWhole(ln, i + 1, values[i]);
     }
     return 0;
 }
 
-// A warning when the keyword is not a documented word or an unambiguous
-// beginning of one: what it was taken as.
-void CheckKeyword(const Line& ln) {
-    if (ln.diag == nullptr) return;
+// The letters that begin `keyword`, up to its first character that is not one.
+std::size_t LeadingLetters(const std::string& keyword) {
+    std::size_t n = 0;
+    while (n < keyword.size() && IsLetter(keyword[n])) ++n;
+    return n;
+}
+
+// Checks the keyword against the entry it selects. A keyword that selects
+// none is ignored with a warning. One that begins with three letters or more
+// must begin with the first three of its entry's name (else it is refused,
+// code 18: "Smoothing" is no Scale line); a shorter one is taken by its first
+// letter (two for the O entries). Any keyword that is not a beginning of its
+// entry's name is warned about with what it was taken as.
+int16_t CheckKeyword(const Line& ln) {
     const std::string& k = ln.fields[0];
     if (ln.entry == Entry::kNone) {
         std::string text;
@@ -244,28 +288,112 @@ void CheckKeyword(const Line& ln) {
             const std::string begins = FirstChars(k, UpperAscii(k[0]) == 'O' ? 2 : 1);
             text = Quote(k) + " is ignored: no keyword begins with " + Quote(begins);
         }
-        ln.diag->Warning(ln.file, ln.number, text + " (keywords: Columns, Degrees, Input, Limit, "
-                                                    "New, Old, Output, Postsmoothing, Scale)");
-        return;
+        ln.Warn(text + kKeywordList);
+        return 0;
     }
     const char* word = WordOf(ln.entry);
-    if (BeginsWord(k, word)) return;
     const bool two = ln.entry == Entry::kOld || ln.entry == Entry::kOutput;
-    ln.diag->Warning(ln.file, ln.number,
-                     Quote(k) + " is read as " + word +
-                         (two ? " (only the first two letters count)" : " (only the first letter counts)"));
+    const bool checked = LeadingLetters(k) >= kCheckedLetters;
+    if (checked && !BeginsWord(k.substr(0, kCheckedLetters), word)) {
+        return ln.Fail(18, "\n\a\a ERROR-->Unknown keyword (its first three letters are not those of a keyword).",
+                       Quote(k) + " is not a keyword: by its first " + (two ? "two letters" : "letter") +
+                           " it would be read as " + word +
+                           ", but a keyword of three or more letters must begin with the first three "
+                           "letters of its entry's name" +
+                           kKeywordList);
+    }
+    if (BeginsWord(k, word)) return 0;
+    ln.Warn(Quote(k) + " is read as " + word +
+            (checked ? " (only the first three letters count)"
+                     : two ? " (only the first two letters count)" : " (only the first letter counts)"));
+    return 0;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The file name of an Input or Output line, from the text after its keyword:
+// one word, or a name in double quotes, which may hold blanks and '#'; after
+// the name only blanks and a comment may follow. Returns 0 with the name in
+// *name, or the line's code (12 or 13 without a name, 32 for more than one).
+int16_t ReadName(const Line& ln, int16_t missing_code, const char* missing_message, std::string* name) {
+    constexpr const char* kNameMessage =
+        "\n \a\a ERROR-->Invalid file name (write a name with blanks in double quotes).";
+    const std::string_view text = ln.rest;
+    std::size_t pos = 0;
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
+    if (pos >= text.size() || text[pos] == '#') {
+        return ln.Fail(missing_code, missing_message, ln.NoValue(Expected(ln.entry)));
+    }
+    const std::string example = std::string(WordOf(ln.entry)) + " \"spring scores.txt\"";
+    std::size_t end = 0;  // just past the name
+    if (text[pos] == '"') {
+        const std::size_t close = text.find('"', pos + 1);
+        if (close == std::string_view::npos) {
+            return ln.Fail(32, kNameMessage,
+                           ln.Name() + "'s name begins with a double quote that is not closed: write the "
+                                       "whole name between two double quotes, such as " + example);
+        }
+        if (close == pos + 1) {
+            return ln.Fail(missing_code, missing_message,
+                           ln.Name() + " has an empty name (\"\"): expected " + Expected(ln.entry));
+        }
+        *name = std::string(text.substr(pos + 1, close - pos - 1));
+        end = close + 1;
+    } else {
+        end = pos;
+        while (end < text.size() && !IsBlank(text[end])) ++end;
+        *name = std::string(text.substr(pos, end - pos));
+    }
+    std::size_t after = end;
+    while (after < text.size() && IsBlank(text[after])) ++after;
+    if (after < text.size() && text[after] != '#') {
+        std::size_t last = after;  // the end of the words before any comment
+        for (std::size_t i = after; i < text.size() && !(text[i] == '#' && IsBlank(text[i - 1])); ++i) {
+            if (!IsBlank(text[i])) last = i + 1;
+        }
+        const std::string words(text.substr(pos, last - pos));
+        const bool quoted = text[pos] == '"';
+        std::string why = quoted ? ln.Name() + " holds " + Quote(std::string(text.substr(after, last - after))) +
+                                       " after its name in quotes: a name line holds one name"
+                                 : ln.Name() + " holds more than one word, " + Quote(words) +
+                                       ": a file name with blanks must be written in double quotes, such as ";
+        if (!quoted) {
+            const bool plain = words.size() <= kQuoteChars && words.find('"') == std::string::npos;
+            why += plain ? std::string(WordOf(ln.entry)) + " \"" + Quote(words).substr(1) : example;
+        }
+        name->clear();
+        return ln.Fail(32, kNameMessage, why);
+    }
+    return 0;
+}
+
+// The Columns line names three different columns.
+int16_t CheckColumnsDiffer(const Line& ln, const std::array<int16_t, 3>& cols) {
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = i + 1; j < 3; ++j) {
+            if (cols[i] != cols[j]) continue;
+            static const char* const kWhat[] = {"the Form X frequency", "the Form Y frequency", "the scale score"};
+            return ln.Fail(19, "\n\a\a ERROR-->A column is named twice in the Columns line (new, old, scale). ",
+                           ln.Name() + " names column " + std::to_string(cols[i]) + " twice, for " + kWhat[i] +
+                               " and for " + kWhat[j] + ": each needs a column of its own, such as "
+                               "\"Columns 1 2 3\"");
+        }
+    }
+    return 0;
 }
 
 // Carries out one control line.
 int16_t ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::string* ofile) {
-    CheckKeyword(ln);
+    if (const int16_t code = CheckKeyword(ln); code != 0) return code;
     const bool has_value = ln.nvalues() >= 1;
     switch (ln.entry) {
-        case Entry::kColumns:
-            return ReadTriple(ln, options->datacols.data(), 10,
-                              "\n\a\a ERROR-->The number of columns to read is not exactly 3 "
-                              "(new, old, scale). ",
-                              11);
+        case Entry::kColumns: {
+            const int16_t code = ReadTriple(ln, options->datacols.data(), 10,
+                                            "\n\a\a ERROR-->The number of columns to read is not exactly 3 "
+                                            "(new, old, scale). ",
+                                            11);
+            return code != 0 ? code : CheckColumnsDiffer(ln, options->datacols);
+        }
         case Entry::kDegrees: {
             const int16_t code = ReadList(ln, &options->degreenum, options->degreepara.data(), 6,
                                           "\n\a\a ERROR-->Presmoothing parameters missing or too many", 7);
@@ -277,11 +405,7 @@ int16_t ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::
             return code;
         }
         case Entry::kInput:
-            if (!has_value) {
-                return ln.Fail(12, "\n \a\a ERROR-->Input file missing!", ln.NoValue(Expected(ln.entry)));
-            }
-            *ifile = ln.fields[1];
-            return 0;
+            return ReadName(ln, 12, "\n \a\a ERROR-->Input file missing!", ifile);
         case Entry::kLimit:
             if (!has_value) {
                 return ln.Fail(2, "\n \a\a ERROR-->Postsmoothing Limit parameter missing!",
@@ -292,6 +416,7 @@ int16_t ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::
                                ln.BadValue(1, NotA(ln.fields[1], &options->smoothlimit)) +
                                    ": expected " + Expected(ln.entry));
             }
+            options->lines.limit = ln.number;
             return 0;
         case Entry::kNew:
             return ReadList(ln, &options->newnum, options->newpara.data(), 8,
@@ -300,20 +425,22 @@ int16_t ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::
             return ReadList(ln, &options->oldnum, options->oldpara.data(), 14,
                             "\n\a\a ERROR-->Presmoothing Old Form parameters missing or too many", 15);
         case Entry::kOutput:
-            if (!has_value) {
-                return ln.Fail(13, "\n \a\a ERROR-->Output file missing!", ln.NoValue(Expected(ln.entry)));
-            }
-            *ofile = ln.fields[1];
-            return 0;
-        case Entry::kPost:
-            return ReadList(ln, &options->smoothnum, options->smoothpara.data(), 4,
-                            "\n\a\a ERROR-->Postsmoothing parameters missing or too many", 5);
+            return ReadName(ln, 13, "\n \a\a ERROR-->Output file missing!", ofile);
+        case Entry::kPost: {
+            const int16_t code = ReadList(ln, &options->smoothnum, options->smoothpara.data(), 4,
+                                          "\n\a\a ERROR-->Postsmoothing parameters missing or too many", 5);
+            if (code == 0) options->lines.postsmoothing = ln.number;
+            return code;
+        }
         case Entry::kScale: {
             const int16_t code = ReadTriple(ln, options->scaleprop.data(), 16,
                                             "\n\a\a ERROR-->The number of columns to read is not "
                                             "exactly 3 (min, max, step). ",
                                             17);
-            if (code == 0) options->scalegiven = true;
+            if (code == 0) {
+                options->scalegiven = true;
+                options->lines.scale = ln.number;
+            }
             return code;
         }
         default:
@@ -358,12 +485,24 @@ int16_t ReadControlFile(const std::string& cfile, SimOptions* options, std::stri
     errno = 0;
     fp.reset(std::fopen(cfile.c_str(), "r"));
     if (!fp) return cannot("open", errno);
+    options->lines.file = cfile;
     std::string line;
     std::vector<std::string> fields;
     long number = 0;
     errno = 0;
-    while (ReadLine(fp.get(), line)) {
+    for (;;) {
+        const LineRead read = ReadBoundedLine(fp.get(), line, kMaxLineChars);
+        if (read == LineRead::kEnd) break;
         ++number;
+        if (read == LineRead::kTooLong) {
+            std::fputs("\n\a\a ERROR-->A line of the control file is too long (Maximum is 1 MiB).", console);
+            if (diag != nullptr) {
+                diag->Error(cfile, number,
+                            "the line is longer than 1 MiB (1048576 characters) and is not read: a control "
+                            "line holds a keyword and a few values (is this the control file?)");
+            }
+            return 37;
+        }
         if (number == 1) StripByteOrderMark(line);
         if (SplitFields(line, kMaxFields, fields) == 0) continue;
         if (fields[0][0] == '#') continue;  // a comment line
@@ -374,7 +513,10 @@ int16_t ReadControlFile(const std::string& cfile, SimOptions* options, std::stri
                 break;
             }
         }
-        const Line ln{fields, Select(fields[0]), cfile, number, console, diag};
+        // The text after the keyword, up to where the fields end (a NUL).
+        std::string_view text(line.data(), std::min(line.size(), line.find('\0')));
+        text.remove_prefix(std::min(text.size(), text.find_first_not_of(" \t") + fields[0].size()));
+        const Line ln{fields, text, Select(fields[0]), cfile, number, console, diag};
         const int16_t code = ApplyLine(ln, options, ifile, ofile);
         if (code != 0) return code;
     }

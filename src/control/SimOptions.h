@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace moldanix {
 
@@ -47,6 +48,15 @@ inline const char* KernelMethodName(KernelMethod method) {
     return "none";
 }
 
+// Where the control file set the entries whose values the run checks, so that
+// a message about a value can name its line (0: the entry kept its default).
+struct ControlLines {
+    std::string file;        // the control file, as it was named
+    long limit = 0;          // the Limit line
+    long postsmoothing = 0;  // the Postsmoothing line
+    long scale = 0;          // the Scale line
+};
+
 struct SimOptions {
     int32_t nrep = 0;         // --bootstrap N: bootstrap replications; 0: no bootstrap
     int32_t seed = 0;         // --seed S: bootstrap seed
@@ -65,6 +75,7 @@ struct SimOptions {
     bool scalegiven = false;  // a Scale line of the control file set scaleprop
     OutputOptions outputs;    // --csv, --svg, --select, --threads, --html
     KernelChoice kernel;      // --kernel, --kernel-penalty
+    ControlLines lines;       // the control-file lines of the checked entries
 };
 
 }  // namespace moldanix

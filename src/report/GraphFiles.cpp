@@ -1,5 +1,7 @@
 #include "report/GraphFiles.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -9,39 +11,66 @@
 
 namespace moldanix {
 
-GraphTemplate ReadGraphTemplate(const std::string& name, const char* programs, std::FILE* console,
-                                Diagnostics* diag) {
+GraphTemplate LoadGraphTemplate(const std::string& name) {
     GraphTemplate tpl;
     errno = 0;
     std::FILE* in = std::fopen(name.c_str(), "r");
-    bool ok = in != nullptr;
-    int reason = errno;
-    if (in) {
+    if (in == nullptr) {
+        tpl.error = errno != 0 ? errno : -1;
+        return tpl;
+    }
+    struct stat st {};
+    if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uintmax_t>(st.st_size) > kMaxTemplateBytes) {
+        tpl.too_long = true;
+    } else {
+        // Anything else (a pipe, a device) is read up to one byte past the limit.
         char buf[4096];
         std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) tpl.text.append(buf, n);
+        errno = 0;
+        while (!tpl.too_long && (n = std::fread(buf, 1, sizeof buf, in)) > 0) {
+            tpl.text.append(buf, n);
+            tpl.too_long = tpl.text.size() > kMaxTemplateBytes;
+        }
         // A name that opens but cannot be read (a folder, say) is no template.
-        if (std::ferror(in) && tpl.text.empty()) {
-            ok = false;
-            reason = errno;
-        }
-        std::fclose(in);
+        if (!tpl.too_long && std::ferror(in) && tpl.text.empty()) tpl.error = errno != 0 ? errno : -1;
     }
-    if (!ok) {
-        tpl.text.clear();
-        std::fprintf(console, "error in reading template");
-        if (diag) {
-            // Names are relative to the working directory.
-            std::error_code ec;
-            std::filesystem::path folder = std::filesystem::absolute(name, ec).parent_path();
-            if (ec) folder = std::filesystem::current_path(ec);
-            diag->Warning(name, 0,
-                          "graph template cannot be read (" +
-                              std::string(reason != 0 ? std::strerror(reason) : "unknown reason") +
-                              ") in the folder searched, " + folder.string() + "; " + programs +
-                              " will hold only the run's data");
-        }
+    std::fclose(in);
+    if (tpl.too_long || tpl.error != 0) tpl.text = std::string();
+    return tpl;
+}
+
+void ReportGraphTemplate(const GraphTemplate& tpl, const std::string& name, const char* programs,
+                         std::FILE* console, Diagnostics* diag) {
+    if (tpl.error == 0) return;
+    std::fprintf(console, "error in reading template");
+    if (diag) {
+        // Names are relative to the working directory.
+        std::error_code ec;
+        std::filesystem::path folder = std::filesystem::absolute(name, ec).parent_path();
+        if (ec) folder = std::filesystem::current_path(ec);
+        diag->Warning(name, 0,
+                      "graph template cannot be read (" +
+                          std::string(tpl.error > 0 ? std::strerror(tpl.error) : "unknown reason") +
+                          ") in the folder searched, " + folder.string() + "; " + programs +
+                          " will hold only the run's data");
     }
+}
+
+int16_t RefuseLongTemplate(const std::string& name, std::FILE* console, Diagnostics* diag) {
+    std::fprintf(console, "\n \a ERROR-->Graph template %s is too long (Maximum is 16 MiB).", name.c_str());
+    if (diag) {
+        diag->Error(name, 0,
+                    "the graph template is longer than 16 MiB (16777216 bytes) and is not read: a template "
+                    "is a SAS program of a few kilobytes; nothing was written");
+    }
+    return 38;
+}
+
+GraphTemplate ReadGraphTemplate(const std::string& name, const char* programs, std::FILE* console,
+                                Diagnostics* diag) {
+    GraphTemplate tpl = LoadGraphTemplate(name);
+    ReportGraphTemplate(tpl, name, programs, console, diag);
     return tpl;
 }
 

@@ -1,6 +1,8 @@
 // The four graph programs, built from templates with the run's data put in.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -12,15 +14,34 @@
 
 namespace moldanix {
 
+// The longest graph template read: a template is a SAS program of a few
+// kilobytes, so a longer file is no template and is refused unread.
+inline constexpr std::size_t kMaxTemplateBytes = std::size_t{16} << 20;
+
 // A template's text, read whole before any output is written.
 struct GraphTemplate {
     std::string text;
+    int error = 0;          // why it could not be read (an errno value; -1: unknown); 0 when read
+    bool too_long = false;  // longer than kMaxTemplateBytes: not read, and the run is refused
 };
 
-// Reads the template `name`; when it cannot be read, prints "error in
-// reading template" to `console`, warns through `diag` (may be null) with the
-// folder that was searched, and gives an empty template. `programs` names the
-// graph programs built from it, for the warning.
+// Reads the template `name` quietly: at most kMaxTemplateBytes of it (a
+// regular file longer than that is not read at all). A template that cannot
+// be read, or is too long, is empty with `error` or `too_long` set.
+GraphTemplate LoadGraphTemplate(const std::string& name);
+
+// For a template that could not be read (not one that is too long): prints
+// "error in reading template" to `console` and warns through `diag` (may be
+// null) with the folder that was searched. `programs` names the graph
+// programs built from it, for the warning.
+void ReportGraphTemplate(const GraphTemplate& tpl, const std::string& name, const char* programs,
+                         std::FILE* console, Diagnostics* diag);
+
+// For a template that is too long: prints the refusal (code 38) to `console`
+// and the error through `diag` (may be null). Returns 38.
+int16_t RefuseLongTemplate(const std::string& name, std::FILE* console, Diagnostics* diag);
+
+// LoadGraphTemplate, then ReportGraphTemplate.
 GraphTemplate ReadGraphTemplate(const std::string& name, const char* programs, std::FILE* console,
                                 Diagnostics* diag);
 

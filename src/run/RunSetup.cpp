@@ -5,6 +5,7 @@
 #include <cstdarg>
 
 #include "postsmoothing/EquateSpline2.h"
+#include "postsmoothing/eqsmooth.h"
 #include "scoredata/read_dist.h"
 #include "text/NumberFormat.h"
 
@@ -32,9 +33,39 @@ long TruncToLong(double v) { return static_cast<long>(std::trunc(v)); }
 [[gnu::format(printf, 2, 3)]] OptionProblem Problem(int16_t code, const char* format, ...) {
     std::va_list args;
     va_start(args, format);
-    OptionProblem p{code, VFormat(format, args)};
+    OptionProblem p{code, VFormat(format, args), std::nullopt};
     va_end(args);
     return p;
+}
+
+// The problem with the standard-error line `text` about control-file line `line`.
+OptionProblem At(OptionProblem p, const SimOptions& options, long line, std::string text) {
+    p.diagnostic = Diagnostic{Diagnostic::Kind::kError, options.lines.file, line, std::move(text)};
+    return p;
+}
+
+constexpr const char* kWhatS =
+    "S is the mean squared difference, in standard errors, allowed between the smoothed and the "
+    "unsmoothed equivalents (0 smooths nothing)";
+constexpr const char* kWhatLimit =
+    "Limit is a proportion: 0.005 is half a percent, and the Form X scores whose percentile rank is at "
+    "or below it, or at or above 1 minus it, lie outside the spline";
+
+// True when some Form X score lies inside the percentile-rank limits, as the
+// postsmoothing finds them: ranks from the rounded sample size's counts
+// (each raised by the spline's floor), inside when above the limit and below
+// 1 minus it.
+bool AnyScoreInsideLimits(const RunData& run) {
+    const auto n = static_cast<std::size_t>(run.ncat1);
+    std::vector<double> f(n), rf(n), rcf(n), pr(n);
+    for (std::size_t i = 0; i < n; ++i) f[i] = static_cast<double>(run.ssamp1) * run.sprop1[i];
+    double total = 0.0;
+    freq(f, rf, rcf, pr, &total, 0, run.ncat1 - 1);
+    const double slim = run.smoothlimit;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (pr[i] > slim && pr[i] < 1.0 - slim) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -62,9 +93,13 @@ void DeriveDistributions(RunData* run) {
 }
 
 std::optional<OptionProblem> CheckOptions(const SimOptions& options, OptionChecks checks) {
+    const long post_line = options.lines.postsmoothing;
     if (checks == OptionChecks::kProgram && options.smoothtype == 1 &&
         options.smoothpara[0] > 1.0) {
-        return Problem(0, "Invalid parameter for smoothing.\n");
+        return At(Problem(0, "Invalid parameter for smoothing.\n"), options, post_line,
+                  Format("the first S of the Postsmoothing line, %g, is above 1.0, but the first S must not "
+                         "exceed 1.0: %s, such as \"Postsmoothing 0.1 0.25 0.5\"",
+                         options.smoothpara[0], kWhatS));
     }
     const int smoothnum = options.smoothnum;
     const int newnum = options.newnum;
@@ -105,9 +140,45 @@ std::optional<OptionProblem> CheckOptions(const SimOptions& options, OptionCheck
                           smallest, 1);
         }
     }
-    if (!(options.scaleprop[2] > 0.0)) {
-        return Problem(26, "\n\a ERROR-->scale increment must be positive, %-.2lf\n",
-                      options.scaleprop[2]);
+    const double scale_min = options.scaleprop[0];
+    const double scale_max = options.scaleprop[1];
+    const double scale_inc = options.scaleprop[2];
+    const long scale_line = options.lines.scale;
+    if (!(scale_inc > 0.0)) {
+        return At(Problem(26, "\n\a ERROR-->scale increment must be positive, %-.2lf\n", scale_inc), options,
+                  scale_line,
+                  Format("the increment of the Scale line, %g, is not positive: it is the step between "
+                         "rounded scale scores (1 for whole scores, 0.5 for halves), such as \"Scale 1 36 1\"",
+                         scale_inc));
+    }
+    if (!(scale_min < scale_max)) {
+        return At(Problem(33, "\n\a ERROR-->scale minimum must be below the maximum, %-.2lf %-.2lf\n", scale_min,
+                          scale_max),
+                  options, scale_line,
+                  Format("the minimum of the Scale line, %g, is not below its maximum, %g: the values are the "
+                         "lowest scale score, the highest and the increment, such as \"Scale 1 36 1\"",
+                         scale_min, scale_max));
+    }
+    for (int k = 0; k < smoothnum; ++k) {
+        const double s = options.smoothpara[static_cast<std::size_t>(k)];
+        if (s < 0.0) {
+            return At(Problem(34, "\n\a ERROR-->postsmoothing parameter is negative, %g (Minimum is 0)\n", s),
+                      options, post_line,
+                      Format("value %d of the Postsmoothing line, %g, is negative: %s, so it is 0 or "
+                             "more, such as \"Postsmoothing 0.1 0.25 0.5\"",
+                             k + 1, s, kWhatS));
+        }
+    }
+    const double limit = options.smoothlimit;
+    if (!(limit >= 0.0 && limit < 0.5)) {
+        // A limit written as a percentage reads as 100 times too large.
+        const std::string percent =
+            limit >= 0.5 && limit < 50.0 ? Format("; for %g percent write %g", limit, limit / 100.0) : "";
+        return At(Problem(35, "\n\a ERROR-->postsmoothing limit is out of range, %g (at least 0, below 0.5)\n",
+                          limit),
+                  options, options.lines.limit,
+                  Format("the Limit line's %g is not from 0 to below 0.5: %s, such as \"Limit 0.005\"%s", limit,
+                         kWhatLimit, percent.c_str()));
     }
     return std::nullopt;
 }
@@ -115,6 +186,7 @@ std::optional<OptionProblem> CheckOptions(const SimOptions& options, OptionCheck
 int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::FILE* console,
                  RunData* run, Diagnostics* diag) {
     if (const auto problem = CheckOptions(options, OptionChecks::kRun)) {
+        if (diag != nullptr && problem->diagnostic) diag->Add(*problem->diagnostic);
         std::fputs(problem->message.c_str(), console);
         return problem->code;
     }
@@ -181,6 +253,25 @@ int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::F
     }
     CheckScoreData(data, ncat1, ncat2, run->cols, run->scaleprop, options.scalegiven, inputFile, diag);
     DeriveDistributions(run);
+    // The spline needs a Form X score inside the limits; without one the
+    // postsmoothed columns would be a straight line that smooths nothing.
+    if (!AnyScoreInsideLimits(*run)) {
+        if (diag != nullptr) {
+            const double limit = options.smoothlimit;
+            const std::string text =
+                Format("no Form X score has a percentile rank above %g and below %g, so the spline has no "
+                       "score to smooth: make the limit smaller (%s)",
+                       limit, 1.0 - limit, kWhatLimit);
+            // The Limit line when there is one; else the data, with the default limit.
+            if (options.lines.limit != 0) {
+                diag->Error(options.lines.file, options.lines.limit, Format("with the Limit line's %g, ", limit) + text);
+            } else {
+                diag->Error(inputFile, 0, text);
+            }
+        }
+        std::fprintf(console, "\n \a ERROR-->No Form X score lies inside the postsmoothing limits.");
+        return 36;
+    }
     // The standard errors, the postsmoothing and the log-linear fits work on
     // counts: the proportions times the rounded sample size. A total below
     // 0.5 leaves them no counts at all; the run goes on, and says so.

@@ -57,17 +57,19 @@ struct RunData {
 
 // A reason why the options cannot be run, with its console message.
 struct OptionProblem {
-    // The run's code (20 to 26), printed after the message as the code of
-    // the simulation stage; 0 for the program entry's check of the first S
-    // value, which ends the run after its message with no code.
+    // The run's code (20 to 26, 33 to 35), printed after the message as the
+    // code of the simulation stage; 0 for the program entry's check of the
+    // first S value, which ends the run after its message with no code.
     int16_t code = 0;
     std::string message;  // exactly as printed on the console
+    // What the value means, naming its control-file line, for standard error.
+    std::optional<Diagnostic> diagnostic;
 };
 
 // Which checks CheckOptions makes.
 enum class OptionChecks {
     kProgram,  // all of them: the program entry's check of the first S value, then the run's
-    kRun,      // the run's only (codes 20 to 26), for a caller that starts the run itself
+    kRun,      // the run's only (codes 20 to 26, 33 to 35), for a caller that starts the run itself
 };
 
 // The one place where the options are checked: returns the first problem, in
@@ -78,7 +80,9 @@ std::optional<OptionProblem> CheckOptions(const SimOptions& options,
 
 // Checks the options (the run's checks), reads the data file and derives the run data. Prints
 // the message of a failure to `console` and returns its code; 0 on success.
-// Diagnostics about the data file go to `diag` when it is not null.
+// Diagnostics about the options and the data file go to `diag` when it is not
+// null. A run in which no Form X score lies inside the postsmoothing limits
+// is refused with code 36 once the data are read.
 int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::FILE* console,
                  RunData* run, Diagnostics* diag = nullptr);
 

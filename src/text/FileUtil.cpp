@@ -45,6 +45,23 @@ bool ReadLine(std::FILE* fp, std::string& line) {
     return true;
 }
 
+LineRead ReadBoundedLine(std::FILE* fp, std::string& line, std::size_t max_chars) {
+    line.clear();
+    int c = std::getc(fp);
+    if (c == EOF) return LineRead::kEnd;
+    while (c != EOF && c != '\n') {
+        if (c == '\r') {
+            const int next = std::getc(fp);
+            if (next != '\n' && next != EOF) std::ungetc(next, fp);
+            break;
+        }
+        if (line.size() >= max_chars) return LineRead::kTooLong;
+        line.push_back(static_cast<char>(c));
+        c = std::getc(fp);
+    }
+    return LineRead::kLine;
+}
+
 bool StripByteOrderMark(std::string& line) {
     if (line.rfind("\xEF\xBB\xBF", 0) != 0) return false;
     line.erase(0, 3);
@@ -93,19 +110,40 @@ int16_t GetFields(int16_t maxfields, int16_t maxchar, std::string_view inpointer
     return static_cast<int16_t>(fields.size());
 }
 
-bool ScanInt16(const std::string& field, int16_t* value) {
+namespace {
+
+// The start of the number in `field`: past white space and one sign.
+std::size_t PastSpaceAndSign(const std::string& field, bool* negative) {
     std::size_t pos = 0;
     const std::size_t n = field.size();
     while (pos < n && IsScanSpace(field[pos])) ++pos;
-    bool negative = false;
+    *negative = false;
     if (pos < n && (field[pos] == '+' || field[pos] == '-')) {
-        negative = field[pos] == '-';
+        *negative = field[pos] == '-';
         ++pos;
     }
+    return pos;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool BeginsHexadecimal(const std::string& field) {
+    bool negative = false;
+    const std::size_t pos = PastSpaceAndSign(field, &negative);
+    return pos + 1 < field.size() && field[pos] == '0' && (field[pos + 1] == 'x' || field[pos + 1] == 'X');
+}
+
+bool ScanInt16(const std::string& field, int16_t* value) {
+    if (BeginsHexadecimal(field)) return false;
+    bool negative = false;
+    std::size_t pos = PastSpaceAndSign(field, &negative);
+    const std::size_t n = field.size();
     const std::size_t first_digit = pos;
     // Magnitude, held back from growing once it is past the 16-bit range.
     int32_t magnitude = 0;
-    while (pos < n && field[pos] >= '0' && field[pos] <= '9') {
+    while (pos < n && IsDigit(field[pos])) {
         if (magnitude <= 32768) magnitude = magnitude * 10 + (field[pos] - '0');
         ++pos;
     }
@@ -117,10 +155,31 @@ bool ScanInt16(const std::string& field, int16_t* value) {
 }
 
 bool ScanDouble(const std::string& field, double* value) {
-    const char* start = field.c_str();
-    char* end = nullptr;
-    const double v = std::strtod(start, &end);
-    if (end == start || !std::isfinite(v)) return false;
+    if (BeginsHexadecimal(field)) return false;
+    bool negative = false;
+    const std::size_t start = PastSpaceAndSign(field, &negative);
+    const std::size_t n = field.size();
+    std::size_t pos = start;
+    std::size_t digits = 0;
+    while (pos < n && IsDigit(field[pos])) ++pos, ++digits;
+    if (pos < n && field[pos] == '.') {
+        ++pos;
+        while (pos < n && IsDigit(field[pos])) ++pos, ++digits;
+    }
+    if (digits == 0) return false;
+    // An exponent counts only with its digits: "1e" is 1.
+    if (pos < n && (field[pos] == 'e' || field[pos] == 'E')) {
+        std::size_t e = pos + 1;
+        if (e < n && (field[e] == '+' || field[e] == '-')) ++e;
+        if (e < n && IsDigit(field[e])) {
+            while (e < n && IsDigit(field[e])) ++e;
+            pos = e;
+        }
+    }
+    // Only the decimal text is converted, so strtod's other forms never apply.
+    const std::string number = (negative ? "-" : "") + field.substr(start, pos - start);
+    const double v = std::strtod(number.c_str(), nullptr);
+    if (!std::isfinite(v)) return false;
     *value = v;
     return true;
 }

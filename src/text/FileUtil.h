@@ -20,6 +20,18 @@ void GetLine_LR_CR(std::string& line, int max_num_char, std::FILE* fp);
 // `line` empty, when the stream is at its end before any character.
 bool ReadLine(std::FILE* fp, std::string& line);
 
+// What ReadBoundedLine found.
+enum class LineRead {
+    kLine,     // a line, in `line`
+    kEnd,      // the stream was at its end before any character
+    kTooLong,  // the line holds more than max_chars characters; `line` has the first max_chars
+};
+
+// ReadLine with a cap: at most max_chars characters are stored, and a line
+// that goes on past them is reported at once, without reading the rest of it
+// (so a stream without line ends, such as /dev/zero, costs max_chars bytes).
+LineRead ReadBoundedLine(std::FILE* fp, std::string& line, std::size_t max_chars);
+
 // Removes a UTF-8 byte-order mark (EF BB BF) from the start of `line`
 // (the first line of a file). Returns true when there was one.
 bool StripByteOrderMark(std::string& line);
@@ -39,17 +51,25 @@ std::size_t SplitFields(std::string_view text, std::size_t maxfields,
 int16_t GetFields(int16_t maxfields, int16_t maxchar, std::string_view inpointer,
                   std::vector<std::string>& fields);
 
-// Converts the leading decimal integer of `field` the way "%hd" reads it
-// (leading white space, an optional sign, digits; the rest of the field is
-// ignored). Fails, leaving *value unchanged, when the field does not begin
-// with such a number or its value is outside -32768..32767.
+// Converts the leading decimal integer of `field` (leading white space, an
+// optional sign, digits; the rest of the field is ignored). Fails, leaving
+// *value unchanged, when the field does not begin with such a number, when it
+// begins with a hexadecimal one ("0x10"), or when its value is outside
+// -32768..32767.
 bool ScanInt16(const std::string& field, int16_t* value);
 
-// Converts the leading floating-point number of `field` the way "%lf" reads
-// it (what strtod accepts; the rest of the field is ignored). Fails, leaving
-// *value unchanged, when the field does not begin with a number or the value
-// is not finite (nan, inf, or out of the range of double).
+// Converts the leading decimal number of `field`: leading white space, an
+// optional sign, digits with an optional decimal point (at least one digit),
+// and an optional exponent (e or E, an optional sign, digits); the rest of the
+// field is ignored. Fails, leaving *value unchanged, when the field does not
+// begin with such a number (so "inf" and "nan" fail), when it begins with a
+// hexadecimal one ("0x10", "0x1p3"), or when the value is out of the range of
+// double ("1e999").
 bool ScanDouble(const std::string& field, double* value);
+
+// True when `field` begins (after white space and a sign) with "0x" or "0X":
+// a hexadecimal number, which the two scans above refuse.
+bool BeginsHexadecimal(const std::string& field);
 
 // Like ScanDouble, but the number must be the whole field.
 bool ScanWholeDouble(const std::string& field, double* value);

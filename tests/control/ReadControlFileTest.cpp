@@ -129,6 +129,58 @@ TEST(ReadControlFile, EveryErrorCodeHasItsExactMessage) {
          "moldanix: run.ctl:2: value 3 of the Scale line, \"1e999\", is not a finite number"},
         {"S 0 inf 1\n", 17, kConvert,
          "moldanix: run.ctl:2: value 2 of the Scale line, \"inf\", is not a finite number"},
+        // Numbers are decimal: hexadecimal is refused with the code of its value.
+        {"L 0x10\n", 3, kConvert,
+         "moldanix: run.ctl:2: value 1 of the Limit line, \"0x10\", is not a decimal number (numbers are "
+         "decimal; hexadecimal, such as 0x10, is not read): expected the postsmoothing limit"},
+        {"P 0.1 0x1p-2\n", 5, kConvert,
+         "moldanix: run.ctl:2: value 2 of the Postsmoothing line, \"0x1p-2\", is not a decimal number"},
+        {"N 0X3\n", 9, kConvert,
+         "moldanix: run.ctl:2: value 1 of the New line, \"0X3\", is not a decimal whole number (numbers are "
+         "decimal; hexadecimal, such as 0x10, is not read): expected the log-linear degrees"},
+        {"C 0x1 2 3\n", 11, kConvert, "moldanix: run.ctl:2: value 1 of the Columns line, \"0x1\", is not a decimal whole"},
+        {"Old -0x2\n", 15, kConvert, "moldanix: run.ctl:2: value 1 of the Old line, \"-0x2\", is not a decimal whole"},
+        {"S 1 0x24 1\n", 17, kConvert, "moldanix: run.ctl:2: value 2 of the Scale line, \"0x24\", is not a decimal number"},
+        {"D 0x2\n", 7, kConvert, "moldanix: run.ctl:2: value 1 of the Degrees line, \"0x2\", is not a decimal whole"},
+        {"P infinity\n", 5, kConvert,
+         "moldanix: run.ctl:2: value 1 of the Postsmoothing line, \"infinity\", is not a finite number"},
+        // A keyword of three letters or more that is not its entry's.
+        {"Smoothing 0.3\n", 18,
+         "\n\a\a ERROR-->Unknown keyword (its first three letters are not those of a keyword).",
+         "moldanix: run.ctl:2: \"Smoothing\" is not a keyword: by its first letter it would be read as "
+         "Scale, but a keyword of three or more letters must begin with the first three letters of its "
+         "entry's name (keywords: Columns, Degrees, Input, Limit, New, Old, Output, Postsmoothing, Scale)"},
+        {"Olx 3\n", 18,
+         "\n\a\a ERROR-->Unknown keyword (its first three letters are not those of a keyword).",
+         "moldanix: run.ctl:2: \"Olx\" is not a keyword: by its first two letters it would be read as Old, "
+         "but"},
+        // A column named twice.
+        {"Columns 2 2 3\n", 19,
+         "\n\a\a ERROR-->A column is named twice in the Columns line (new, old, scale). ",
+         "moldanix: run.ctl:2: the Columns line names column 2 twice, for the Form X frequency and for the "
+         "Form Y frequency: each needs a column of its own, such as \"Columns 1 2 3\""},
+        {"Columns 4 1 4\n", 19,
+         "\n\a\a ERROR-->A column is named twice in the Columns line (new, old, scale). ",
+         "moldanix: run.ctl:2: the Columns line names column 4 twice, for the Form X frequency and for the "
+         "scale score"},
+        // A name line that is not one name.
+        {"Input spring scores.txt # the data\n", 32,
+         "\n \a\a ERROR-->Invalid file name (write a name with blanks in double quotes).",
+         "moldanix: run.ctl:2: the Input line holds more than one word, \"spring scores.txt\": a file name "
+         "with blanks must be written in double quotes, such as Input \"spring scores.txt\""},
+        {"Output \"my report.out\n", 32,
+         "\n \a\a ERROR-->Invalid file name (write a name with blanks in double quotes).",
+         "moldanix: run.ctl:2: the Output line's name begins with a double quote that is not closed: write "
+         "the whole name between two double quotes, such as Output \"spring scores.txt\""},
+        {"Input \"a b\" c\n", 32,
+         "\n \a\a ERROR-->Invalid file name (write a name with blanks in double quotes).",
+         "moldanix: run.ctl:2: the Input line holds \"c\" after its name in quotes: a name line holds one "
+         "name"},
+        {"Input \"\"\n", 12, "\n \a\a ERROR-->Input file missing!",
+         "moldanix: run.ctl:2: the Input line has an empty name (\"\"): expected the name of the score data "
+         "file"},
+        {"Output \"\" # none\n", 13, "\n \a\a ERROR-->Output file missing!",
+         "moldanix: run.ctl:2: the Output line has an empty name"},
     };
     for (const auto& c : cases) {
         const ReadResult r = ReadText("# the error is on line 2\n" + c.text);
@@ -197,7 +249,7 @@ TEST(ReadControlFile, CommentsBlanksAndUnknownKeywordsChangeNothing) {
 const char* const kFullFile =
     "postsmoothing 0.1 0.25 0.5\n"
     " \t\n"
-    "i Data.TXT extra\n"
+    "i Data.TXT\t# the data\n"
     "oUT report.txt\n"
     "L .005x\n"
     "new 2 3 4\n"
@@ -350,7 +402,7 @@ TEST(ReadControlFile, UndocumentedKeywordsAreWarnedAbout) {
         "# keywords as written\r\n"
         "post 0.1\r\n"
         "OUT r.out\r\n"
-        "Presmoothing 0.3\r\n"
+        "Pr 0.3\r\n"
         "Otuput x.out\r\n"
         "\r\n"
         "Oldform 2\r\n"
@@ -368,19 +420,19 @@ TEST(ReadControlFile, UndocumentedKeywordsAreWarnedAbout) {
     const std::string known =
         " (keywords: Columns, Degrees, Input, Limit, New, Old, Output, Postsmoothing, Scale)";
     EXPECT_EQ(Lines(r), (std::vector<std::string>{
-                            "moldanix: run.ctl:4: warning: \"Presmoothing\" is read as Postsmoothing "
+                            "moldanix: run.ctl:4: warning: \"Pr\" is read as Postsmoothing "
                             "(only the first letter counts)",
                             "moldanix: run.ctl:5: warning: \"Otuput\" is ignored: no keyword begins "
                             "with \"Ot\"" + known,
                             "moldanix: run.ctl:7: warning: \"Oldform\" is read as Old (only the first "
-                            "two letters count)",
+                            "three letters count)",
                             "moldanix: run.ctl:8: warning: \"O\" is ignored: it could be Old or Output" + known,
                             "moldanix: run.ctl:9: warning: \"Hello\" is ignored: no keyword begins with "
                             "\"H\"" + known,
                             "moldanix: run.ctl:10: warning: the degrees of a Degrees line are not "
                             "used: the New and Old lines set the presmoothing degrees",
                             "moldanix: run.ctl:13: warning: \"Newer\" is read as New (only the first "
-                            "letter counts)",
+                            "three letters count)",
                             "moldanix: run.ctl:14: warning: \"\xC3\xA9" "chelle\" is ignored: no keyword "
                             "begins with \"\xC3\xA9\"" + known,
                         }));
@@ -390,6 +442,152 @@ TEST(ReadControlFile, UndocumentedKeywordsAreWarnedAbout) {
     EXPECT_EQ(r.options.oldpara[0], 2);
     EXPECT_EQ(r.options.newpara[0], 2);
     EXPECT_EQ(r.options.degreenum, 2);
+}
+
+// A keyword of three letters or more must begin with the first three letters
+// of the entry its first letter (two for O) selects; shorter keywords and
+// beginnings of names are read as before.
+TEST(ReadControlFile, KeywordsOfThreeLettersOrMoreMustBeginTheirEntrysName) {
+    struct KeywordCase {
+        std::string keyword;
+        int16_t code;         // 18: refused
+        std::string warning;  // the warning when it is read, "" for none
+    };
+    const std::string three = "(only the first three letters count)";
+    const std::vector<KeywordCase> cases = {
+        {"Smoothing", 18, ""}, {"Sample", 18, ""},    {"Presmoothing", 18, ""}, {"PRE", 18, ""},
+        {"Inx", 18, ""},       {"Lix", 18, ""},       {"Clumns", 18, ""},       {"Ouput", 18, ""},
+        {"Oldx", 0, "\"Oldx\" is read as Old " + three},
+        {"Limits", 0, "\"Limits\" is read as Limit " + three},
+        {"Scal3", 0, "\"Scal3\" is read as Scale " + three},
+        {"SCA", 0, ""}, {"sc", 0, ""}, {"Scale", 0, ""}, {"s", 0, ""},
+        {"Sm", 0, "\"Sm\" is read as Scale (only the first letter counts)"},
+        {"S1", 0, "\"S1\" is read as Scale (only the first letter counts)"},
+        {"Ol", 0, ""},
+        {"Oxford", 0, "\"Oxford\" is ignored: no keyword begins with \"Ox\" (keywords: Columns, Degrees, "
+                      "Input, Limit, New, Old, Output, Postsmoothing, Scale)"},
+    };
+    for (const KeywordCase& c : cases) {
+        const ReadResult r = ReadText("# a keyword on line 2\n" + c.keyword + " 1 36 1\n");
+        EXPECT_EQ(r.code, c.code) << c.keyword;
+        const std::vector<std::string> lines = Lines(r);
+        if (c.code != 0) {
+            ASSERT_EQ(lines.size(), 1u) << c.keyword;
+            const std::string begins = "moldanix: run.ctl:2: \"" + c.keyword + "\" is not a keyword";
+            EXPECT_EQ(lines[0].substr(0, begins.size()), begins) << c.keyword;
+        } else if (c.warning.empty()) {
+            EXPECT_TRUE(lines.empty()) << c.keyword << ": " << (lines.empty() ? "" : lines[0]);
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{"moldanix: run.ctl:2: warning: " + c.warning}) << c.keyword;
+        }
+    }
+    // A refused keyword stops the reading there.
+    const ReadResult r = ReadText("Input d.dat\nSample 1 10 1\nOutput r.out\n");
+    EXPECT_EQ(r.code, 18);
+    EXPECT_EQ(r.ifile, "d.dat");
+    EXPECT_EQ(r.ofile, "");
+    EXPECT_FALSE(r.options.scalegiven);
+}
+
+TEST(ReadControlFile, FileNamesMayBeQuotedToHoldBlanks) {
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"Input \"spring scores.txt\"", "spring scores.txt"},
+        {"Input\t\"spring\tscores.txt\"\t# tabs", "spring\tscores.txt"},
+        {"Input \"a # b.dat\" # a comment", "a # b.dat"},
+        {"Input \"x y\"# no blank before the comment", "x y"},
+        {"Input \"#hash.dat\"", "#hash.dat"},
+        {"Input my\"file", "my\"file"},
+        {"Input d.dat#x", "d.dat#x"},
+        {"Input d.dat # e.dat f.dat", "d.dat"},
+    };
+    for (const auto& [line, name] : names) {
+        const ReadResult r = ReadText(line + "\nOutput \"the report.out\"\r\n");
+        EXPECT_EQ(r.code, 0) << line;
+        EXPECT_EQ(r.ifile, name) << line;
+        EXPECT_EQ(r.ofile, "the report.out") << line;
+    }
+    // A quoted name of any length.
+    const std::string big(5000, 'b');
+    EXPECT_EQ(ReadText("Input \"" + big + " " + big + "\"\n").ifile, big + " " + big);
+    // More than one name, or what follows a quoted one, is refused.
+    for (const char* line : {"Input a b", "Input \"a\" \"b\"", "Input \"a\"b", "Output r.out x", "Input \"a",
+                             "Input \"a\"\""}) {
+        const ReadResult r = ReadText(std::string(line) + "\n");
+        EXPECT_EQ(r.code, 32) << line;
+        EXPECT_EQ(r.ifile, "") << line;
+        EXPECT_EQ(r.ofile, "") << line;
+    }
+    // A long name line is suggested in the generic form.
+    const ReadResult long_words = ReadText("Input " + std::string(30, 'a') + " " + std::string(30, 'b') + "\n");
+    ASSERT_EQ(long_words.diag.items().size(), 1u);
+    const std::string& text = long_words.diag.items()[0].text;
+    EXPECT_EQ(text.substr(text.size() - 33), "such as Input \"spring scores.txt\"");
+}
+
+TEST(ReadControlFile, FractionsInWholeNumberEntriesAreReadAsTheirWholePart) {
+    const ReadResult r = ReadText("New 4.5 3.0 2e1 3\nOld -2.5\nColumns 1.9 2 3\nDegrees 2.25\nL 0.5\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.console, "");
+    EXPECT_EQ(Lines(r), (std::vector<std::string>{
+                            "moldanix: run.ctl:1: warning: value 1 of the New line, \"4.5\", is not a whole "
+                            "number: read as 4",
+                            "moldanix: run.ctl:1: warning: value 3 of the New line, \"2e1\", is not a whole "
+                            "number: read as 2",
+                            "moldanix: run.ctl:2: warning: value 1 of the Old line, \"-2.5\", is not a whole "
+                            "number: read as -2",
+                            "moldanix: run.ctl:3: warning: value 1 of the Columns line, \"1.9\", is not a whole "
+                            "number: read as 1",
+                            "moldanix: run.ctl:4: warning: value 1 of the Degrees line, \"2.25\", is not a whole "
+                            "number: read as 2",
+                            "moldanix: run.ctl:4: warning: the degrees of a Degrees line are not used: the New "
+                            "and Old lines set the presmoothing degrees",
+                        }));
+    EXPECT_EQ(r.options.newnum, 4);
+    EXPECT_EQ(r.options.newpara[0], 4);
+    EXPECT_EQ(r.options.newpara[1], 3);
+    EXPECT_EQ(r.options.newpara[2], 2);
+    EXPECT_EQ(r.options.oldpara[0], -2);
+    EXPECT_EQ(r.options.datacols, (std::array<int16_t, 3>{1, 2, 3}));
+    // A fraction that makes a column named twice is refused.
+    const ReadResult twice = ReadText("Columns 1 1.5 3\n");
+    EXPECT_EQ(twice.code, 19);
+    EXPECT_EQ(twice.diag.items().front().kind, Diagnostic::Kind::kWarning);
+}
+
+TEST(ReadControlFile, LinesLongerThanAMebibyteAreRefusedUnread) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    // Exactly 1 MiB is read, also as the last line without a line end.
+    const ReadResult at_limit = ReadText("Input d.dat\n#" + std::string(kMiB - 1, 'c') + "\r\nOutput r.out\n#" +
+                                         std::string(kMiB - 1, 'c'));
+    EXPECT_EQ(at_limit.code, 0);
+    EXPECT_EQ(at_limit.ofile, "r.out");
+    const ReadResult over = ReadText("Input d.dat\n\n" + std::string(kMiB + 1, ' ') + "\nOutput r.out\n");
+    EXPECT_EQ(over.code, 37);
+    EXPECT_EQ(over.console, "\n\a\a ERROR-->A line of the control file is too long (Maximum is 1 MiB).");
+    EXPECT_EQ(Lines(over), std::vector<std::string>{
+                               "moldanix: run.ctl:3: the line is longer than 1 MiB (1048576 characters) and is "
+                               "not read: a control line holds a keyword and a few values (is this the "
+                               "control file?)"});
+    EXPECT_EQ(over.ifile, "d.dat");
+    EXPECT_EQ(over.ofile, "");
+    // A stream without line ends.
+    const ReadResult zero = ReadFile("/dev/zero");
+    EXPECT_EQ(zero.code, 37);
+    ASSERT_EQ(zero.diag.items().size(), 1u);
+    EXPECT_EQ(zero.diag.items()[0].line, 1);
+}
+
+TEST(ReadControlFile, RecordsTheLinesOfTheCheckedEntries) {
+    const ReadResult r = ReadText("# lines\nLimit 0.01\nP 0.1\nScale 1 20 1\nP 0.3\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.options.lines.file, r.path);
+    EXPECT_EQ(r.options.lines.limit, 2);
+    EXPECT_EQ(r.options.lines.postsmoothing, 5);  // the line that set the values in use
+    EXPECT_EQ(r.options.lines.scale, 4);
+    const ReadResult none = ReadText("Input d.dat\n");
+    EXPECT_EQ(none.options.lines.limit, 0);
+    EXPECT_EQ(none.options.lines.postsmoothing, 0);
+    EXPECT_EQ(none.options.lines.scale, 0);
 }
 
 }  // namespace

@@ -129,11 +129,13 @@ std::vector<Hostile> Cases() {
     either("BinaryControlFile", Bytes(4096, 1), kData);
     complete("LoneCrControlFile", Replace(kBase, '\n', "\r"), kData, NoEdit());
     complete("CrLfControlFileWithoutFinalLineEnd", Replace(kBase, '\n', "\r\n") + "# end", kData, NoEdit());
-    // A long line is read in pieces: text pieces are unknown keywords...
+    // A line of 1 MiB is read whole: its text is an unknown keyword...
     complete("MegabyteLineInControlFile", kBase + mb + "\n", kData, NoEdit());
-    // ...and a long smoothing line keeps its first 19 values.
-    refused("MegabyteSmoothingLine", kBase + "P" + Repeat(" 0.1", 1 << 18) + "\n", kData,
+    // ...and a long smoothing line keeps its first 19 values...
+    refused("MegabyteSmoothingLine", kBase + "P" + Repeat(" 0.1", (1 << 18) - 1) + "\n", kData,
             "too many postsmooth parameters, 19 (Maximum is 15)");
+    // ...up to 1 MiB; a longer line is refused unread.
+    refused("LineOverAMegabyte", kBase + "P" + Repeat(" 0.1", 1 << 18) + "\n", kData, "(code 37)(control)");
     complete("MillionLineControlFile", Repeat("# comment\n", 1000000) + kBase, kData, NoEdit());
 
     // Huge, tiny and non-finite numbers in the control file.
@@ -149,7 +151,7 @@ std::vector<Hostile> Cases() {
     }
     refused("ScaleMaximumInfinite", kBase + "S 1 infinity 1\n", kData, "(code 17)(control)");
     refused("ColumnNotANumber", kBase + "C nan 2 3\n", kData, "(code 11)(control)");
-    complete("HexadecimalSmoothingParameter", kBase + "P 0x1p-2\n", kData, Edit([](RunOptions* s) { s->S = {0.25}; }));
+    refused("HexadecimalSmoothingParameter", kBase + "P 0x1p-2\n", kData, "(code 5)(control)");
     complete("HugeScaleMaximum", kBase + "S 1 1e308 1\n", kData,
              Edit([](RunOptions* s) { s->scale = {1, 1e308, 1}; }));
     either("TinyScaleIncrement", kBase + "S 1 30 1e-300\n", kData);
@@ -173,8 +175,7 @@ std::vector<Hostile> Cases() {
     // Duplicated and contradictory keywords: the last line wins.
     complete("DuplicatedKeywords",
              "Input absent.dat\nOutput other.out\nP 0.9\nN 3\nOld 3\nScale 0 10 2\n" + kBase, kData, NoEdit());
-    complete("MinimumAboveMaximum", kBase + "Scale 30 1 1\n", kData,
-             Edit([](RunOptions* s) { s->scale = {30, 1, 1}; }));
+    refused("MinimumAboveMaximum", kBase + "Scale 30 1 1\n", kData, "(code 33)(simulation)");
 
     // Degrees 0 and 16, limits of 0.5 and above, S of 0 and below.
     refused("DegreeZero", kBase + "N 0\nOld 0\n", kData, "(code 25)(simulation)");

@@ -144,9 +144,11 @@ std::vector<Mistake> Mistakes() {
         {"MisspelledOutput", "Input scores.dat\nOtuput r.out\nScale 1 36 1\n", kData, 0,
          Warn("run.ctl:2", "\"Otuput\" is ignored: no keyword begins with \"Ot\"" + kKeywords),
          "\nPlease close this window and see output file () for results.", {"r.out"}},
-        {"PresmoothingReadAsPostsmoothing", kHead + "Presmoothing 2\n", kData, 1,
-         Warn("run.ctl:4", "\"Presmoothing\" is read as Postsmoothing (only the first letter counts)"),
-         "Invalid parameter for smoothing.\n"},
+        {"PresmoothingIsNoKeyword", kHead + "Presmoothing 2\n", kData, 1,
+         Err("run.ctl:4", "\"Presmoothing\" is not a keyword: by its first letter it would be read as "
+                          "Postsmoothing, but a keyword of three or more letters must begin with the first "
+                          "three letters of its entry's name" + kKeywords),
+         "\n\a\a ERROR-->Unknown keyword (its first three letters are not those of a keyword).\n (code 18)(control)\n"},
         {"DegreesLine", kHead + "Degrees 2 3\n", kData, 0,
          Warn("run.ctl:4", "the degrees of a Degrees line are not used: the New and Old lines set the "
                            "presmoothing degrees"),

@@ -73,6 +73,35 @@ TEST(ReadGraphTemplate, ReadsTheWholeFileQuietly) {
     EXPECT_TRUE(diag.empty());
 }
 
+// A template of up to 16 MiB is read; a longer one, regular file or stream,
+// is refused quietly (the caller ends the run) and kept in no memory.
+TEST(LoadGraphTemplate, TemplatesOver16MiBAreTooLong) {
+    TempDir dir;
+    const std::string at_limit(kMaxTemplateBytes, 'a');
+    const GraphTemplate fits = LoadGraphTemplate(dir.Write("fits.sas", at_limit));
+    EXPECT_FALSE(fits.too_long);
+    EXPECT_EQ(fits.error, 0);
+    EXPECT_EQ(fits.text.size(), kMaxTemplateBytes);
+    for (const std::string& path : {dir.Write("long.sas", at_limit + "b"), std::string("/dev/zero")}) {
+        const GraphTemplate tpl = LoadGraphTemplate(path);
+        EXPECT_TRUE(tpl.too_long) << path;
+        EXPECT_EQ(tpl.error, 0) << path;
+        EXPECT_TRUE(tpl.text.empty()) << path;
+        CaptureFile console;
+        Diagnostics diag;
+        ReportGraphTemplate(tpl, path, "g.sas", console.get(), &diag);  // not an unreadable one
+        EXPECT_EQ(console.Contents(), "") << path;
+        EXPECT_TRUE(diag.empty()) << path;
+        EXPECT_EQ(RefuseLongTemplate(path, console.get(), &diag), 38);
+        EXPECT_EQ(console.Contents(), "\n \a ERROR-->Graph template " + path + " is too long (Maximum is 16 MiB).");
+        ASSERT_EQ(diag.items().size(), 1u);
+        EXPECT_EQ(diag.items()[0].Format(), "moldanix: " + path +
+                                                ": the graph template is longer than 16 MiB (16777216 bytes) and is "
+                                                "not read: a template is a SAS program of a few kilobytes; nothing "
+                                                "was written");
+    }
+}
+
 // A missing template, or a folder in its place, is an empty template: the
 // console message as ever, and a warning that names the folder searched.
 TEST(ReadGraphTemplate, UnreadableTemplateIsEmptyWithMessageAndWarning) {

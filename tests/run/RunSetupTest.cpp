@@ -138,5 +138,133 @@ TEST(SetupRun, ShorterFormKeepsZeroProportionsPastItsRange) {
 }
 
 
+// Options whose values mean nothing to the run are refused with a console
+// line and a code, and a standard-error line that names the control-file line
+// and says what the value means.
+TEST(CheckOptions, ValuesOutsideTheirMeaningAreRefusedNamingTheirLine) {
+    struct ValueCase {
+        const char* what;
+        std::function<void(SimOptions*)> edit;
+        int16_t code;
+        std::string message;
+        std::string diagnostic;
+    };
+    const std::string what_s = "S is the mean squared difference, in standard errors, allowed between the "
+                               "smoothed and the unsmoothed equivalents (0 smooths nothing)";
+    const std::string what_limit = "Limit is a proportion: 0.005 is half a percent, and the Form X scores whose "
+                                   "percentile rank is at or below it, or at or above 1 minus it, lie outside "
+                                   "the spline";
+    const std::vector<ValueCase> cases = {
+        {"first S above 1", [](SimOptions* o) { o->smoothpara[0] = 1.5; }, 0, "Invalid parameter for smoothing.\n",
+         "moldanix: run.ctl:3: the first S of the Postsmoothing line, 1.5, is above 1.0, but the first S must "
+         "not exceed 1.0: " + what_s + ", such as \"Postsmoothing 0.1 0.25 0.5\""},
+        {"zero increment", [](SimOptions* o) { o->scaleprop = {1, 36, 0}; }, 26,
+         "\n\a ERROR-->scale increment must be positive, 0.00\n",
+         "moldanix: run.ctl:5: the increment of the Scale line, 0, is not positive: it is the step between "
+         "rounded scale scores (1 for whole scores, 0.5 for halves), such as \"Scale 1 36 1\""},
+        {"minimum at the maximum", [](SimOptions* o) { o->scaleprop = {10, 10, 1}; }, 33,
+         "\n\a ERROR-->scale minimum must be below the maximum, 10.00 10.00\n",
+         "moldanix: run.ctl:5: the minimum of the Scale line, 10, is not below its maximum, 10: the values are "
+         "the lowest scale score, the highest and the increment, such as \"Scale 1 36 1\""},
+        {"minimum above the maximum", [](SimOptions* o) { o->scaleprop = {36, 1, 1}; }, 33,
+         "\n\a ERROR-->scale minimum must be below the maximum, 36.00 1.00\n",
+         "moldanix: run.ctl:5: the minimum of the Scale line, 36, is not below its maximum, 1"},
+        {"a negative S after the first",
+         [](SimOptions* o) { o->smoothnum = 3; o->smoothpara[1] = 0.5; o->smoothpara[2] = -0.25; }, 34,
+         "\n\a ERROR-->postsmoothing parameter is negative, -0.25 (Minimum is 0)\n",
+         "moldanix: run.ctl:3: value 3 of the Postsmoothing line, -0.25, is negative: " + what_s +
+             ", so it is 0 or more, such as \"Postsmoothing 0.1 0.25 0.5\""},
+        {"a negative limit", [](SimOptions* o) { o->smoothlimit = -0.001; }, 35,
+         "\n\a ERROR-->postsmoothing limit is out of range, -0.001 (at least 0, below 0.5)\n",
+         "moldanix: run.ctl:4: the Limit line's -0.001 is not from 0 to below 0.5: " + what_limit +
+             ", such as \"Limit 0.005\""},
+        {"a limit of a half", [](SimOptions* o) { o->smoothlimit = 0.5; }, 35,
+         "\n\a ERROR-->postsmoothing limit is out of range, 0.5 (at least 0, below 0.5)\n",
+         "moldanix: run.ctl:4: the Limit line's 0.5 is not from 0 to below 0.5: " + what_limit +
+             ", such as \"Limit 0.005\"; for 0.5 percent write 0.005"},
+        {"a limit written in percent", [](SimOptions* o) { o->smoothlimit = 5; }, 35,
+         "\n\a ERROR-->postsmoothing limit is out of range, 5 (at least 0, below 0.5)\n",
+         "moldanix: run.ctl:4: the Limit line's 5 is not from 0 to below 0.5: " + what_limit +
+             ", such as \"Limit 0.005\"; for 5 percent write 0.05"},
+    };
+    for (const ValueCase& c : cases) {
+        SimOptions o;
+        o.lines = {"run.ctl", 4, 3, 5};
+        c.edit(&o);
+        const auto problem = CheckOptions(o);
+        ASSERT_TRUE(problem.has_value()) << c.what;
+        EXPECT_EQ(problem->code, c.code) << c.what;
+        EXPECT_EQ(problem->message, c.message) << c.what;
+        ASSERT_TRUE(problem->diagnostic.has_value()) << c.what;
+        EXPECT_EQ(problem->diagnostic->kind, Diagnostic::Kind::kError) << c.what;
+        const std::string line = problem->diagnostic->Format();
+        EXPECT_EQ(line.substr(0, c.diagnostic.size()), c.diagnostic) << c.what;
+        // The run's own checks skip only the first-S check.
+        const auto run_problem = CheckOptions(o, OptionChecks::kRun);
+        EXPECT_EQ(run_problem.has_value(), c.code != 0) << c.what;
+    }
+    // The edges that are values the run can use.
+    SimOptions edges;
+    edges.smoothlimit = 0.0;
+    edges.smoothnum = 2;
+    edges.smoothpara[0] = 1.0;
+    edges.smoothpara[1] = 0.0;
+    edges.scaleprop = {-1, -0.5, 0.5};
+    EXPECT_FALSE(CheckOptions(edges).has_value());
+    edges.smoothlimit = 0.4999;
+    EXPECT_FALSE(CheckOptions(edges).has_value());
+}
+
+// A limit that leaves no Form X score inside, found once the data are read:
+// Form X 5 5 0 0 has percentile ranks 0.25, 0.75, 1 and 1 (up to the tiny
+// frequency the spline adds to every score).
+TEST(SetupRun, NoFormXScoreInsideTheLimitsIsRefused) {
+    const char kData[] = "5 1 1\n5 2 2\n0 3 3\n0 4 4\n";
+    const struct {
+        double limit;
+        long line;  // of the Limit line, 0: none
+        int16_t code;
+    } cases[] = {
+        {0.3, 4, 36},     // 0.25 and 0.75 lie outside
+        {0.25, 4, 36},    // a rank at the limit is outside it
+        {0.2499, 4, 0},   // 0.25 lies inside
+        {0.25, 0, 36},    // no Limit line: the data file is named
+        {0.005, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string data = dir.Write("data.txt", kData);
+        SimOptions o;
+        o.smoothlimit = c.limit;
+        o.lines = {"run.ctl", c.line, 0, 0};
+        CaptureFile console;
+        Diagnostics diag;
+        RunData run;
+        EXPECT_EQ(SetupRun(o, data, console.get(), &run, &diag), c.code) << c.limit;
+        std::vector<Diagnostic> errors;
+        for (const Diagnostic& d : diag.items()) {
+            if (d.kind == Diagnostic::Kind::kError) errors.push_back(d);
+        }
+        if (c.code == 0) {
+            EXPECT_EQ(console.Contents(), "") << c.limit;
+            EXPECT_TRUE(errors.empty()) << c.limit;
+            continue;
+        }
+        EXPECT_EQ(console.Contents(), "\n \a ERROR-->No Form X score lies inside the postsmoothing limits.");
+        ASSERT_EQ(errors.size(), 1u) << c.limit;
+        const std::string expected_where = c.line != 0 ? "run.ctl" : data;
+        EXPECT_EQ(errors[0].file, expected_where);
+        EXPECT_EQ(errors[0].line, c.line);
+        const std::string rule = c.limit == 0.3 ? "above 0.3 and below 0.7" : "above 0.25 and below 0.75";
+        EXPECT_NE(errors[0].text.find("no Form X score has a percentile rank " + rule + ", so the spline has "
+                                      "no score to smooth: make the limit smaller (Limit is a proportion: "
+                                      "0.005 is half a percent"),
+                  std::string::npos)
+            << errors[0].text;
+        EXPECT_EQ(errors[0].text.rfind("with the Limit line's ", 0) == 0, c.line != 0) << errors[0].text;
+    }
+}
+
+
 }  // namespace
 }  // namespace moldanix

@@ -114,7 +114,11 @@ TEST(ScanInt16, AcceptsWhatShortDecimalScanningAcceptsWithinRange) {
         {"+7", true, 7},
         {"-0", true, 0},
         {"\v\f 9", true, 9},
-        {"0x10", true, 0},
+        {"0x10", false, 0},
+        {"-0X7", false, 0},
+        {"0", true, 0},
+        {"0y", true, 0},
+        {"1e5", true, 1},
         {"000000000000000000000042", true, 42},
         {"32767", true, 32767},
         {"-32768", true, -32768},
@@ -150,8 +154,19 @@ TEST(ScanDouble, AcceptsALeadingFiniteNumber) {
         {"1e3", true, 1000.0},
         {"1e", true, 1.0},
         {"12.0x", true, 12.0},
-        {"0x1p3", true, 8.0},
         {" \t3.25", true, 3.25},
+        {"1.5e-3x", true, 0.0015},
+        {"-.5E+1", true, -5.0},
+        {"1e+", true, 1.0},
+        {"5.", true, 5.0},
+        {"0", true, 0.0},
+        {"0x1p3", false, 0},
+        {"0x10", false, 0},
+        {"+0X1", false, 0},
+        {"0x", false, 0},
+        {"infinity", false, 0},
+        {"INF", false, 0},
+        {"e5", false, 0},
         {".", false, 0},
         {"abc", false, 0},
         {"", false, 0},
@@ -203,6 +218,37 @@ TEST(ReadLine, ReadsWholeLinesWithOneLineEndEach) {
     EXPECT_EQ(ReadLines("ab\r"), (std::vector<std::string>{"ab"}));
     EXPECT_EQ(ReadLines(""), (std::vector<std::string>{}));
     EXPECT_EQ(ReadLines(long_line + "\nz"), (std::vector<std::string>{long_line, "z"}));
+}
+
+// Reads with ReadBoundedLine until the end or a line that is too long; the
+// lines read, then "TOO LONG" for such a line.
+std::vector<std::string> ReadBoundedLines(const std::string& bytes, std::size_t max_chars) {
+    testing::CaptureFile f(bytes);
+    std::vector<std::string> lines;
+    std::string line;
+    for (;;) {
+        const LineRead r = ReadBoundedLine(f.get(), line, max_chars);
+        if (r == LineRead::kEnd) break;
+        if (r == LineRead::kTooLong) {
+            EXPECT_EQ(line.size(), max_chars);
+            lines.push_back("TOO LONG");
+            break;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(ReadBoundedLine, ReadsLinesUpToTheCapAndStopsAtALongerOne) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(ReadBoundedLines("ab\r\ncd\ref\n\n", 4), (V{"ab", "cd", "ef", ""}));
+    // Exactly the cap, whatever the line end (or none).
+    EXPECT_EQ(ReadBoundedLines("abcd\nabcd\r\nabcd\rabcd", 4), (V{"abcd", "abcd", "abcd", "abcd"}));
+    // One character more is refused, and what follows is not read.
+    EXPECT_EQ(ReadBoundedLines("abcd\nabcde\nz\n", 4), (V{"abcd", "TOO LONG"}));
+    EXPECT_EQ(ReadBoundedLines(std::string(10, '\0'), 4), (V{"TOO LONG"}));
+    EXPECT_EQ(ReadBoundedLines("", 4), V{});
+    EXPECT_EQ(ReadBoundedLines("x", 0), (V{"TOO LONG"}));
 }
 
 TEST(StripByteOrderMark, RemovesOnlyALeadingUtf8Mark) {
