@@ -79,7 +79,7 @@ int16_t SameFileRefusal(const std::string& output, const std::string& other, int
                         std::FILE* console, Diagnostics* diag) {
     std::fprintf(console, "\n \a ERROR-->Output file %s is the same file as %s.", output.c_str(), other.c_str());
     if (diag != nullptr) {
-        const std::string what = input >= 0 ? InputKind(input) + " " + other : "the output " + other + " of this run";
+        const std::string what = input >= 0 ? InputKind(input) + " " + other : "another output of this run, " + other;
         diag->Error(output, 0,
                     "the output is the same file as " + what +
                         (at_start ? "; nothing was written (name another output file)"
@@ -155,10 +155,11 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
         if (options.nrep > 0) bootstrap();
         if (diag->warnings() > 0) {
             std::fprintf(console, "\n \a ERROR-->Warnings are errors with --strict: no file was written.");
+            const long n = diag->warnings();
             diag->Error("", 0,
-                        "--strict: " + std::to_string(diag->warnings()) +
-                            (diag->warnings() == 1 ? " warning" : " warnings") +
-                            " (above) count as errors; no file was written");
+                        "--strict: " + std::to_string(n) +
+                            (n == 1 ? " warning (above) counts as an error" : " warnings (above) count as errors") +
+                            "; no file was written");
             return 40;
         }
     }
