@@ -195,7 +195,7 @@ std::vector<Case> Cases() {
         k.err_line = "moldanix: /dev/null: the report goes to a device, a pipe or a terminal, so the CSV, SVG and "
                      "other optional files have no folder or name beside it; name them with --stem PATH (for "
                      "example --stem results/run)";
-        k.absent = {"_conversions.csv", "null_conversions.csv", "/dev/null.html", "graph_post.sas"};
+        k.absent = {"null_conversions.csv", "null.html", "moldanix_conversions.csv", "graph_post.sas"};
         c.push_back(k);
     }
     {
