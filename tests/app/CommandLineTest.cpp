@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,27 @@ TEST(ProgramMain, BootstrapCountAndSeedReachTheBootstrapFiles) {
         ASSERT_EQ(DoSimulation(o, "data.txt", "out/rep.txt", console.get()), 0) << console.Contents();
     }
     EXPECT_EQ(d.Read("out/rep_bootstrap.txt"), txt);
+}
+
+// --strict changes nothing in a run without warnings: every file is the
+// same, the bootstrap's too (it runs before the first file is written).
+TEST(ProgramMain, StrictWithoutWarningsWritesTheSameFiles) {
+    RunDir plain(kShortX), strict(kShortX);
+    const std::vector<std::string> args = {"--csv", "--html", "--bootstrap", "5", "--threads", "2", "run.ctl"};
+    std::vector<std::string> strict_args = args;
+    strict_args.insert(strict_args.begin(), "--strict");
+    const auto a = plain.Run(args);
+    const auto b = strict.Run(strict_args);
+    ASSERT_EQ(a.status, 0) << a.console << a.errors;
+    ASSERT_EQ(b.status, 0) << b.console << b.errors;
+    EXPECT_EQ(a.errors, "");
+    EXPECT_EQ(b.console, a.console);
+    EXPECT_EQ(strict.Listing(), plain.Listing());
+    for (const std::string& name : plain.Listing()) {
+        if (std::filesystem::is_regular_file(plain.path() / name)) {
+            EXPECT_EQ(strict.Read(name), plain.Read(name)) << name;
+        }
+    }
 }
 
 }  // namespace
