@@ -36,7 +36,7 @@ constexpr const char* kUsage =
     "  --csv          also write STEM_conversions.csv, STEM_distributions.csv and\n"
     "                 STEM_fit.csv beside the report (STEM: the report's name\n"
     "                 without its extension, or moldanix when the report goes to\n"
-    "                 standard output)\n"
+    "                 standard output; --stem sets it)\n"
     "  --svg          also write graph_post.svg, graph_pre_eq.svg, graph_pre_x.svg\n"
     "                 and graph_pre_y.svg beside the graph programs\n"
     "  --select       also write STEM_selection.txt and STEM_selection.csv beside\n"
