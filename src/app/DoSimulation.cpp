@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,15 +30,91 @@ struct GraphOutput {
     std::unique_ptr<TextSink> sink;
 };
 
+std::string Reason(int error) { return error != 0 ? std::strerror(error) : "reason unknown"; }
+
+// What an input of the run is, by its place in the inputs (the control file,
+// the data file, then the templates).
+std::string InputKind(int input) {
+    if (input == 0) return "the control file";
+    if (input == 1) return "the data file";
+    return "the graph template";
+}
+
+// Why an output could not be opened, for its line on standard error.
+std::string OpenFailureText(const std::string& name, const OpenFailure& f) {
+    const std::filesystem::path parent = std::filesystem::path(name).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    if (f.kept_existing) {
+        return "cannot be replaced safely: no temporary file can be created in its folder " + folder + " (" +
+               Reason(f.error) + "); the existing file is left as it was (make the folder writable or name " +
+               "another file)";
+    }
+    std::string text = "cannot create the file: " + Reason(f.error);
+    std::error_code ec;
+    if (f.error == ENOENT && !std::filesystem::is_directory(folder, ec)) {
+        text += " (the folder " + folder + " does not exist; it is not created)";
+    }
+    return text;
+}
+
+// Opens through another opener and names each output that cannot be opened
+// on standard error, with the reason.
+class ReportingOpener final : public SinkOpener {
+public:
+    ReportingOpener(SinkOpener& inner, Diagnostics* diag) : inner_(inner), diag_(diag) {}
+    std::unique_ptr<TextSink> Open(const std::string& name) override {
+        std::unique_ptr<TextSink> sink = inner_.Open(name);
+        if (!sink && diag_ != nullptr) diag_->Error(name, 0, OpenFailureText(name, inner_.LastFailure()));
+        return sink;
+    }
+    OpenFailure LastFailure() const override { return inner_.LastFailure(); }
+    InputGuard::Clash Clash() const override { return inner_.Clash(); }
+
+private:
+    SinkOpener& inner_;
+    Diagnostics* diag_;
+};
+
+// The same-file refusal: its console message and its line on standard error.
+int16_t SameFileRefusal(const std::string& output, const std::string& other, int input, bool at_start,
+                        std::FILE* console, Diagnostics* diag) {
+    std::fprintf(console, "\n \a ERROR-->Output file %s is the same file as %s.", output.c_str(), other.c_str());
+    if (diag != nullptr) {
+        const std::string what = input >= 0 ? InputKind(input) + " " + other : "another output of this run, " + other;
+        diag->Error(output, 0,
+                    "the output is the same file as " + what +
+                        (at_start ? "; nothing was written (name another output file)"
+                                  : ": its name was changed during the run to lead there; it was not written "
+                                    "and " + other + " is as it was"));
+    }
+    return 31;
+}
+
+// The optional files go beside the report, named after it; a report that
+// is a device, a pipe or a terminal has no folder or name to go by.
+bool NeedsStem(const SimOptions& options, const std::string& outputFile) {
+    const bool optional = options.outputs.AnyOptional() || options.kernel.on() || options.nrep > 0;
+    return optional && options.outputs.stem.empty() && IsStreamDevice(outputFile);
+}
+
 int16_t Run(const SimOptions& options, const std::string& inputFile, const std::string& outputFile,
             std::FILE* console, Diagnostics* diag, const std::string& controlFile) {
+    if (NeedsStem(options, outputFile)) {
+        std::fprintf(console, "\n \a ERROR-->Output file %s is not a file: the optional files need --stem PATH.",
+                     outputFile.c_str());
+        if (diag != nullptr) {
+            diag->Error(outputFile, 0,
+                        "the report goes to a device, a pipe or a terminal, so the CSV, SVG and other optional "
+                        "files have no folder or name beside it; name them with --stem PATH (for example "
+                        "--stem results/run)");
+        }
+        return 39;
+    }
     const OutputPaths paths = MakeOutputPaths(outputFile, options);
     std::vector<std::string> inputs = {controlFile, inputFile};
     for (const std::string& t : paths.Templates()) inputs.push_back(t);
     if (const auto clash = FindSameFile(inputs, paths.Outputs())) {
-        std::fprintf(console, "\n \a ERROR-->Output file %s is the same file as %s.", clash->output.c_str(),
-                     clash->other.c_str());
-        return 31;
+        return SameFileRefusal(clash->output, clash->other, clash->input, true, console, diag);
     }
 
     RunData run;
@@ -43,7 +122,7 @@ int16_t Run(const SimOptions& options, const std::string& inputFile, const std::
     AnalysisResults results;
     ComputeAnalysis(run, &results, diag, options.outputs);
 
-    FileOpener files;
+    FileOpener files(inputs);
     return WriteRunOutputs(options, run, results, inputFile, paths, console, files, diag, controlFile);
 }
 
@@ -51,11 +130,11 @@ int16_t Run(const SimOptions& options, const std::string& inputFile, const std::
 
 int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const AnalysisResults& results,
                         const std::string& inputFile, const OutputPaths& paths, std::FILE* console,
-                        SinkOpener& files, Diagnostics* diag, const std::string& controlFile) {
+                        SinkOpener& opener, Diagnostics* diag, const std::string& controlFile) {
     const OutputOptions& outputs = options.outputs;
     // The templates are inputs: one too long to be a template refuses the
-    // run before any output is opened. A missing one is reported below, in
-    // its place among the messages.
+    // run before any output is opened. A missing one is reported in its place
+    // among the messages (with --strict, before anything is written).
     GraphTemplate pre = LoadGraphTemplate(paths.template_pre);
     GraphTemplate pre_eq = LoadGraphTemplate(paths.template_pre_eq);
     GraphTemplate post = LoadGraphTemplate(paths.template_post);
@@ -63,7 +142,38 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
                                     std::pair{&post, &paths.template_post}}) {
         if (tpl->too_long) return RefuseLongTemplate(*name, console, diag);
     }
+    ReportingOpener files(opener, diag);
     StreamSink console_sink(console);
+
+    // With --strict every warning, whichever stage gives it, stops the run
+    // before anything is written: the templates are read and the bootstrap
+    // runs first, so that their warnings come before the first file.
+    const bool strict = diag != nullptr && diag->strict();
+    auto read_templates = [&] {
+        ReportGraphTemplate(pre, paths.template_pre, "graph_pre_x.sas and graph_pre_y.sas", console, diag);
+        ReportGraphTemplate(pre_eq, paths.template_pre_eq, "graph_pre_eq.sas", console, diag);
+        ReportGraphTemplate(post, paths.template_post, "graph_post.sas", console, diag);
+    };
+    BootstrapResults boot;
+    auto bootstrap = [&] {
+        // Progress only where someone watches it.
+        std::FILE* progress = isatty(fileno(stderr)) ? stderr : nullptr;
+        RunBootstrap(run, results, options.nrep, options.seed, outputs.threads, progress, &boot, diag);
+    };
+    if (strict) {
+        read_templates();
+        if (options.nrep > 0) bootstrap();
+        if (diag->warnings() > 0) {
+            std::fprintf(console, "\n \a ERROR-->Warnings are errors with --strict: no file was written.");
+            const long n = diag->warnings();
+            diag->Error("", 0,
+                        "--strict: " + std::to_string(n) +
+                            (n == 1 ? " warning (above) counts as an error" : " warnings (above) count as errors") +
+                            "; no file was written");
+            return 40;
+        }
+    }
+
     std::unique_ptr<TextSink> report_file;
     if (!paths.report.empty()) {
         report_file = files.Open(paths.report);
@@ -74,21 +184,23 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     }
     ReportWriter report(report_file ? report_file.get() : &console_sink);
 
-    ReportGraphTemplate(pre, paths.template_pre, "graph_pre_x.sas and graph_pre_y.sas", console, diag);
-    ReportGraphTemplate(pre_eq, paths.template_pre_eq, "graph_pre_eq.sas", console, diag);
-    ReportGraphTemplate(post, paths.template_post, "graph_post.sas", console, diag);
+    if (!strict) read_templates();
+    // A graph program that cannot be created is skipped; one that exists but
+    // cannot be replaced safely is kept as it is and fails the run.
+    std::vector<std::string> graph_failed;
     GraphOutput prex{&paths.graph_pre_x, nullptr}, prey{&paths.graph_pre_y, nullptr},
         pree{&paths.graph_pre_eq, nullptr}, gpost{&paths.graph_post, nullptr};
     for (GraphOutput* g : {&prex, &prey, &pree, &gpost}) {
         g->sink = files.Open(*g->name);
-        if (!g->sink) std::fprintf(console, "error in creating sas outfile");
+        if (!g->sink) {
+            std::fprintf(console, "error in creating sas outfile");
+            if (files.LastFailure().kept_existing) graph_failed.push_back(*g->name);
+        }
     }
 
     WriteReport(run, results, inputFile, paths.report, report);
 
-    // The graph programs, each completed as soon as it is written; one that
-    // could not be created is skipped.
-    std::vector<std::string> graph_failed;
+    // The graph programs, each completed as soon as it is written.
     auto graph = [&](GraphOutput& g, auto write) {
         if (!g.sink) return;
         ReportWriter out(g.sink.get());
@@ -106,8 +218,14 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     });
 
     if (!report.close()) {
+        const InputGuard::Clash clash = files.Clash();
+        if (clash.input >= 0) return SameFileRefusal(clash.output, clash.input_name, clash.input, false, console, diag);
         std::fprintf(console, "\n \a ERROR-->Writing output file %s failed.",
                      paths.report.empty() ? "(standard output)" : paths.report.c_str());
+        if (paths.report.empty() && diag != nullptr) {
+            diag->Error("", 0, "the report could not be written to standard output: " +
+                                   Reason(console_sink.error()));
+        }
         return 28;
     }
     report_file.reset();
@@ -119,12 +237,8 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     if (outputs.select) WriteSelectionFiles(run, results, inputFile, paths, files, &failed_outputs);
     if (options.kernel.on()) WriteKernelFiles(run, results, paths, files, &failed_outputs);
 
-    BootstrapResults boot;
     if (options.nrep > 0) {
-        // Progress only where someone watches it.
-        std::FILE* progress = isatty(fileno(stderr)) ? stderr : nullptr;
-        RunBootstrap(run, results, options.nrep, options.seed, outputs.threads, progress, &boot,
-                     diag);
+        if (!strict) bootstrap();
         WriteBootstrapFiles(run, boot, paths, files, &failed_outputs);
     }
     // The page last: it shows the bootstrap results as well.
@@ -140,12 +254,20 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
         WriteHtmlFile(page, files, &failed_outputs);
     }
 
+    // An output refused at the moment it was to be put in place: the run
+    // fails with the same-file refusal, which names it.
+    const InputGuard::Clash clash = files.Clash();
+    if (clash.input >= 0) {
+        std::erase(graph_failed, clash.output);
+        std::erase(failed_outputs, clash.output);
+    }
     for (const std::string& name : graph_failed) {
         std::fprintf(console, "\n \a ERROR-->Writing graph file %s failed.", name.c_str());
     }
     for (const std::string& name : failed_outputs) {
         std::fprintf(console, "\n \a ERROR-->Writing output file %s failed.", name.c_str());
     }
+    if (clash.input >= 0) return SameFileRefusal(clash.output, clash.input_name, clash.input, false, console, diag);
     if (!graph_failed.empty()) return 29;
     if (!failed_outputs.empty()) return 30;
     return 0;

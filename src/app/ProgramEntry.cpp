@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 
 #include "app/DoSimulation.h"
@@ -30,11 +31,12 @@ constexpr const char* kUsage =
     "exists; otherwise the name of the control file is asked for.\n"
     "\n"
     "Options may stand anywhere; an option's value is the argument after it, or\n"
-    "follows it after an equals sign (--seed=7).\n"
+    "follows it after an equals sign (--seed=7). After -- every argument is a\n"
+    "name, even one that begins with a dash.\n"
     "  --csv          also write STEM_conversions.csv, STEM_distributions.csv and\n"
     "                 STEM_fit.csv beside the report (STEM: the report's name\n"
     "                 without its extension, or moldanix when the report goes to\n"
-    "                 standard output)\n"
+    "                 standard output; --stem sets it)\n"
     "  --svg          also write graph_post.svg, graph_pre_eq.svg, graph_pre_x.svg\n"
     "                 and graph_pre_y.svg beside the graph programs\n"
     "  --select       also write STEM_selection.txt and STEM_selection.csv beside\n"
@@ -57,12 +59,19 @@ constexpr const char* kUsage =
     "  --kernel-penalty K  weight of the second bandwidth penalty of kernel\n"
     "                 equating, a number of 0 or more (default 0; the uniform\n"
     "                 kernel has no second penalty)\n"
+    "  --stem PATH    the stem of the optional files, taken as written: --stem\n"
+    "                 out/run gives out/run_conversions.csv, out/run.html,\n"
+    "                 out/run_graph_post.svg and so on; needed for them when the\n"
+    "                 report goes to a device, a pipe or a terminal\n"
+    "  --strict       every warning is an error: the run then writes nothing\n"
     "  -h, --help     print this text and exit\n"
     "  -V, --version  print the program line and exit\n";
 
 constexpr const char* kSeeHelp = " (moldanix --help lists the options)";
 
-enum class OptionId { kCsv, kSvg, kSelect, kHtml, kBootstrap, kSeed, kThreads, kKernel, kKernelPenalty, kHelp, kVersion };
+enum class OptionId {
+    kCsv, kSvg, kSelect, kHtml, kBootstrap, kSeed, kThreads, kKernel, kKernelPenalty, kStem, kStrict, kHelp, kVersion
+};
 
 struct OptionDef {
     const char* name;
@@ -81,6 +90,8 @@ constexpr OptionDef kOptions[] = {
     {"--threads", nullptr, OptionId::kThreads, true},
     {"--kernel", nullptr, OptionId::kKernel, true},
     {"--kernel-penalty", nullptr, OptionId::kKernelPenalty, true},
+    {"--stem", nullptr, OptionId::kStem, true},
+    {"--strict", nullptr, OptionId::kStrict, false},
     {"--help", "-h", OptionId::kHelp, false},
     {"--version", "-V", OptionId::kVersion, false},
 };
@@ -129,6 +140,14 @@ bool ParseNonNegative(const std::string& text, double* value) {
 
 // Checks and stores the value of an option that takes one.
 bool TakeValue(const OptionDef& opt, const std::string& value, CommandLine* cl, std::string* error) {
+    if (opt.id == OptionId::kStem) {
+        if (value.empty() || value.find('\0') != std::string::npos) {
+            *error = std::string("moldanix: ") + opt.name + " takes a path such as out/run, not \"" + value + "\"";
+            return false;
+        }
+        cl->outputs.stem = value;
+        return true;
+    }
     if (opt.id == OptionId::kKernel) {
         if (!ParseKernel(value, &cl->kernel.method)) {
             *error = std::string("moldanix: ") + opt.name + " takes gaussian, logistic or uniform, not \"" +
@@ -217,6 +236,16 @@ int Finish(int status, std::FILE* out) {
     return status;
 }
 
+// The run's working memory could not be had: no result is reported. Prints
+// literals only, which needs no memory.
+int OutOfMemory(std::FILE* out, std::FILE* err) {
+    std::fputs("\n \a ERROR-->Allocating memory failed", out);
+    std::fputs("\n (code 5)(simulation)\n", out);
+    std::fputs("moldanix: not enough memory: the run was stopped (code 5)\n", err);
+    std::fflush(err);
+    return Finish(1, out);
+}
+
 
 }  // namespace
 
@@ -230,10 +259,15 @@ void CommandLine::ApplyTo(SimOptions* options) const {
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* cl, std::string* error) {
     *cl = CommandLine{};
     bool help = false, version = false;
+    bool names_only = false;  // after "--"
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const OptionDef* opt = FindShort(arg);
-        if (opt == nullptr && arg.rfind("--", 0) != 0) {
+        if (!names_only && arg == "--") {
+            names_only = true;
+            continue;
+        }
+        const OptionDef* opt = names_only ? nullptr : FindShort(arg);
+        if (opt == nullptr && (names_only || arg.rfind("--", 0) != 0)) {
             if (!cl->has_cfile) {
                 cl->has_cfile = true;
                 cl->cfile = arg;
@@ -272,6 +306,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* cl, std
             case OptionId::kSvg: cl->outputs.svg = true; break;
             case OptionId::kSelect: cl->outputs.select = true; break;
             case OptionId::kHtml: cl->outputs.html = true; break;
+            case OptionId::kStrict: cl->strict = true; break;
             case OptionId::kHelp: help = true; break;
             case OptionId::kVersion: version = true; break;
             default: break;
@@ -307,6 +342,7 @@ int RunProgram(const std::vector<std::string>& args, std::FILE* in, std::FILE* o
     }
 
     Diagnostics diag(err);  // printed on standard error as they arise
+    diag.set_strict(cl.strict);
     if (cl.nrep == 0) {
         if (cl.seed_given) diag.Warning("", 0, "--seed has no effect without --bootstrap");
         if (cl.threads_given) diag.Warning("", 0, "--threads has no effect without --bootstrap");
@@ -324,6 +360,15 @@ int RunProgram(const std::vector<std::string>& args, std::FILE* in, std::FILE* o
     std::string ofile;
     const std::string cfile = ResolveControlFile(cl, in, out);
     std::fprintf(out, "\n\nThe control file you entered is: %s\n", cfile.c_str());
+    if (!cl.has_cfile && cfile.empty()) {
+        // The prompt was answered with nothing: no file is looked for.
+        std::fputs("\n \a\a ERROR-->Openning  failed\n (code 1)(control)\n", out);
+        std::fflush(out);
+        diag.Error("", 0,
+                   "no control file was named: the answer to the prompt was empty (name the control file on "
+                   "the command line, such as moldanix run.ctl, or answer the prompt with its name)");
+        return Finish(1, out);
+    }
 
     const int16_t control_code = ReadControlFile(cfile, &options, &ifile, &ofile, out, &diag);
     if (control_code != 0) {
@@ -366,9 +411,10 @@ int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* 
     try {
         return RunProgram(args, in, out, err, run);
     } catch (const std::bad_alloc&) {
-        // The run's working memory could not be had: no result is reported.
-        std::fputs("\n \a ERROR-->Allocating memory failed", out);
-        std::fputs("\n (code 5)(simulation)\n", out);
+        return OutOfMemory(out, err);
+    } catch (const std::length_error&) {
+        // A size beyond what can be asked for: memory as well.
+        return OutOfMemory(out, err);
     } catch (const std::exception& e) {
         std::fprintf(err, "moldanix: internal error: %s; the run was stopped\n", e.what());
     } catch (...) {

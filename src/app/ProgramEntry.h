@@ -22,7 +22,9 @@ namespace moldanix {
 // The error boundary of the program: whatever is thrown below ends the run
 // here with exit status 1. Memory that cannot be had prints
 // "\n \a ERROR-->Allocating memory failed" and "\n (code 5)(simulation)\n" on
-// `out`; any other fault one line "moldanix: internal error: ..." on `err`.
+// `out` and "moldanix: not enough memory: ..." on `err` (a size beyond what
+// can be asked for, std::length_error, counts as memory too); any other fault
+// one line "moldanix: internal error: ..." on `err`.
 int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
                 std::FILE* err);
 
@@ -41,13 +43,14 @@ struct CommandLine {
     Action action = Action::kRun;
     bool has_cfile = false;  // a control-file name was given
     std::string cfile;       // the first argument that is neither an option nor a value
-    OutputOptions outputs;   // --csv, --svg, --select, --html, --threads T
+    OutputOptions outputs;   // --csv, --svg, --select, --html, --threads T, --stem PATH
     int32_t nrep = 0;        // --bootstrap N; 0: not given
     int32_t seed = 0;        // --seed S
     bool seed_given = false;
     bool threads_given = false;
     KernelChoice kernel;     // --kernel KERNEL, --kernel-penalty K
     bool kernel_penalty_given = false;
+    bool strict = false;     // --strict: every warning is an error
 
     // Writes the options the command line sets (nrep, seed, outputs, kernel) into
     // the record; the control file sets none of them.
@@ -57,7 +60,8 @@ struct CommandLine {
 // Interprets the arguments (program name excluded). Options are "--name",
 // "--name VALUE" (the value is the next argument, whatever it looks like) or
 // "--name=VALUE", and "-h" (--help) and "-V" (--version); they may stand
-// anywhere, and a repeated option keeps its last value. Arguments after the
+// anywhere, and a repeated option keeps its last value; after "--" every
+// argument is a name, even one that begins with "-". Arguments after the
 // control-file name that are not options are ignored. Returns false with a
 // one-line message (no line feed) in `error` for an unknown option, an option
 // without its value or with a value it does not take, or a value out of range.

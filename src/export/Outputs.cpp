@@ -16,17 +16,20 @@ std::string BootstrapTxtName(const std::string& stem) { return stem + "_bootstra
 OutputPaths MakeOutputPaths(const std::string& outputFile, const SimOptions& options) {
     OutputPaths p;
     p.report = outputFile;
-    const std::string stem = OutputStem(outputFile);
+    // --stem is taken as it is written; the SVG plots then follow it too.
+    const std::string& given = options.outputs.stem;
+    const std::string stem = given.empty() ? OutputStem(outputFile) : given;
+    const std::string svg = given.empty() ? std::string() : given + "_";
     if (options.outputs.csv) {
         p.csv_conversions = stem + "_conversions.csv";
         p.csv_distributions = stem + "_distributions.csv";
         p.csv_fit = stem + "_fit.csv";
     }
     if (options.outputs.svg) {
-        p.svg_post = "graph_post.svg";
-        p.svg_pre_eq = "graph_pre_eq.svg";
-        p.svg_pre_x = "graph_pre_x.svg";
-        p.svg_pre_y = "graph_pre_y.svg";
+        p.svg_post = svg + "graph_post.svg";
+        p.svg_pre_eq = svg + "graph_pre_eq.svg";
+        p.svg_pre_x = svg + "graph_pre_x.svg";
+        p.svg_pre_y = svg + "graph_pre_y.svg";
     }
     if (options.outputs.select) {
         p.selection_txt = stem + "_selection.txt";
@@ -36,7 +39,7 @@ OutputPaths MakeOutputPaths(const std::string& outputFile, const SimOptions& opt
         p.kernel_csv = stem + "_kernel.csv";
         p.kernel_summary_csv = stem + "_kernel_summary.csv";
         p.kernel_txt = stem + "_kernel.txt";
-        if (options.outputs.svg) p.svg_kernel = "graph_kernel.svg";
+        if (options.outputs.svg) p.svg_kernel = svg + "graph_kernel.svg";
     }
     if (options.nrep > 0) {
         p.bootstrap_csv = BootstrapCsvName(stem);
@@ -68,10 +71,12 @@ std::optional<SameFileClash> FindSameFile(const std::vector<std::string>& inputs
     for (const std::string& out : outputs) out_ids.push_back(IdentifyFile(out));
     for (std::size_t k = 0; k < outputs.size(); ++k) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            if (!inputs[i].empty() && SameFile(out_ids[k], in_ids[i])) return SameFileClash{outputs[k], inputs[i]};
+            if (!inputs[i].empty() && SameFile(out_ids[k], in_ids[i])) {
+                return SameFileClash{outputs[k], inputs[i], static_cast<int>(i)};
+            }
         }
         for (std::size_t j = 0; j < k; ++j) {
-            if (SameFile(out_ids[k], out_ids[j])) return SameFileClash{outputs[k], outputs[j]};
+            if (SameFile(out_ids[k], out_ids[j])) return SameFileClash{outputs[k], outputs[j], -1};
         }
     }
     return std::nullopt;

@@ -65,6 +65,7 @@ std::string BootstrapTxtName(const std::string& stem);
 // An output that is the same file as an input or as an earlier output.
 struct SameFileClash {
     std::string output, other;
+    int input = -1;  // the index of `other` in the inputs; -1: an earlier output
 };
 
 // The first output (in order) that is the same file as one of `inputs` or as

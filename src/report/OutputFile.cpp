@@ -114,41 +114,102 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+std::atomic<BeforeReplaceHook> gBeforeReplace{nullptr};
+
 }  // namespace
+
+void SetBeforeReplaceHookForTesting(BeforeReplaceHook hook) { gBeforeReplace.store(hook); }
+
+void StreamSink::Failed() {
+    if (error_ == 0) error_ = errno;
+}
 
 bool StreamSink::Put(std::string_view bytes) {
     if (bytes.empty()) return true;
-    return stream_ != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size();
+    if (stream_ == nullptr) return false;
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size()) return true;
+    Failed();
+    return false;
 }
 
 bool StreamSink::Finish() {
-    return stream_ != nullptr && std::fflush(stream_) == 0 && !std::ferror(stream_);
+    if (stream_ == nullptr) return false;
+    errno = 0;
+    if (std::fflush(stream_) == 0 && !std::ferror(stream_)) return true;
+    Failed();
+    return false;
 }
 
+InputGuard::InputGuard(const std::vector<std::string>& inputs) : names_(inputs) {
+    for (const std::string& in : inputs) ids_.push_back(in.empty() ? FileIdentity{} : IdentifyFile(in));
+}
+
+int InputGuard::Find(const std::string& name) const {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0) return -1;
+    for (std::size_t i = 0; i < ids_.size(); ++i) {
+        if (ids_[i].exists && ids_[i].device == static_cast<unsigned long long>(st.st_dev) &&
+            ids_[i].inode == static_cast<unsigned long long>(st.st_ino)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void InputGuard::Record(const std::string& output, int input) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (clash_.input < 0) clash_ = Clash{output, input, names_[static_cast<std::size_t>(input)]};
+}
+
+InputGuard::Clash InputGuard::clash() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return clash_;
+}
+
+bool OutputFile::Fail(int error, bool kept_existing) {
+    failure_.error = error;
+    failure_.kept_existing = kept_existing;
+    return false;
+}
+
+// A device, a pipe or a terminal: opened as it is, never created or cut. A
+// name that has become a regular file meanwhile is not written in place.
 bool OutputFile::OpenInPlace(const std::string& name) {
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return fd_ >= 0;
+    fd_ = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return Fail(errno, false);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+        Close();
+        return Fail(EISDIR, false);
+    }
+    return true;
 }
 
-bool OutputFile::Open(const std::string& name) {
+bool OutputFile::Open(const std::string& name, InputGuard* guard) {
     Abandon();
     failed_ = false;
     replace_ = existed_ = unnamed_ = false;
+    failure_ = OpenFailure{};
+    name_ = name;
+    guard_ = guard;
     target_ = FollowLinks(name);
     temp_.clear();
 
     struct stat st {};
     if (::stat(target_.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return OpenInPlace(name);  // a device, a pipe, a folder
-        if (::access(target_.c_str(), W_OK) != 0) return false;
+        if (S_ISDIR(st.st_mode)) return Fail(EISDIR, false);
+        if (!S_ISREG(st.st_mode)) return OpenInPlace(name);  // a device, a pipe, a terminal
+        if (::access(target_.c_str(), W_OK) != 0) return Fail(errno, false);
         existed_ = true;
     } else if (errno != ENOENT) {
-        return OpenInPlace(name);
+        return Fail(errno, false);
     }
 
     const std::string folder = FolderOf(target_);
     RemoveStaleTemporaries(target_);
     int fd = -1;
+    int reason = 0;
 #ifdef O_TMPFILE
     // An unnamed file: a process that is killed leaves nothing behind.
     fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -157,13 +218,14 @@ bool OutputFile::Open(const std::string& name) {
     for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
         temp_ = TemporaryName(target_);
         fd = ::open(temp_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        reason = errno;
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        // The folder takes no new file: write the name in place, as the
-        // only way left to write it.
+        // The folder takes no new file: an existing file stays as it is
+        // rather than being cut and written in place.
         temp_.clear();
-        return OpenInPlace(name);
+        return Fail(reason, existed_);
     }
     if (existed_) {
         // The replacement keeps the old file's permissions and, where the
@@ -260,6 +322,16 @@ bool OutputFile::Finish() {
     // behind.
     if (!unnamed_ && ::close(fd_) != 0) ok = false;
     if (replace_) {
+        if (ok) {
+            if (const BeforeReplaceHook hook = gBeforeReplace.load()) hook(name_);
+            // The name may have been changed since the output was opened: it
+            // must not now lead to an input.
+            const int input = guard_ != nullptr ? guard_->Find(name_) : -1;
+            if (input >= 0) {
+                guard_->Record(name_, input);
+                ok = false;
+            }
+        }
         if (ok) ok = PutInPlace();
         if (!temp_.empty()) ::unlink(temp_.c_str());
         temp_.clear();
@@ -280,8 +352,18 @@ void OutputFile::Abandon() {
 
 std::unique_ptr<TextSink> FileOpener::Open(const std::string& name) {
     auto file = std::make_unique<OutputFile>();
-    if (!file->Open(name)) return nullptr;
+    last_ = OpenFailure{};
+    if (!file->Open(name, guard_.get())) {
+        last_ = file->failure();
+        return nullptr;
+    }
     return file;
+}
+
+bool IsStreamDevice(const std::string& name) {
+    struct stat st {};
+    if (name.empty() || ::stat(name.c_str(), &st) != 0) return false;
+    return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
 std::string ResolvedPath(const std::string& name) {

@@ -411,13 +411,8 @@ int32_t read_dist(const std::string& inputFile, const std::array<int16_t, 3>& co
     }
 
     Reader reader(inputFile, cols, diag);
-    bool valid = false;
-    try {
-        valid = reader.Read(fp.get(), data);
-    } catch (const std::bad_alloc&) {
-        fail(0, "not enough memory to read the data file");
-        valid = false;
-    }
+    // Memory that cannot be had is thrown on: the run fails with code 5.
+    const bool valid = reader.Read(fp.get(), data);
     *ncat1 = Saturate16(reader.count(0));
     *ncat2 = Saturate16(reader.count(1));
     if (!valid) {

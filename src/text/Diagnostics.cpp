@@ -9,12 +9,16 @@ std::string Diagnostic::Format() const {
         if (line > 0) s += ":" + std::to_string(line);
         s += ": ";
     }
-    if (kind == Kind::kWarning) s += "warning: ";
+    if (kind == Kind::kWarning) s += strict ? "warning, an error under --strict: " : "warning: ";
     s += text;
     return s;
 }
 
 void Diagnostics::Add(Diagnostic d) {
+    if (d.kind == Diagnostic::Kind::kWarning) {
+        ++warnings_;
+        d.strict = strict_;
+    }
     if (echo_ != nullptr) {
         std::fprintf(echo_, "%s\n", d.Format().c_str());
         std::fflush(echo_);

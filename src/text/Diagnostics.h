@@ -16,19 +16,28 @@ struct Diagnostic {
     std::string file;  // the file as the user named it; empty: not about a file
     long line = 0;     // 1-based line, 0: the file as a whole
     std::string text;  // what is wrong and how to fix it, no line feed
+    bool strict = false;  // a warning that --strict makes an error
 
     // "moldanix: FILE:LINE: TEXT", "moldanix: FILE: TEXT", "moldanix: TEXT",
-    // with "warning: " before TEXT for a warning.
+    // with "warning: " before TEXT for a warning ("warning, an error under
+    // --strict: " for a strict one).
     std::string Format() const;
 };
 
 // The diagnostics of one run, in the order they arose. With an echo stream
 // each one is also printed there, one line, as it arises (so a long run shows
-// its warnings at once).
+// its warnings at once). Strict diagnostics make every warning an error:
+// each is marked so as it arises, and warnings() tells the run, which then
+// writes nothing, whichever reader or stage gave the warning.
 class Diagnostics {
 public:
     Diagnostics() = default;
     explicit Diagnostics(std::FILE* echo) : echo_(echo) {}
+
+    void set_strict(bool strict) { strict_ = strict; }
+    bool strict() const { return strict_; }
+    // The number of warnings so far.
+    long warnings() const { return warnings_; }
 
     void Error(std::string file, long line, std::string text) {
         Add({Diagnostic::Kind::kError, std::move(file), line, std::move(text)});
@@ -42,6 +51,8 @@ public:
 
 private:
     std::FILE* echo_ = nullptr;
+    bool strict_ = false;
+    long warnings_ = 0;
     std::vector<Diagnostic> items_;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,12 @@ TEST(ParseCommandLine, OptionsAnywhereAndTheFirstOtherArgumentNamesTheControlFil
         {{"-V", "a.ctl"}, A::kVersion, "a.ctl", false, false, 0, 0, 0},
         {{"-V", "-h"}, A::kHelp, "<none>", false, false, 0, 0, 0},
         {{"-v", "-H"}, A::kRun, "-v", false, false, 0, 0, 0},
+        // After "--" every argument is a name: the first one names the
+        // control file, the others are ignored as always.
+        {{"--csv", "--", "--svg"}, A::kRun, "--svg", true, false, 0, 0, 0},
+        {{"--", "-h", "--csv"}, A::kRun, "-h", false, false, 0, 0, 0},
+        {{"--", "--", "a.ctl"}, A::kRun, "--", false, false, 0, 0, 0},
+        {{"a.ctl", "--", "--bootstrap"}, A::kRun, "a.ctl", false, false, 0, 0, 0},
     };
     for (const Parsed& c : cases) {
         std::string joined;
@@ -83,6 +90,32 @@ TEST(ParseCommandLine, OptionsAnywhereAndTheFirstOtherArgumentNamesTheControlFil
     }
 }
 
+// --stem keeps its value exactly as written (blanks, dashes, dots and a
+// trailing slash included); --strict is a switch.
+TEST(ParseCommandLine, StemIsTakenVerbatimAndStrictIsASwitch) {
+    const struct {
+        std::vector<std::string> args;
+        std::string stem;
+        bool strict;
+        std::string cfile;
+    } cases[] = {
+        {{"a.ctl"}, "", false, "a.ctl"},
+        {{"--stem", "out/run", "a.ctl"}, "out/run", false, "a.ctl"},
+        {{"--stem=out/run.v2", "--strict", "a.ctl"}, "out/run.v2", true, "a.ctl"},
+        {{"--stem", "-x", "--stem", " my run/", "a.ctl"}, " my run/", false, "a.ctl"},
+        {{"--stem", "--csv"}, "--csv", false, "<none>"},
+        {{"--strict", "--", "--strict"}, "", true, "--strict"},
+    };
+    for (const auto& c : cases) {
+        CommandLine cl;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(c.args, &cl, &error)) << error;
+        EXPECT_EQ(cl.outputs.stem, c.stem);
+        EXPECT_EQ(cl.strict, c.strict);
+        EXPECT_EQ(cl.has_cfile ? cl.cfile : "<none>", c.cfile);
+    }
+}
+
 // Each of these ends the run with its message before anything is read: a
 // temp.ctl that would be read is there, and no file appears.
 TEST(ProgramMain, BadCommandLinesFailWithOneLineAndReadNothing) {
@@ -96,7 +129,15 @@ TEST(ProgramMain, BadCommandLinesFailWithOneLineAndReadNothing) {
          "moldanix: --seed takes a whole number from -2147483648 to 2147483647, not \"x\"\n"},
         {{"--bootstrap="}, "moldanix: --bootstrap takes a whole number from 2 to 100000, not \"\"\n"},
         {{"--threads=2=3"}, "moldanix: --threads takes a whole number from 1 to 1024, not \"2=3\"\n"},
-        {{"--"}, "moldanix: unknown option \"--\"" + see},
+        {{"---"}, "moldanix: unknown option \"---\"" + see},
+        {{"--stem"}, "moldanix: option --stem needs a value" + see},
+        {{"--stem="}, "moldanix: --stem takes a path such as out/run, not \"\"\n"},
+        {{"--strict=1"}, "moldanix: option --strict takes no value, not \"--strict=1\"" + see},
+        // "--" ends the options only once: a second one is a name, and
+        // options before it still count.
+        {{"--frob", "--", "x"}, "moldanix: unknown option \"--frob\"" + see},
+        // An option's value is taken before "--" can end the options.
+        {{"--bootstrap", "--", "a.ctl"}, "moldanix: --bootstrap takes a whole number from 2 to 100000, not \"--\"\n"},
         {{"--help", "--frob"}, "moldanix: unknown option \"--frob\"" + see},
         {{"run.ctl", "--seed"}, "moldanix: option --seed needs a value" + see},
         {{"--bootstrap"}, "moldanix: option --bootstrap needs a value" + see},
@@ -133,7 +174,7 @@ TEST(ProgramMain, HelpListsEveryOption) {
     const auto r = dir.Run({"run.ctl", "--help"});
     EXPECT_EQ(r.status, 0);
     for (const char* option : {"--csv", "--svg", "--select", "--html", "--bootstrap N", "--seed S", "--threads T",
-                               "-h, --help", "-V, --version"}) {
+                               "--stem PATH", "--strict", "-h, --help", "-V, --version"}) {
         EXPECT_NE(r.console.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }
     EXPECT_NE(r.console.find("(--seed=7)"), std::string::npos);
@@ -192,6 +233,27 @@ TEST(ProgramMain, BootstrapCountAndSeedReachTheBootstrapFiles) {
         ASSERT_EQ(DoSimulation(o, "data.txt", "out/rep.txt", console.get()), 0) << console.Contents();
     }
     EXPECT_EQ(d.Read("out/rep_bootstrap.txt"), txt);
+}
+
+// --strict changes nothing in a run without warnings: every file is the
+// same, the bootstrap's too (it runs before the first file is written).
+TEST(ProgramMain, StrictWithoutWarningsWritesTheSameFiles) {
+    RunDir plain(kShortX), strict(kShortX);
+    const std::vector<std::string> args = {"--csv", "--html", "--bootstrap", "5", "--threads", "2", "run.ctl"};
+    std::vector<std::string> strict_args = args;
+    strict_args.insert(strict_args.begin(), "--strict");
+    const auto a = plain.Run(args);
+    const auto b = strict.Run(strict_args);
+    ASSERT_EQ(a.status, 0) << a.console << a.errors;
+    ASSERT_EQ(b.status, 0) << b.console << b.errors;
+    EXPECT_EQ(a.errors, "");
+    EXPECT_EQ(b.console, a.console);
+    EXPECT_EQ(strict.Listing(), plain.Listing());
+    for (const std::string& name : plain.Listing()) {
+        if (std::filesystem::is_regular_file(plain.path() / name)) {
+            EXPECT_EQ(strict.Read(name), plain.Read(name)) << name;
+        }
+    }
 }
 
 }  // namespace

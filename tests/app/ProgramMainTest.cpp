@@ -299,7 +299,13 @@ TEST_F(ProgramMainTest, AThrownFaultInsideTheRunEndsTheProgramWithStatus1) {
     EXPECT_EQ(memory.console, Echo("c.ctl") + "half a report"
                                               "\n \a ERROR-->Allocating memory failed"
                                               "\n (code 5)(simulation)\n");
-    EXPECT_EQ(memory.errors, "");
+    EXPECT_EQ(memory.errors, "moldanix: not enough memory: the run was stopped (code 5)\n");
+
+    // A size beyond what can be asked for is memory too.
+    const RunOutcome size = RunWith({"c.ctl"}, throwing([] { std::vector<double>().reserve(~std::size_t{0}); }));
+    EXPECT_EQ(size.status, 1);
+    EXPECT_EQ(size.console, memory.console);
+    EXPECT_EQ(size.errors, memory.errors);
 
     // A real fault of a numerical routine: an index outside a vector.
     const RunOutcome index = RunWith({"c.ctl"}, throwing([] {

@@ -41,6 +41,31 @@ TEST(OutputPaths, EveryNameFromTheReportNameAndTheOptions) {
                                         "moldanix_fit.csv"}));
 }
 
+// --stem names every optional file, taken as written (no extension is
+// dropped), the SVG plots included; the report and the graph programs keep
+// their names.
+TEST(OutputPaths, AStemNamesEveryOptionalFile) {
+    SimOptions all;
+    all.outputs.csv = all.outputs.svg = all.outputs.select = all.outputs.html = true;
+    all.kernel.method = KernelMethod::kGaussian;
+    all.nrep = 10;
+    all.outputs.stem = "res/run.v2";
+    EXPECT_EQ(MakeOutputPaths("/dev/null", all).Outputs(),
+              (std::vector<std::string>{
+                  "/dev/null", "graph_pre_x.sas", "graph_pre_y.sas", "graph_pre_eq.sas", "graph_post.sas",
+                  "res/run.v2_conversions.csv", "res/run.v2_distributions.csv", "res/run.v2_fit.csv",
+                  "res/run.v2_graph_post.svg", "res/run.v2_graph_pre_eq.svg", "res/run.v2_graph_pre_x.svg",
+                  "res/run.v2_graph_pre_y.svg", "res/run.v2_selection.txt", "res/run.v2_selection.csv",
+                  "res/run.v2_kernel.csv", "res/run.v2_kernel_summary.csv", "res/run.v2_kernel.txt",
+                  "res/run.v2_graph_kernel.svg", "res/run.v2_bootstrap.csv", "res/run.v2_bootstrap.txt",
+                  "res/run.v2.html"}));
+    // With the report on standard output as well.
+    SimOptions csv;
+    csv.outputs.csv = true;
+    csv.outputs.stem = "x";
+    EXPECT_EQ(MakeOutputPaths("", csv).csv_fit, "x_fit.csv");
+}
+
 TEST(FindSameFile, NamesTheFirstOutputThatIsAnInputOrAnEarlierOutput) {
     TempDir dir;
     const std::string data = dir.Write("d.dat", "1 1 1\n");
@@ -48,12 +73,13 @@ TEST(FindSameFile, NamesTheFirstOutputThatIsAnInputOrAnEarlierOutput) {
     const struct {
         std::vector<std::string> outputs;
         std::string output, other;  // empty: no clash
+        int input;                  // the index of `other` in the inputs, -1: an output
     } cases[] = {
-        {{p + "r.out", p + "g.sas"}, "", ""},
-        {{p + "r.out", p + "./d.dat"}, p + "./d.dat", data},
-        {{p + "r.out", p + "g.sas", p + "x/../r.out"}, p + "x/../r.out", p + "r.out"},
+        {{p + "r.out", p + "g.sas"}, "", "", -1},
+        {{p + "r.out", p + "./d.dat"}, p + "./d.dat", data, 1},
+        {{p + "r.out", p + "g.sas", p + "x/../r.out"}, p + "x/../r.out", p + "r.out", -1},
         // An input is named before an earlier output.
-        {{data, p + "g.sas", data}, data, data},
+        {{data, p + "g.sas", data}, data, data, 1},
     };
     for (const auto& c : cases) {
         const auto clash = FindSameFile({"", data}, c.outputs);
@@ -61,6 +87,7 @@ TEST(FindSameFile, NamesTheFirstOutputThatIsAnInputOrAnEarlierOutput) {
         if (clash) {
             EXPECT_EQ(clash->output, c.output);
             EXPECT_EQ(clash->other, c.other);
+            EXPECT_EQ(clash->input, c.input);
         }
     }
 }

@@ -3,8 +3,12 @@
 #include "report/OutputFile.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <set>
@@ -145,6 +149,109 @@ TEST(OutputFile, NamesThatCannotBeWrittenAreRefused) {
         EXPECT_FALSE(f.Open(locked));
         EXPECT_EQ(ReadFile(locked), "keep");
     }
+}
+
+// Runs `body` in a child process that cannot write into folders it does not
+// own (as root, it takes the unprivileged user 65534 first); returns the
+// child's exit status, or -1 when it could not be run so.
+template <class Body>
+int RunUnprivileged(Body body) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+             ::setresuid(65534, 65534, 65534) != 0)) {
+            ::_exit(99);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A folder that takes no new file, holding a file that may be written: the
+// file is never cut and written in place, it is left as it was and the
+// output cannot be opened; a new name there cannot be opened either.
+TEST(OutputFile, AFileInAFolderWithoutWritePermissionIsNotWrittenInPlace) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "locked");
+    const std::string kept = dir.Write("locked/report.txt", "earlier report\n");
+    ::chmod(kept.c_str(), 0666);
+    ::chmod((dir.path() / "locked").c_str(), 0555);
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string fresh = (dir.path() / "locked" / "new.txt").string();
+    const int status = RunUnprivileged([&] {
+        OutputFile f;
+        if (f.Open(kept)) {
+            f.Put("new report\n");
+            (void)f.Finish();
+            return 1;  // written: it must not be
+        }
+        if (!f.failure().kept_existing || f.failure().error != EACCES) return 2;
+        OutputFile g;
+        if (g.Open(fresh)) return 3;
+        if (g.failure().kept_existing || g.failure().error != EACCES) return 4;
+        return 0;
+    });
+    ::chmod((dir.path() / "locked").c_str(), 0755);
+    if (status == 99) GTEST_SKIP() << "the unprivileged user 65534 cannot be taken";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(kept), "earlier report\n");
+    EXPECT_EQ(Names(dir.path() / "locked"), std::set<std::string>{"report.txt"});
+}
+
+// Just before an output is put in place its name is looked up again: a name
+// that now leads to an input (a symbolic or a hard link put there during the
+// run) is refused and recorded, and the input keeps its bytes.
+TEST(OutputFile, ANameThatNowLeadsToAnInputIsNotPutInPlace) {
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        TempDir dir;
+        const std::string data = dir.Write("d.dat", "the data\n");
+        const std::string control = dir.Write("c.ctl", "Input d.dat\n");
+        const std::string out = dir.Write("r.out", "earlier\n");
+        InputGuard guard({control, data, ""});
+        OutputFile f;
+        ASSERT_TRUE(f.Open(out, &guard));
+        ASSERT_TRUE(f.Put("the report\n"));
+        fs::remove(out);
+        if (hard) {
+            fs::create_hard_link(data, out);
+        } else {
+            fs::create_symlink("d.dat", out);
+        }
+        EXPECT_FALSE(f.Finish());
+        EXPECT_EQ(ReadFile(data), "the data\n");
+        EXPECT_EQ(fs::is_symlink(out), !hard);
+        const InputGuard::Clash clash = guard.clash();
+        EXPECT_EQ(clash.output, out);
+        EXPECT_EQ(clash.input, 1);
+        EXPECT_EQ(clash.input_name, data);
+        EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"c.ctl", "d.dat", "r.out"}));
+    }
+    // A name that leads to no input is put in place as usual.
+    TempDir dir;
+    const std::string data = dir.Write("d.dat", "the data\n");
+    InputGuard guard({data});
+    OutputFile f;
+    ASSERT_TRUE(f.Open((dir.path() / "r.out").string(), &guard));
+    ASSERT_TRUE(f.Put("the report\n"));
+    EXPECT_TRUE(f.Finish());
+    EXPECT_EQ(guard.clash().input, -1);
+}
+
+// A stream whose writes fail keeps the system's reason.
+TEST(StreamSink, KeepsTheReasonOfAFailedWrite) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    StreamSink sink(full);
+    (void)sink.Put(std::string(100000, 'x'));
+    EXPECT_FALSE(sink.Finish());
+    EXPECT_EQ(sink.error(), ENOSPC);
+    std::fclose(full);
 }
 
 // A failed rename is a failed output: the old file stays.

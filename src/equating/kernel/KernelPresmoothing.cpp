@@ -31,7 +31,9 @@ bool AllFiniteNonNegative(std::span<const double> v) {
 bool BuildDesign(std::size_t j, int degree, OrthPolyTable& table) {
     std::vector<double> scores(j);
     for (std::size_t i = 0; i < j; ++i) scores[i] = static_cast<double>(i);
-    if (InitOrthPoly(degree, static_cast<long>(j), scores, table) != 0) return false;
+    const int16_t status = InitOrthPoly(degree, static_cast<long>(j), scores, table);
+    if (status == 1) throw std::bad_alloc();  // memory, not the data: the callers make it NoMemory
+    if (status != 0) return false;
     for (double v : table.block)
         if (!std::isfinite(v)) return false;
     return true;

@@ -93,16 +93,9 @@ int WLSEstim(int n, int p, std::span<const std::span<const double>> x, std::span
     for (std::size_t i = 0; i < up; ++i)
         if (x[i].size() < un) return 0;
 
-    LowerTriMatrix a;
-    std::vector<double> tv;
-    try {
-        a = LowerTriMatrix(p);
-        tv.assign(un, 0.0);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    } catch (const std::length_error&) {
-        return 0;
-    }
+    // Memory that cannot be had is thrown on: it is no property of the data.
+    LowerTriMatrix a(p);
+    std::vector<double> tv(un, 0.0);
 
     // X'Wy and the lower triangle of X'WX.
     for (std::size_t i = 0; i < up; ++i) {
@@ -200,22 +193,11 @@ int MLLogLin(LogLinModel& model, int maxiter) {
     const std::size_t n = Size(ncat);
     const std::size_t p = Size(npara);
 
-    std::vector<double> ones;
-    std::vector<std::span<const double>> columns;
-    std::vector<double> ppara;
-    std::vector<double> wt;
-    std::vector<double> logcount;
-    try {
-        ones.assign(n, 1.0);
-        columns.resize(p);
-        ppara.assign(p, 0.0);
-        wt.assign(n, 0.0);
-        logcount.assign(n, 0.0);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    } catch (const std::length_error&) {
-        return -1;
-    }
+    std::vector<double> ones(n, 1.0);
+    std::vector<std::span<const double>> columns(p);
+    std::vector<double> ppara(p, 0.0);
+    std::vector<double> wt(n, 0.0);
+    std::vector<double> logcount(n, 0.0);
     columns[0] = ones;
     for (std::size_t j = 1; j < p; ++j) columns[j] = model.design[j - 1];
 

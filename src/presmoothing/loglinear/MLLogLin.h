@@ -67,8 +67,9 @@ private:
 // Fits the model. Inputs: ncat, npara, para (storage), design, rawcounts,
 // fitcounts (storage). Returns k in 1..29 when the stop rule was met after k
 // iterations with a non-negative deviance; -k when 30 iterations ran out or
-// the deviance is negative; -1 when memory cannot be obtained, a cross-product
-// matrix is not positive definite, or the record's sizes are inconsistent.
+// the deviance is negative; -1 when a cross-product matrix is not positive
+// definite or the record's sizes are inconsistent. Memory that cannot be
+// obtained throws std::bad_alloc (or std::length_error).
 // Until the first prediction the deviance and every fitted count are NaN, so
 // a fit that fails that early reports no stale numbers.
 int MLLogLin(LogLinModel& model);
@@ -79,8 +80,9 @@ int MLLogLin(LogLinModel& model);
 int MLLogLin(LogLinModel& model, int maxiter);
 
 // Weighted least squares: para = (X'WX)^-1 X'Wy for the n observations y with
-// weights w and the p columns x. Returns 1 on success, 0 when memory cannot be
-// obtained, the matrix is not positive definite, or the sizes do not fit;
+// weights w and the p columns x. Returns 1 on success, 0 when the matrix is
+// not positive definite or the sizes do not fit (memory that cannot be
+// obtained throws std::bad_alloc or std::length_error);
 // after a matrix that is not positive definite para holds X'Wy.
 int WLSEstim(int n, int p, std::span<const std::span<const double>> x, std::span<const double> y,
              std::span<const double> w, std::span<double> para);

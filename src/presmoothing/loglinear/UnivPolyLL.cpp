@@ -5,6 +5,7 @@
 #include <climits>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "presmoothing/loglinear/MLLogLin.h"
@@ -13,6 +14,9 @@
 namespace moldanix {
 
 namespace {
+
+// Stands for a fit that ran out of memory (MLLogLin's counts are above it).
+constexpr int kNoMemoryCount = INT_MIN;
 
 // Marks the outputs as not computed, within the bounds the caller gave.
 void MarkNotComputed(long ncat, std::span<double> fitcounts, double* deviance) {
@@ -73,9 +77,20 @@ LogLinResult UnivPolyLL(long ncat, int16_t degree, std::span<const double> score
     model.design = design;
     model.rawcounts = rawcounts.first(n);
     model.fitcounts = fitcounts.first(n);
-    const int count = MLLogLin(model);
+    int count = 0;
+    try {
+        count = MLLogLin(model);
+    } catch (const std::bad_alloc&) {
+        count = kNoMemoryCount;
+    } catch (const std::length_error&) {
+        count = kNoMemoryCount;
+    }
 
     ReleaseOrthPoly(degree, orpoly);
+    if (count == kNoMemoryCount) {
+        MarkNotComputed(ncat, fitcounts, deviance);
+        return {LogLinStatus::kNoMemory, 0};
+    }
     *deviance = model.deviance;
     // MLLogLin: k > 0 converged after k iterations; -kLogLinMaxIterations the
     // iterations ran out; any other negative count, or a negative deviance,

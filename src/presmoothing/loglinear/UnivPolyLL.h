@@ -11,11 +11,11 @@ enum class LogLinStatus {
     kSaturated,     // degree >= ncat - 1: the fit is the data itself, deviance 0
     kNotConverged,  // the iterations ran out (kLogLinMaxIterations); the last iterate is kept
     // The fit broke down: a cross-product matrix that is not positive
-    // definite, a negative deviance, or memory inside the fit. The outputs
+    // definite or a negative deviance. The outputs
     // hold the last iterate, or NaN when the fit failed before its first
     // prediction.
     kFailed,
-    kNoMemory,          // the polynomial table cannot be had; the outputs are NaN
+    kNoMemory,          // memory for the table or the fit cannot be had; the outputs are NaN
     kInvalidArguments,  // the outputs are NaN (within the bounds given)
 };
 
