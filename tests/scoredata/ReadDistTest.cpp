@@ -152,12 +152,13 @@ struct ResultCase {
     std::string text;
     std::array<int16_t, 3> cols;
     int32_t expected;
+    std::size_t errors = 1;  // of a refusal: one per faulty line
 };
 
 TEST(ReadDist, RefusesInvalidFilesAndColumns) {
     const std::vector<ResultCase> cases = {
         {"empty file", "", {1, 2, 3}, 0},
-        {"no line has enough fields", "1 2\n3 4\n", {1, 2, 3}, 0},
+        {"no line has enough fields", "1 2\n3 4\n", {1, 2, 3}, 0, 2},
         {"blank lines only", "\n \n\t\n", {1, 2, 3}, 0},
         {"column 25", "1 2 3\n", {1, 2, 25}, -2},
         {"column 25 before a column 0", "1 2 3\n", {0, 25, 1}, -2},
@@ -180,8 +181,8 @@ TEST(ReadDist, RefusesInvalidFilesAndColumns) {
         if (r.result <= 0) {
             EXPECT_TRUE(r.data.pdist1.empty() && r.data.pdist2.empty() && r.data.equfunc.empty())
                 << c.name;
-            // Every refusal says once, as an error, what is wrong.
-            EXPECT_EQ(Count(r.diag, Diagnostic::Kind::kError), 1u) << c.name;
+            // Every refusal says, as an error, what is wrong with each line.
+            EXPECT_EQ(Count(r.diag, Diagnostic::Kind::kError), c.errors) << c.name;
         } else {
             EXPECT_TRUE(r.diag.empty()) << c.name;
         }
@@ -233,12 +234,13 @@ struct Refusal {
     const char* name;
     std::string text;
     std::array<int16_t, 3> cols;
-    long line;            // the line the error names, 0: the file as a whole
+    long line;            // the line the first error names, 0: the file as a whole
     std::string message;  // part of the error's text
+    std::size_t errors = 1;  // one per faulty line
 };
 
 // Each mistake is refused (0) with one error naming its line and saying
-// what is wrong; nothing is read past it.
+// what is wrong.
 TEST(ReadDist, RefusesWhatCannotBeReadAsMeant) {
     const std::string ok = "3 2 10\n9 5 12\n14 9 15\n";
     const std::vector<Refusal> cases = {
@@ -251,7 +253,7 @@ TEST(ReadDist, RefusesWhatCannotBeReadAsMeant) {
          "placeholder may only follow Form X's last score point"},
         {"-3 inside the Form Y column", "3 2 10\n9 -3 12\n14 9 15\n", {1, 2, 3}, 2,
          "column 2 holds \"-3\", which is not a number, but line 3 has a number there"},
-        {"* then a number further down", ok + "* 1 16\n* * 17\n2 1 18\n", {1, 2, 3}, 4,
+        {"* then a number further down", ok + "* 1 16\n* 2 17\n2 1 18\n", {1, 2, 3}, 4,
          "but line 6 has a number there"},
         {"blank line in the middle", "3 2 10\n9 5 12\n\n \t\n14 9 15\n", {1, 2, 3}, 3,
          "the line is blank, but line 5 holds a record"},
@@ -261,7 +263,7 @@ TEST(ReadDist, RefusesWhatCannotBeReadAsMeant) {
         {"blank cells on the last line", ok + "2 7\n", {1, 2, 3}, 4,
          "2 fields, but column 3 (scale score) is asked for"},
         {"scale column shorter than the scores", "3 2 10\n9 5 12\n14 9\n11 12\n", {1, 2, 3}, 3,
-         "2 fields, but column 3 (scale score) is asked for"},
+         "2 fields, but column 3 (scale score) is asked for", 2},
         // The old-form column is the highest one: a short line is refused,
         // not read with a neighbouring field as the Form Y frequency.
         {"Form Y in the highest column, short line", "3 10 2\n9 12 5\n14 15\n", {1, 3, 2}, 3,
@@ -270,7 +272,7 @@ TEST(ReadDist, RefusesWhatCannotBeReadAsMeant) {
          "column 3 (Form X frequency) is asked for"},
         {"comma-separated", "3,2,10\n9,5,12\n", {1, 2, 3}, 1,
          "1 field, but column 3 (scale score) is asked for: the fields are separated by commas, as "
-         "in a spreadsheet's CSV file"},
+         "in a spreadsheet's CSV file", 2},
         {"semicolon-separated", "3;2;10\n", {1, 2, 3}, 1, "the fields are separated by semicolons"},
         {"comma and blank separated", "3, 2, 10\n", {1, 2, 3}, 1,
          "column 1 (Form X frequency) holds \"3,\", which is not a number: the fields are "
@@ -306,9 +308,9 @@ TEST(ReadDist, RefusesWhatCannotBeReadAsMeant) {
         const Read r = ReadText(c.text, c.cols);
         EXPECT_EQ(r.result, c.name == std::string("column 25") ? -2 : 0) << c.name;
         EXPECT_TRUE(r.data.pdist1.empty() && r.data.pdist2.empty() && r.data.equfunc.empty()) << c.name;
-        ASSERT_EQ(r.diag.items().size(), 1u) << c.name;
+        ASSERT_EQ(r.diag.items().size(), c.errors) << c.name;
         const Diagnostic& d = r.diag.items()[0];
-        EXPECT_EQ(d.kind, Diagnostic::Kind::kError) << c.name;
+        EXPECT_EQ(Count(r.diag, Diagnostic::Kind::kError), c.errors) << c.name;
         EXPECT_EQ(d.file, r.path) << c.name;
         EXPECT_EQ(d.line, c.line) << c.name << ": " << d.text;
         EXPECT_NE(d.text.find(c.message), std::string::npos) << c.name << ": " << d.text;
