@@ -195,11 +195,13 @@ std::string NotANumber(const std::string& field, int16_t col, int role) {
     if (IsDecimal(field) && whole && !std::isfinite(v)) {
         return Column(col, role) + " holds " + Quote(field) + ", which is out of range";
     }
-    if (whole && !std::isfinite(v)) return s + " (inf and nan are not read as numbers)";
     if (whole && field.find_first_of("xX") != std::string::npos) {
-        return Column(col, role) + " holds " + Quote(field) + ", which is not a decimal number: " +
-               "numbers are read in decimal only (write " + Number(v) + ", not " + field + ")";
+        std::string hex = Column(col, role) + " holds " + Quote(field) + ", which is not a decimal number: " +
+                          "numbers are read in decimal only";
+        if (std::isfinite(v)) hex += " (write " + Number(v) + ", not " + field + ")";
+        return hex;
     }
+    if (whole && !std::isfinite(v)) return s + " (inf and nan are not read as numbers)";
     return s + " (a number must be the whole field)";
 }
 

@@ -187,9 +187,12 @@ TEST(DataFileLimits, DevZeroIsRefusedAtOnceWithBoundedMemory) {
     EXPECT_EQ(r.err, Err("/dev/zero:1", "the line is longer than 1 MiB (1048576 bytes), far more than a line of "
                                         "scores: is this the data file?"));
     EXPECT_EQ(r.out.substr(r.out.size() - kFail10.size()), kFail10);
-    // Far below the gigabytes an unbounded line grows to (sanitizer shadow
-    // memory included).
-    EXPECT_LE(r.max_rss_kb, 256L * 1024L);
+    // Far below the gigabytes an unbounded line grows to. The peak counts
+    // the forked test process before the program starts, and under the
+    // sanitizers their shadow memory: some hundred megabytes there, a few
+    // megabytes in a plain build.
+    EXPECT_LE(r.max_rss_kb, 512L * 1024L);
+    EXPECT_LT(r.seconds, 10.0);
     ExpectUnchanged(inputs, s.work());
     EXPECT_EQ(Contents(s.work()).size(), inputs.size());
 }
