@@ -293,6 +293,15 @@ TEST(FormLengths, ConversionTablesEndAtFormXsLastScorePoint) {
             EXPECT_NE(text.find(last_row), std::string::npos) << c.name << ": " << g;
             EXPECT_EQ(text.find(past_row), std::string::npos) << c.name << ": " << g;
         }
+        // The page's conversion sections (postsmoothing to paired degrees).
+        const std::string html = ReadFile(s.work() / "r.html");
+        const std::size_t from = html.find("id=\"postsmoothing-title\""), to = html.find("id=\"moments-title\"");
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << c.name;
+        const std::string conversions = html.substr(from, to - from);
+        auto row = [](std::size_t score) { return "<th scope=\"row\">" + std::to_string(score) + "</th>"; };
+        EXPECT_NE(conversions.find(row(c.x_points - 1)), std::string::npos) << c.name;
+        EXPECT_EQ(conversions.find(row(c.x_points)), std::string::npos) << c.name;
+
         const double top = static_cast<double>(c.x_points - 1);
         EXPECT_EQ(LargestInColumn(ReadFile(s.work() / "r_conversions.csv"), "x_score"), top) << c.name;
         EXPECT_EQ(LargestInColumn(ReadFile(s.work() / "r_selection.csv"), "x_score"), top) << c.name;
