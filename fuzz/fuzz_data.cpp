@@ -28,8 +28,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     moldanix::Diagnostics diag;
     const int32_t n = moldanix::read_dist(path, cols, &ncat1, &ncat2, &sd, &diag);
     if (n <= 0) {
-        // Every refusal says once what is wrong.
-        if (Errors(diag) != 1) __builtin_trap();
+        // A refusal names its faulty lines in order, at most 20 of them, then
+        // at most one line about the rest and one about the file as a whole.
+        const std::size_t errors = Errors(diag);
+        if (errors < 1 || errors > 22 || errors != diag.items().size()) __builtin_trap();
+        long previous = 0;
+        std::size_t named = 0;
+        for (const moldanix::Diagnostic& d : diag.items()) {
+            if (d.line != 0) {
+                if (d.line <= previous || previous < 0) __builtin_trap();
+                previous = d.line;
+                ++named;
+            } else {
+                previous = -1;  // no line is named after the file-wide ones
+            }
+        }
+        if (named > 20) __builtin_trap();
         return 0;
     }
     if (Errors(diag) != 0) __builtin_trap();

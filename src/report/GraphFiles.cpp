@@ -127,14 +127,14 @@ void WritePostGraph(const RunData& run, const AnalysisResults& res, const GraphT
     for (double s : run.smooth_para) out.print("%5.2f ", s);
     out.print("\n");
     cur.CopyThroughFifthL(out);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(run.mtot); ++i) out.write(PostsmoothingRawRow(res, i));
+    for (std::size_t i = 0; i < run.formx_points(); ++i) out.write(PostsmoothingRawRow(res, i));
     cur.CopyRest(out);
 }
 
 void WritePreEqGraph(const RunData& run, const AnalysisResults& res, const GraphTemplate& tpl, ReportWriter& out) {
     TemplateCursor cur(tpl.text);
     DegreeLines(run, cur, out);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(run.mtot); ++i) {
+    for (std::size_t i = 0; i < run.formx_points(); ++i) {
         out.field("\n%10d", static_cast<int>(i));
         out.field("%10.4f", res.seX[i]);
         for (const std::vector<double>& col : res.pre.raw) out.field("%10.5f", col[i]);

@@ -72,7 +72,7 @@ private:
 // segment 2, the S values, segment 3, the rows of section 1, segment 4.
 void WritePostGraph(const RunData& run, const AnalysisResults& res, const GraphTemplate& tpl, ReportWriter& out);
 
-// "graph_pre_eq.sas": the degree count and list, then per score the SE, the
+// "graph_pre_eq.sas": the degree count and list, then per Form X score the SE, the
 // unsmoothed column, each degree and Beta4, a line feed, segment 4.
 void WritePreEqGraph(const RunData& run, const AnalysisResults& res, const GraphTemplate& tpl, ReportWriter& out);
 

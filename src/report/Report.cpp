@@ -100,7 +100,7 @@ void ScaleMomentsColumns(ReportWriter& out, const ColumnMoments& cm, std::size_t
 // marker compares within [first, group_end), the others get blanks.
 void RoundedRows(const RunData& run, ReportWriter& out, const ColumnSet& cols,
                  std::size_t first, std::size_t group_end, std::size_t end, bool left_score) {
-    for (std::size_t i = 0; i < static_cast<std::size_t>(run.mtot); ++i) {
+    for (std::size_t i = 0; i < run.formx_points(); ++i) {
         if (left_score) {
             out.field("\n%-7d", static_cast<int>(i));
         } else {
@@ -147,6 +147,7 @@ std::string PostsmoothingRawRow(const AnalysisResults& res, std::size_t i) {
 
 void WritePostsmoothingSections(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
     const std::size_t m = static_cast<std::size_t>(run.mtot);
+    const std::size_t nx = run.formx_points();  // rows of the conversions
     const int smoothnum = run.smoothnum();
     const std::size_t ncols = static_cast<std::size_t>(smoothnum) + 2;
     const ColumnSet& post = res.post;
@@ -156,7 +157,7 @@ void WritePostsmoothingSections(const RunData& run, const AnalysisResults& res, 
     out.print("%10s%10s%10s", "X Score", "SE", "NoSmooth");
     for (double s : run.smooth_para) out.print("    S=%4.2f", s);
     out.print("%10s", "linear");
-    for (std::size_t i = 0; i < m; ++i) out.write(PostsmoothingRawRow(res, i));
+    for (std::size_t i = 0; i < nx; ++i) out.write(PostsmoothingRawRow(res, i));
 
     // Section 2: raw score moments.
     const ColumnMoments& moments = res.summary.post;
@@ -181,7 +182,7 @@ void WritePostsmoothingSections(const RunData& run, const AnalysisResults& res, 
     out.print("%10s%10s", "X Score", "NoSmooth");
     for (double s : run.smooth_para) out.print("    S=%4.2f", s);
     out.print("%10s", "Linear");
-    for (std::size_t i = 0; i < m; ++i) {
+    for (std::size_t i = 0; i < nx; ++i) {
         out.field("\n%8d  ", static_cast<int>(i));
         for (std::size_t k = 0; k < ncols; ++k) out.field("%10.2f", post.scale[k][i]);
     }
@@ -270,7 +271,7 @@ std::string DistributionRow(const Vec& observed, const std::vector<Vec>& rows, s
 }
 
 void WritePresmoothingSections(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
-    const std::size_t m = static_cast<std::size_t>(run.mtot);
+    const std::size_t m = run.formx_points();  // rows of the conversions
     const int degreenum = run.degreenum;
     const std::size_t ncols = static_cast<std::size_t>(degreenum) + 2;  // 0 unsmoothed .. Beta4
     const ColumnSet& pre = res.pre;
@@ -346,7 +347,7 @@ void WritePresmoothingSections(const RunData& run, const AnalysisResults& res, R
 }
 
 void WritePairedSections(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
-    const std::size_t m = static_cast<std::size_t>(run.mtot);
+    const std::size_t m = run.formx_points();  // rows of the conversions
     const std::size_t npairs = static_cast<std::size_t>(run.npairs());
     const ColumnSet& pairs = res.pairs;
     auto pair_head = [&]() {

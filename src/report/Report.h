@@ -19,7 +19,9 @@ void WriteReport(const RunData& run, const AnalysisResults& res, const std::stri
 void WriteHeader(const RunData& run, const std::string& inputFile,
                  const std::string& outputFile, ReportWriter& out);
 
-// Sections 1 to 6 (postsmoothing).
+// Sections 1 to 6 (postsmoothing). The conversion tables of these and the
+// following sections have a row per Form X score point; the data and
+// distribution tables a row per line of the data file.
 void WritePostsmoothingSections(const RunData& run, const AnalysisResults& res, ReportWriter& out);
 
 // Sections 7 to 14 (presmoothing).

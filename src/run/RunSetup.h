@@ -11,6 +11,7 @@
 // test files are named after what they test (ReadDistTest.cpp).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +54,12 @@ struct RunData {
 
     int smoothnum() const { return static_cast<int>(smooth_para.size()); }
     int npairs() const { return static_cast<int>(newpara.size()); }
+    // Rows of a conversion table: Form X's own score points (a shorter Form X
+    // has no scores past its last one).
+    std::size_t formx_points() const {
+        const long n = std::min<long>(std::max(ncat1, 0), std::max<long>(mtot, 0));
+        return static_cast<std::size_t>(n);
+    }
 };
 
 // A reason why the options cannot be run, with its console message.

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <limits>
+#include <map>
+#include <set>
 #include <system_error>
 #include <memory>
 #include <new>
@@ -27,6 +30,11 @@ constexpr int16_t kColumnLimit = 25;
 constexpr double kMaxFrequency = 1e12;
 // A field quoted in a message is cut to this many characters.
 constexpr std::size_t kQuoteChars = 40;
+// A line of scores is short; a longer one (a binary file, /dev/zero, the
+// wrong file) is refused as soon as it is seen, before it is held whole.
+constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+// Faulty lines named one by one; the others are counted.
+constexpr std::size_t kShownFaults = 20;
 
 constexpr const char* kColumnRole[3] = {"Form X frequency", "Form Y frequency", "scale score"};
 constexpr const char* kFormName[2] = {"Form X", "Form Y"};
@@ -35,18 +43,23 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// Reads one line of any length, up to its LF (consumed, not stored), into
-// `line`. Returns false when nothing could be read (the stream is at its end).
-bool ReadWholeLine(std::FILE* fp, std::string& line) {
+enum class LineRead { kLine, kEnd, kTooLong };
+
+// Reads one line up to its LF (consumed, not stored) into `line`. kEnd when
+// nothing could be read (the stream is at its end); kTooLong when the line
+// holds more than kMaxLineBytes bytes before its LF (what was read is kept,
+// the rest is not read).
+LineRead ReadBoundedLine(std::FILE* fp, std::string& line) {
     line.clear();
     int c;
     bool any = false;
     while ((c = std::getc(fp)) != EOF) {
         any = true;
         if (c == '\n') break;
+        if (line.size() == kMaxLineBytes) return LineRead::kTooLong;
         line.push_back(static_cast<char>(c));
     }
-    return any;
+    return any ? LineRead::kLine : LineRead::kEnd;
 }
 
 // A field holds a score point when it begins with a digit or a point.
@@ -56,6 +69,41 @@ bool IsNumeric(const std::string& field) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t SkipDigits(const std::string& f, std::size_t i) {
+    while (i < f.size() && IsDigit(f[i])) ++i;
+    return i;
+}
+
+// A plain decimal number as the whole field: an optional sign, digits with
+// an optional decimal point (at least one digit), an optional exponent.
+// Hexadecimal numbers, inf and nan are not decimal numbers.
+bool IsDecimal(const std::string& f) {
+    std::size_t i = 0;
+    if (i < f.size() && (f[i] == '+' || f[i] == '-')) ++i;
+    const std::size_t int_start = i;
+    i = SkipDigits(f, i);
+    std::size_t digits = i - int_start;
+    if (i < f.size() && f[i] == '.') {
+        const std::size_t frac_start = ++i;
+        i = SkipDigits(f, i);
+        digits += i - frac_start;
+    }
+    if (digits == 0) return false;
+    if (i < f.size() && (f[i] == 'e' || f[i] == 'E')) {
+        ++i;
+        if (i < f.size() && (f[i] == '+' || f[i] == '-')) ++i;
+        const std::size_t exp_start = i;
+        i = SkipDigits(f, i);
+        if (i == exp_start) return false;
+    }
+    return i == f.size();
+}
+
+// The value of a field that is a finite decimal number as a whole.
+bool ReadDecimal(const std::string& field, double* value) {
+    return IsDecimal(field) && ScanWholeDouble(field, value);
+}
 
 int16_t Saturate16(int32_t n) {
     return n > std::numeric_limits<int16_t>::max() ? std::numeric_limits<int16_t>::max()
@@ -84,21 +132,22 @@ std::string Column(int16_t col, int role) {
     return "column " + std::to_string(col) + " (" + kColumnRole[role] + ")";
 }
 
-// Fields of `line` when ';' or ',' separates them as well as blanks and tabs.
-std::size_t FieldsSplitAlsoAt(const std::string& line, char separator) {
-    std::size_t n = 0;
-    bool in_field = false;
-    for (char c : line) {
-        const bool sep = c == ' ' || c == '\t' || c == separator;
-        if (!sep && !in_field) ++n;
-        in_field = !sep;
-    }
-    return n;
-}
-
 constexpr const char* kCsvAdvice =
     ", as in a spreadsheet's CSV file; separate them with blanks or tabs "
     "(save the sheet as tab-delimited text)";
+
+// The hint for a line whose fields are separated by semicolons or commas
+// (semicolons first: such files often write decimal commas); empty when
+// the line holds neither.
+std::string CsvHint(const std::string& line) {
+    for (char sep : {';', ','}) {
+        if (line.find(sep) != std::string::npos) {
+            return std::string(": the fields are separated by ") + (sep == ',' ? "commas" : "semicolons") +
+                   kCsvAdvice;
+        }
+    }
+    return "";
+}
 
 // Digits, then groups of a comma and three digits, then an optional decimal
 // part: a number written with thousands separators.
@@ -121,7 +170,7 @@ bool HasThousandsSeparators(const std::string& f) {
     return grouped && i == f.size();
 }
 
-// Why a numeric field is not a number, and what to write instead.
+// Why a field that had to be a number is not one, and what to write instead.
 std::string NotANumber(const std::string& field, int16_t col, int role) {
     std::string s = Column(col, role) + " holds " + Quote(field) + ", which is not a number";
     if (field.find(';') != std::string::npos) {
@@ -142,10 +191,62 @@ std::string NotANumber(const std::string& field, int16_t col, int role) {
     }
     char* end = nullptr;
     const double v = std::strtod(field.c_str(), &end);
-    if (end != field.c_str() && *end == '\0' && !std::isfinite(v)) {
+    const bool whole = end != field.c_str() && *end == '\0';
+    if (IsDecimal(field) && whole && !std::isfinite(v)) {
         return Column(col, role) + " holds " + Quote(field) + ", which is out of range";
     }
+    if (whole && field.find_first_of("xX") != std::string::npos) {
+        std::string hex = Column(col, role) + " holds " + Quote(field) + ", which is not a decimal number: " +
+                          "numbers are read in decimal only";
+        if (std::isfinite(v)) hex += " (write " + Number(v) + ", not " + field + ")";
+        return hex;
+    }
+    if (whole && !std::isfinite(v)) return s + " (inf and nan are not read as numbers)";
     return s + " (a number must be the whole field)";
+}
+
+// The first empty cell of a line that holds tabs: nothing or blanks only
+// before the first tab or between two tabs. Each cell is a column (an empty
+// one too); a cell may hold several blank-separated fields. Empty cells after
+// the last field (trailing tabs) count only where they are a column that is
+// read (`largest`: the largest column read). Returns the empty cell's 1-based
+// column, 0 when there is none; *why says where it lies.
+std::size_t EmptyTabCell(const std::string& line, std::size_t largest, const char** why) {
+    if (line.find('\t') == std::string::npos) return 0;
+    struct Cell {
+        std::size_t column;  // 1-based column of the cell's first field
+        bool empty;
+    };
+    std::vector<Cell> cells;
+    std::size_t columns = 0;  // columns before the current cell
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        const std::size_t stop = tab == std::string::npos ? line.size() : tab;
+        std::size_t fields = 0;
+        bool in_field = false;
+        for (std::size_t i = start; i < stop; ++i) {
+            const bool blank = line[i] == ' ';
+            if (!blank && !in_field) ++fields;
+            in_field = !blank;
+        }
+        cells.push_back({columns + 1, fields == 0});
+        columns += fields == 0 ? 1 : fields;
+        // Columns from 25 on are not read.
+        if (tab == std::string::npos || columns > kMaxFields) break;
+        start = tab + 1;
+    }
+    std::size_t last_written = 0;  // index + 1 of the last cell that holds a field
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        if (!cells[k].empty) last_written = k + 1;
+    }
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        const bool trailing = k + 1 > last_written;
+        if (!cells[k].empty || (trailing && cells[k].column > largest)) continue;
+        *why = k == 0 ? "the line begins with a tab" : trailing ? "the line ends with a tab" : "two tabs in a row";
+        return cells[k].column;
+    }
+    return 0;
 }
 
 // What the reader knows while it goes through the file.
@@ -154,20 +255,29 @@ public:
     Reader(const std::string& file, const std::array<int16_t, 3>& cols, Diagnostics* diag)
         : file_(file), cols_(cols), diag_(diag) {}
 
-    // Reads the lines of fp into `data`; false (with one error) when the
-    // file is refused.
+    // Reads the lines of fp into `data`; false when the file is refused,
+    // after Report() has said why.
     bool Read(std::FILE* fp, ScoreData* data);
 
     int32_t count(int form) const { return count_[form]; }
 
+    // Adds the errors found, in the order of their lines: the first
+    // kShownFaults faulty lines, then how many more there are.
+    void Report() const;
+
 private:
-    bool Fail(long line, std::string text) {
-        if (diag_ != nullptr) diag_->Error(file_, line, std::move(text));
-        return false;
-    }
-    // One record: fields holds at least needed_ fields.
+    // Notes the first error of a line (a later one of the same line is
+    // dropped); line 0: the file as a whole.
+    void Fault(long line, std::string text);
+    // One record: fields holds at least needed_ fields; false when the line
+    // is faulty.
     bool Record(long line, const std::vector<std::string>& fields, ScoreData* data);
     bool Frequency(long line, const std::vector<std::string>& fields, int form, double* value);
+    // A last line whose frequencies equal, in both forms, the sums of all the
+    // lines above it.
+    void CheckTotalRow(const ScoreData& data);
+    // The smallest line a later error may still be about.
+    long LowestOpenLine(long current) const;
 
     const std::string& file_;
     std::array<int16_t, 3> cols_;
@@ -175,17 +285,66 @@ private:
     std::size_t needed_ = 0;  // fields a record must have
     int largest_role_ = 0;    // the column that asks for them
     int32_t count_[2] = {0, 0};
-    long placeholder_line_[2] = {0, 0};  // first placeholder of each form, 0: none
+    long placeholder_line_[2] = {0, 0};  // first placeholder of each form's open run, 0: none
     std::string placeholder_[2];
+    long first_blank_ = 0;              // first blank line after the last record, 0: none
     bool first_line_all_text_ = false;  // line 1 holds no numeric field at all
+    long last_record_line_ = 0;
+    bool last_record_ok_ = false;
+    bool last_numeric_[2] = {false, false};  // the last record holds a number for the form
+    bool all_frequencies_read_ = true;       // no line or frequency was skipped as faulty
+
+    std::map<long, std::string> shown_;  // the first kShownFaults faulty lines
+    std::set<long> recent_;              // faulty lines at or after LowestOpenLine
+    long faulty_lines_ = 0;
+    long file_errors_ = 0;               // errors about the file as a whole
+    std::string file_error_;
 };
 
-bool Reader::Frequency(long line, const std::vector<std::string>& fields, int form,
-                       double* value) {
+long Reader::LowestOpenLine(long current) const {
+    long low = current;
+    for (long at : {placeholder_line_[0], placeholder_line_[1], first_blank_}) {
+        if (at != 0) low = std::min(low, at);
+    }
+    return low;
+}
+
+void Reader::Fault(long line, std::string text) {
+    if (line == 0) {
+        if (file_errors_++ == 0) file_error_ = std::move(text);
+        return;
+    }
+    if (!recent_.insert(line).second) return;
+    ++faulty_lines_;
+    shown_.emplace(line, std::move(text));
+    if (shown_.size() > kShownFaults) shown_.erase(std::prev(shown_.end()));
+}
+
+void Reader::Report() const {
+    if (diag_ == nullptr) return;
+    for (const auto& [line, text] : shown_) diag_->Error(file_, line, text);
+    const long more = faulty_lines_ - static_cast<long>(shown_.size());
+    if (more > 0) {
+        diag_->Error(file_, 0,
+                     std::to_string(more) + (more == 1 ? " more line is" : " more lines are") +
+                         " faulty (only the first " + std::to_string(kShownFaults) + " are named)");
+    }
+    if (file_errors_ > 0) diag_->Error(file_, 0, file_error_);
+}
+
+bool Reader::Frequency(long line, const std::vector<std::string>& fields, int form, double* value) {
     const int16_t col = cols_[static_cast<std::size_t>(form)];
     const std::string& field = fields[static_cast<std::size_t>(col - 1)];
     *value = 0.0;
     if (!IsNumeric(field)) {
+        // A placeholder never holds a comma or a semicolon: such a field is
+        // a line of a spreadsheet's CSV file.
+        if (field.find_first_of(",;") != std::string::npos) {
+            Fault(line, Column(col, form) + " holds " + Quote(field) + ", which is not a number" +
+                            CsvHint(field));
+            all_frequencies_read_ = false;
+            return false;
+        }
         if (placeholder_line_[form] == 0) {
             placeholder_line_[form] = line;
             placeholder_[form] = field;
@@ -194,26 +353,36 @@ bool Reader::Frequency(long line, const std::vector<std::string>& fields, int fo
     }
     if (placeholder_line_[form] != 0) {
         const long at = placeholder_line_[form];
-        std::string text = "column " + std::to_string(col) + " holds " + Quote(placeholder_[form]) +
-                           ", which is not a number";
+        std::string msg = "column " + std::to_string(col) + " holds " + Quote(placeholder_[form]) +
+                          ", which is not a number";
         if (at == 1 && first_line_all_text_) {
-            text += "; a header line is not allowed (delete line 1)";
+            msg += "; a header line is not allowed (delete line 1)";
         } else {
-            text += ", but line " + std::to_string(line) + " has a number there: a placeholder " +
-                    "may only follow " + kFormName[form] + "'s last score point (write 0 for a " +
-                    "score that nobody had)";
+            msg += ", but line " + std::to_string(line) + " has a number there: a placeholder " +
+                   "may only follow " + kFormName[form] + "'s last score point (write 0 for a " +
+                   "score that nobody had)";
         }
-        return Fail(at, std::move(text));
+        Fault(at, std::move(msg));
+        // The run of placeholders is reported; a later one is a new run.
+        placeholder_line_[form] = 0;
+        all_frequencies_read_ = false;
     }
-    if (!ScanWholeDouble(field, value)) return Fail(line, NotANumber(field, col, form));
+    if (!ReadDecimal(field, value)) {
+        Fault(line, NotANumber(field, col, form));
+        *value = 0.0;
+        all_frequencies_read_ = false;
+        return false;
+    }
     if (*value > kMaxFrequency) {
-        return Fail(line, Column(col, form) + " holds " + Quote(field) +
-                              ", above the largest frequency accepted (1e12)");
+        Fault(line, Column(col, form) + " holds " + Quote(field) +
+                        ", above the largest frequency accepted (1e12)");
+        *value = 0.0;
+        all_frequencies_read_ = false;
+        return false;
     }
     ++count_[form];
     return true;
 }
-
 bool Reader::Record(long line, const std::vector<std::string>& fields, ScoreData* data) {
     if (line == 1) {
         first_line_all_text_ = true;
@@ -222,24 +391,54 @@ bool Reader::Record(long line, const std::vector<std::string>& fields, ScoreData
         }
     }
     double x = 0.0, y = 0.0, scale = 0.0;
-    if (!Frequency(line, fields, 0, &x)) return false;
+    // Both forms are looked at, so that a faulty Form X field does not hide
+    // a fault of Form Y on the same line.
+    const bool x_ok = Frequency(line, fields, 0, &x);
     const bool old_numeric = IsNumeric(fields[static_cast<std::size_t>(cols_[1] - 1)]);
-    if (!Frequency(line, fields, 1, &y)) return false;
+    const bool y_ok = Frequency(line, fields, 1, &y);
+    bool ok = x_ok && y_ok;
     if (old_numeric) {
         const std::string& field = fields[static_cast<std::size_t>(cols_[2] - 1)];
-        if (!ScanWholeDouble(field, &scale)) {
+        if (!ReadDecimal(field, &scale)) {
             std::string text = NotANumber(field, cols_[2], 2);
-            if (!IsNumeric(field) && field[0] != '-' && field[0] != '+') {
+            if (!IsNumeric(field) && field[0] != '-' && field[0] != '+' &&
+                field.find_first_of(",;") == std::string::npos) {
                 text = Column(cols_[2], 2) + " holds " + Quote(field) +
                        ", which is not a number: every score point of Form Y needs its scale score";
             }
-            return Fail(line, std::move(text));
+            Fault(line, std::move(text));
+            scale = 0.0;
+            ok = false;
         }
     }
     data->pdist1.push_back(x);
     data->pdist2.push_back(y);
     data->equfunc.push_back(scale);
-    return true;
+    last_record_line_ = line;
+    last_numeric_[0] = IsNumeric(fields[static_cast<std::size_t>(cols_[0] - 1)]);
+    last_numeric_[1] = old_numeric;
+    return ok;
+}
+
+void Reader::CheckTotalRow(const ScoreData& data) {
+    if (!all_frequencies_read_ || !last_record_ok_ || !last_numeric_[0] || !last_numeric_[1]) return;
+    const std::vector<double>* freq[2] = {&data.pdist1, &data.pdist2};
+    double last[2] = {0.0, 0.0};
+    for (int form = 0; form < 2; ++form) {
+        // The form's score points are its first count_ slots; the last of
+        // them is the last record.
+        // At least three lines above it: with fewer, equal sums are as
+        // likely data as a total (and the file is too short to equate).
+        const auto n = static_cast<std::size_t>(count_[form]);
+        if (n < 4 || n != freq[form]->size()) return;
+        double others = 0.0;
+        for (std::size_t i = 0; i + 1 < n; ++i) others += (*freq[form])[i];
+        last[form] = (*freq[form])[n - 1];
+        if (!(last[form] > 0.0) || last[form] != others) return;
+    }
+    Fault(last_record_line_, "the line's frequencies, " + Number(last[0]) + " (Form X) and " + Number(last[1]) +
+                                 " (Form Y), equal the sums of all the lines above it: it is a total "
+                                 "row, not a raw score; delete it");
 }
 
 bool Reader::Read(std::FILE* fp, ScoreData* data) {
@@ -254,68 +453,101 @@ bool Reader::Read(std::FILE* fp, ScoreData* data) {
     std::string line;
     std::vector<std::string> fields;
     long lineno = 0;
-    long first_blank = 0;  // first blank line after the last record, 0: none
-    while (ReadWholeLine(fp, line)) {
+    bool stopped = false;  // a fault that ends the reading at once
+    for (;;) {
+        const LineRead got = ReadBoundedLine(fp, line);
+        if (got == LineRead::kEnd) break;
         ++lineno;
+        // Faulty lines before every line a later error may name are done.
+        recent_.erase(recent_.begin(), recent_.lower_bound(LowestOpenLine(lineno)));
+        if (got == LineRead::kTooLong) {
+            Fault(lineno, "the line is longer than 1 MiB (" + std::to_string(kMaxLineBytes) +
+                              " bytes), far more than a line of scores: is this the data file?");
+            stopped = true;
+            break;
+        }
         if (lineno == 1) StripByteOrderMark(line);
         if (line.find('\0') != std::string::npos) {
-            return Fail(lineno, "the line holds a NUL byte: the file is not plain text (saved as "
-                                "UTF-16 \"Unicode\" text?); save it as plain text (ASCII or UTF-8)");
+            Fault(lineno, "the line holds a NUL byte: the file is not plain text (saved as "
+                          "UTF-16 \"Unicode\" text?); save it as plain text (ASCII or UTF-8)");
+            stopped = true;
+            break;
         }
         const std::size_t cr = line.find('\r');
         if (cr != std::string::npos) {
             if (line.find_first_not_of(" \t\r", cr) != std::string::npos) {
-                return Fail(lineno, "the line holds a carriage return (CR) before its end: lines "
-                                    "must end with LF or CR LF, not with CR alone; convert the "
-                                    "line ends");
+                Fault(lineno, "the line holds a carriage return (CR) before its end: lines "
+                              "must end with LF or CR LF, not with CR alone; convert the "
+                              "line ends");
+                stopped = true;
+                break;
             }
             line.resize(cr);
         }
         SplitFields(line, kMaxFields, fields);
         if (fields.empty()) {
-            if (first_blank == 0) first_blank = lineno;
+            if (first_blank_ == 0) first_blank_ = lineno;
             continue;
         }
-        if (first_blank != 0) {
-            return Fail(first_blank, "the line is blank, but line " + std::to_string(lineno) +
-                                         " holds a record: every line up to the last is one raw "
-                                         "score, so a blank line would move the later scores; "
-                                         "delete it");
+        if (first_blank_ != 0) {
+            Fault(first_blank_, "the line is blank, but line " + std::to_string(lineno) +
+                                    " holds a record: every line up to the last is one raw "
+                                    "score, so a blank line would move the later scores; "
+                                    "delete it");
+            first_blank_ = 0;
+        }
+        const char* where = "";
+        if (const std::size_t empty = EmptyTabCell(line, needed_, &where)) {
+            std::string column = "column " + std::to_string(empty);
+            for (int role = 0; role < 3; ++role) {
+                if (static_cast<std::size_t>(cols_[static_cast<std::size_t>(role)]) == empty) {
+                    column = Column(static_cast<int16_t>(empty), role);
+                    break;
+                }
+            }
+            Fault(lineno, column + " is empty (" + where + "): in a tab-separated line an empty "
+                          "cell would move the later columns; write 0 for a score that nobody "
+                          "had, or a placeholder such as * where a form has no score point");
+            all_frequencies_read_ = false;
+            continue;
         }
         if (fields.size() < needed_) {
             std::string text = std::to_string(fields.size()) +
                                (fields.size() == 1 ? " field" : " fields") + ", but " +
                                Column(static_cast<int16_t>(needed_), largest_role_) +
                                " is asked for";
-            bool csv = false;
-            for (char sep : {';', ','}) {
-                if (!csv && line.find(sep) != std::string::npos &&
-                    FieldsSplitAlsoAt(line, sep) >= needed_) {
-                    text += std::string(": the fields are separated by ") +
-                            (sep == ',' ? "commas" : "semicolons") + kCsvAdvice;
-                    csv = true;
-                }
-            }
-            if (!csv) {
+            const std::string csv = CsvHint(line);
+            if (!csv.empty()) {
+                text += csv;
+            } else {
                 text += ": every line up to the last needs a field in each column read (a "
                         "placeholder such as * where a form has no score point)";
             }
-            return Fail(lineno, std::move(text));
+            Fault(lineno, std::move(text));
+            all_frequencies_read_ = false;
+            continue;
         }
-        if (!Record(lineno, fields, data)) return false;
+        last_record_ok_ = Record(lineno, fields, data);
     }
-    if (std::ferror(fp)) {
+    if (!stopped && std::ferror(fp)) {
         const int err = errno;
-        return Fail(0, std::string("cannot read the data file: ") + std::strerror(err));
+        Fault(0, std::string("cannot read the data file: ") + std::strerror(err));
+        stopped = true;
+    }
+    if (!stopped) CheckTotalRow(*data);
+    if (faulty_lines_ > 0 || file_errors_ > 0) {
+        Report();
+        return false;
     }
     if (data->pdist1.empty()) {
-        return Fail(0, lineno == 0 ? "the data file is empty"
-                                   : "the data file holds only blank lines");
+        Fault(0, lineno == 0 ? "the data file is empty" : "the data file holds only blank lines");
+        Report();
+        return false;
     }
     for (int form = 0; form < 2; ++form) {
         const std::string& p = placeholder_[form];
         double v = 0.0;
-        if (placeholder_line_[form] != 0 && (p[0] == '-' || p[0] == '+') && ScanWholeDouble(p, &v)) {
+        if (placeholder_line_[form] != 0 && (p[0] == '-' || p[0] == '+') && ReadDecimal(p, &v)) {
             if (diag_ != nullptr) {
                 diag_->Warning(file_, placeholder_line_[form],
                                "column " + std::to_string(cols_[static_cast<std::size_t>(form)]) +

@@ -31,14 +31,18 @@ int32_t GetNumLinesUntil(std::FILE* file, const char* stopstr);
 int32_t GetNumLines(std::FILE* file);
 
 // Reads the data file. cols: 1-based columns of the Form X frequency, Form Y
-// frequency and Form Y scale score. Lines end with LF or CR LF and are read
-// whole, whatever their length; a UTF-8 byte-order mark at the start is
-// skipped. A frequency field that begins with a digit or a point is a number
-// and must be one as a whole; any other frequency field is a placeholder (no
-// score point of that form), allowed only after the form's last score point.
-// A Form Y score point needs a scale score that is a number as a whole.
-// Every line up to the last non-blank one must hold every column named;
-// blank lines at the end are ignored.
+// frequency and Form Y scale score. Lines end with LF or CR LF and hold at
+// most 1 MiB; a UTF-8 byte-order mark at the start is skipped. A frequency
+// field that begins with a digit or a point is a number and must be one as a
+// whole, written in decimal (no hexadecimal, inf or nan); any other frequency
+// field is a placeholder (no score point of that form), allowed only after
+// the form's last score point, and never holding a comma or a semicolon.
+// A Form Y score point needs a scale score that is a decimal number as a
+// whole. Every line up to the last non-blank one must hold every column
+// named; in a line with tabs no cell may be empty (two tabs in a row, a
+// leading tab, or trailing tabs that leave a column read empty); blank lines
+// at the end are ignored. A last line whose frequencies equal, in both forms,
+// the sums of all the lines above it is a total row and is refused.
 //
 // Returns the record count (> 0); 0 for an invalid file (no records, a line
 // that breaks the rules above, a text frequency or scale score that is not a
@@ -47,9 +51,11 @@ int32_t GetNumLines(std::FILE* file);
 // opened; -2 when a column number is 25 or more (tested before the columns
 // below 1; neither opens the file). ncat1/ncat2 count the Form X/Form Y score
 // points (at most 32767; a larger count stays at 32767).
-// Every refusal adds one error to `diag` (when it is not null) saying where
-// the file is wrong and how to fix it; a placeholder that reads as a signed
-// number adds a warning.
+// A refusal adds errors to `diag` (when it is not null) saying where the file
+// is wrong and how to fix it: one for each faulty line, in the order of the
+// lines, up to 20, then one saying how many more lines are faulty; a NUL
+// byte, a CR inside a line, a line longer than 1 MiB and a read error end the
+// reading at once. A placeholder that reads as a signed number adds a warning.
 int32_t read_dist(const std::string& inputFile, const std::array<int16_t, 3>& cols,
                   int16_t* ncat1, int16_t* ncat2, ScoreData* data,
                   Diagnostics* diag = nullptr);
@@ -58,7 +64,8 @@ int32_t read_dist(const std::string& inputFile, const std::array<int16_t, 3>& co
 // a form whose frequencies add up to 1 or less (proportions, not counts), a
 // scale column that decreases, scale scores outside the scale's minimum and
 // maximum, no Scale line in the control file (scale_given false), a form
-// whose last frequency equals the sum of its others (a total row), and, with
+// whose last frequency equals the sum of its others (a total row in one form
+// only; read_dist refuses one in both), and, with
 // the columns 1 2 3, a Form X column that reads 0, 1, 2, ... (raw scores).
 // `data`, ncat1 and ncat2 as read_dist left them; nothing is changed.
 void CheckScoreData(const ScoreData& data, int ncat1, int ncat2,

@@ -198,7 +198,8 @@ std::vector<Hostile> Cases() {
     refused("LoneCrDataFile", kBase, Replace(kData, '\n', "\r"), "(code 10)(simulation)");
     complete("CrLfDataFile", kBase, Replace(kData, '\n', "\r\n"), NoEdit());
     refused("MegabyteFieldLineAfterTheRecords", kBase, kData + mb + "\n", "(code 10)(simulation)");
-    complete("MegabyteCommentOnARecord", kBase, "3 2 10 " + mb + "\n" + kData.substr(7), NoEdit());
+    // A line of exactly 1 MiB is read; a longer one is refused (DataFileRefusalsTest).
+    complete("MegabyteCommentOnARecord", kBase, "3 2 10 " + mb.substr(7) + "\n" + kData.substr(7), NoEdit());
     refused("MillionRecords", kBase, Repeat("1 1 1\n", 1000000), "(code 27)(simulation)");
     refused("MillionEmptyLines", kBase, Repeat("\n", 1000000), "(code 10)(simulation)");
     refused("FrequencyOverflows", kBase, kData + "1e999 1 31\n", "(code 10)(simulation)");

@@ -305,7 +305,7 @@ void CheckScaleTables(Problems& P, const std::string& where, const Phase& ph, co
                       const std::vector<std::vector<Cell>>& unr, const std::vector<std::vector<Cell>>& rnd,
                       std::size_t first, std::size_t group_end) {
     const std::size_t ncols = ph.raw.size();
-    for (std::size_t i = 0; i < static_cast<std::size_t>(d.mtot); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(d.ncat1); ++i) {
         for (std::size_t k = first; k < ncols; ++k) {
             const std::size_t c = k - first + 1;
             const std::string at = Format("%s score %zu column %s", where.c_str(), i, ph.names[k].c_str());
@@ -996,9 +996,9 @@ std::vector<std::string> VerifyReport(const std::string& report, const RunOption
         std::string head = Format("%10s%10s%10s", "X Score", "SE", "NoSmooth");
         for (double s : opts.S) head += Format("    S=%4.2f", s);
         head += Format("%10s", "linear");
-        if (!ParseTable(P, "postsmoothing raw-to-raw", body[0], {head}, d.mtot, 4 + nS, &s1)) return problems;
+        if (!ParseTable(P, "postsmoothing raw-to-raw", body[0], {head}, d.ncat1, 4 + nS, &s1)) return problems;
         const Vec sep = pad(se);
-        for (std::size_t i = 0; i < m; ++i) P.Near(Format("standard error score %zu", i), s1[i][1].v, sep[i], kHalf4 + 1e-7);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(n1); ++i) P.Near(Format("standard error score %zu", i), s1[i][1].v, sep[i], kHalf4 + 1e-7);
         post.names.push_back("NoSmooth");
         post.raw.push_back(unsmoothed);
         for (std::size_t k = 0; k < nS; ++k) {
@@ -1008,7 +1008,7 @@ std::vector<std::string> VerifyReport(const std::string& report, const RunOption
         post.names.push_back("linear");
         post.raw.push_back(Exact(pad(lin), d.mtot));
         for (std::size_t k = 0; k < post.raw.size(); ++k) {
-            CheckRawColumn(P, "postsmoothing raw-to-raw " + post.names[k], Column(s1, 2 + k), post.raw[k], kHalf3, d.mtot);
+            CheckRawColumn(P, "postsmoothing raw-to-raw " + post.names[k], Column(s1, 2 + k), post.raw[k], kHalf3, d.ncat1);
         }
         ConvertPhase(&post, d, opts);
     }
@@ -1035,8 +1035,8 @@ std::vector<std::string> VerifyReport(const std::string& report, const RunOption
         for (double s : opts.S) head += Format("    S=%4.2f", s);
         head += Format("%10s", "Linear");
         std::vector<std::vector<Cell>> unr, rnd;
-        if (ParseTable(P, "postsmoothing unrounded", body[2], {head}, d.mtot, 3 + nS, &unr) &&
-            ParseTable(P, "postsmoothing rounded", body[3], {head}, d.mtot, 3 + nS, &rnd)) {
+        if (ParseTable(P, "postsmoothing unrounded", body[2], {head}, d.ncat1, 3 + nS, &unr) &&
+            ParseTable(P, "postsmoothing rounded", body[3], {head}, d.ncat1, 3 + nS, &rnd)) {
             CheckScaleTables(P, "postsmoothing", post, d, unr, rnd, 0, 1 + nS);
         }
     }
@@ -1137,9 +1137,9 @@ std::vector<std::string> VerifyReport(const std::string& report, const RunOption
         for (int dd = 1; dd <= D; ++dd) head += Format("    C=%-4d", dd);
         head += "    Beta4 ";
         std::vector<std::vector<Cell>> t;
-        if (ParseTable(P, "presmoothing raw-to-raw", body[7], {head}, d.mtot, 2 + uD, &t)) {
+        if (ParseTable(P, "presmoothing raw-to-raw", body[7], {head}, d.ncat1, 2 + uD, &t)) {
             for (std::size_t k = 1; k < pre.raw.size(); ++k) {
-                CheckRawColumn(P, "presmoothing raw-to-raw " + pre.names[k], Column(t, k), pre.raw[k], kHalf5, d.mtot);
+                CheckRawColumn(P, "presmoothing raw-to-raw " + pre.names[k], Column(t, k), pre.raw[k], kHalf5, d.ncat1);
             }
         }
     }
@@ -1167,8 +1167,8 @@ std::vector<std::string> VerifyReport(const std::string& report, const RunOption
         head += "     Beta4";
         rhead += "     Beta4";
         std::vector<std::vector<Cell>> unr, rnd;
-        if (ParseTable(P, "presmoothing unrounded", body[9], {head}, d.mtot, 2 + uD, &unr) &&
-            ParseTable(P, "presmoothing rounded", body[10], {rhead}, d.mtot, 2 + uD, &rnd)) {
+        if (ParseTable(P, "presmoothing unrounded", body[9], {head}, d.ncat1, 2 + uD, &unr) &&
+            ParseTable(P, "presmoothing rounded", body[10], {rhead}, d.ncat1, 2 + uD, &rnd)) {
             CheckScaleTables(P, "presmoothing", pre, d, unr, rnd, 1, 1 + uD);
         }
     }
@@ -1200,10 +1200,10 @@ std::vector<std::string> VerifyReport(const std::string& report, const RunOption
     ConvertPhase(&pairs, d, opts);
     {
         std::vector<std::vector<Cell>> t;
-        if (ParseTable(P, "paired raw-to-raw", body[14], {Format("%10s", "X Score") + pair_heads}, d.mtot, 1 + npairs,
+        if (ParseTable(P, "paired raw-to-raw", body[14], {Format("%10s", "X Score") + pair_heads}, d.ncat1, 1 + npairs,
                        &t)) {
             for (std::size_t k = 1; k < pairs.raw.size(); ++k) {
-                CheckRawColumn(P, "paired raw-to-raw " + pairs.names[k], Column(t, k), pairs.raw[k], kHalf5, d.mtot);
+                CheckRawColumn(P, "paired raw-to-raw " + pairs.names[k], Column(t, k), pairs.raw[k], kHalf5, d.ncat1);
             }
         }
     }
@@ -1224,9 +1224,9 @@ std::vector<std::string> VerifyReport(const std::string& report, const RunOption
     }
     {
         std::vector<std::vector<Cell>> unr, rnd;
-        if (ParseTable(P, "paired unrounded", body[16], {Format("%10s", "X Score") + pair_heads}, d.mtot, 1 + npairs,
+        if (ParseTable(P, "paired unrounded", body[16], {Format("%10s", "X Score") + pair_heads}, d.ncat1, 1 + npairs,
                        &unr) &&
-            ParseTable(P, "paired rounded", body[17], {Format("%-7s", "X Score") + pair_heads}, d.mtot, 1 + npairs,
+            ParseTable(P, "paired rounded", body[17], {Format("%-7s", "X Score") + pair_heads}, d.ncat1, 1 + npairs,
                        &rnd)) {
             CheckScaleTables(P, "paired", pairs, d, unr, rnd, 1, 1 + npairs);
         }

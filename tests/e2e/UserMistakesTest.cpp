@@ -51,6 +51,13 @@ std::string WithLine(const std::string& line, int at) {
     return out;
 }
 
+const std::string kCommaLine =
+    "1 field, but column 3 (scale score) is asked for: the fields are separated by commas, as in a "
+    "spreadsheet's CSV file; separate them with blanks or tabs (save the sheet as tab-delimited text)";
+const std::string kSemicolonLine =
+    "1 field, but column 3 (scale score) is asked for: the fields are separated by semicolons, as in a "
+    "spreadsheet's CSV file; separate them with blanks or tabs (save the sheet as tab-delimited text)";
+
 std::vector<Mistake> Mistakes() {
     const std::string no_scale = "moldanix: warning: the control file has no Scale line: the scale from 1 to 36 "
                                  "by 1 is used (a line such as \"Scale 1 36 1\" sets it)\n";
@@ -80,16 +87,13 @@ std::vector<Mistake> Mistakes() {
                              "needs a field in each column read (a placeholder such as * where a form has no "
                              "score point)"),
          kFail10},
+        // Every faulty line is named.
         {"SpreadsheetCsv", kHead, "3,2,10\n9,5,12\n14,9,15\n11,12,19\n", 1,
-         Err("scores.dat:1", "1 field, but column 3 (scale score) is asked for: the fields are separated by "
-                             "commas, as in a spreadsheet's CSV file; separate them with blanks or tabs (save "
-                             "the sheet as tab-delimited text)"),
+         Err("scores.dat:1", kCommaLine) + Err("scores.dat:2", kCommaLine) + Err("scores.dat:3", kCommaLine) +
+             Err("scores.dat:4", kCommaLine),
          kFail10},
         {"SemicolonCsv", kHead, "3;2;10\r\n9;5;12\r\n", 1,
-         Err("scores.dat:1", "1 field, but column 3 (scale score) is asked for: the fields are separated by "
-                             "semicolons, as in a spreadsheet's CSV file; separate them with blanks or tabs "
-                             "(save the sheet as tab-delimited text)"),
-         kFail10},
+         Err("scores.dat:1", kSemicolonLine) + Err("scores.dat:2", kSemicolonLine), kFail10},
         {"ThousandsSeparator", kHead, WithLine("1,234 5 13\n", 2), 1,
          Err("scores.dat:3", "column 1 (Form X frequency) holds \"1,234\", which is not a number: write "
                              "numbers without thousands separators (1234, not 1,234)"),

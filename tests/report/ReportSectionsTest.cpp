@@ -235,7 +235,8 @@ TEST(PostsmoothingSections, ByteForByte) {
 
 // ---- presmoothing ------------------------------------------------------------
 
-// Five score points; Form X has four (its entries past score 3 are 0).
+// Five score points; Form X has four (its entries past score 3 are 0, and
+// its conversion tables end at score 3).
 // degreenum 2: smoothed rows 0 (degree 1), 1 (degree 2), 2 (Beta4).
 RunData PreRun() {
     RunData r;
@@ -356,6 +357,7 @@ std::string ExpectedPre(const PreCase& c) {
     const AnalysisResults& res = c.res;
     const int dn = run.degreenum;
     const std::size_t m = static_cast<std::size_t>(run.mtot);
+    const std::size_t nx = static_cast<std::size_t>(run.ncat1);  // rows of the conversions
     const std::size_t ncols = static_cast<std::size_t>(dn) + 2;
 
     std::string e = "\n\n Moments and Fit Statistics for Presmoothing.\nForm Y:";
@@ -365,7 +367,7 @@ std::string ExpectedPre(const PreCase& c) {
 
     e += "\n\nRaw-to-Raw Score Conversion for Presmoothing.\n   X Score" + DegreeHeads(dn, "    C=", 4) +
          "    Beta4 ";
-    for (std::size_t i = 0; i < m; ++i) {
+    for (std::size_t i = 0; i < nx; ++i) {
         e += Fmt("\n%5d     ", static_cast<int>(i));
         for (std::size_t k = 1; k < ncols; ++k) e += Fmt("%10.5f", res.pre.raw[k][i]);
     }
@@ -382,7 +384,7 @@ std::string ExpectedPre(const PreCase& c) {
 
     e += "\n\nUnrounded Raw-to-Scale Score Conversion for Presmoothing.\n   X Score" +
          DegreeHeads(dn, "      C=", 2) + "     Beta4";
-    for (std::size_t i = 0; i < m; ++i) {
+    for (std::size_t i = 0; i < nx; ++i) {
         e += Fmt("\n%8d  ", static_cast<int>(i));
         for (std::size_t k = 1; k < ncols; ++k) e += Fmt("%10.2f", res.pre.scale[k][i]);
     }
@@ -443,8 +445,7 @@ TEST(PresmoothingSections, ByteForByte) {
          "\n0           25***     25        25   "
          "\n1           25        25        23   "
          "\n2           35***     30        35   "
-         "\n3           45        45        48   "
-         "\n4            0         0         0   "},
+         "\n3           45        45        48   "},
         {"degreenum 0", none, nres, "", "",
          {"****"},
          // Beta4 is the initially marked column although no candidate.
@@ -467,8 +468,10 @@ TEST(PresmoothingSections, ByteForByte) {
         const std::string head = Fmt("1\n%%let n =\n%d\n2\n%%let l =\n", dn) + list + "\n3\n    lines;\n";
         std::string eq_rows, x_rows, y_rows;
         for (std::size_t i = 0; i < m; ++i) {
-            eq_rows += Fmt("\n%10d%10.4f", static_cast<int>(i), c.res.seX[i]);
-            for (const Vec& col : c.res.pre.raw) eq_rows += Fmt("%10.5f", col[i]);
+            if (i < static_cast<std::size_t>(c.run.ncat1)) {
+                eq_rows += Fmt("\n%10d%10.4f", static_cast<int>(i), c.res.seX[i]);
+                for (const Vec& col : c.res.pre.raw) eq_rows += Fmt("%10.5f", col[i]);
+            }
             x_rows += Fmt("\n%-10d%10.7f", static_cast<int>(i), c.run.sprop1[i]);
             for (const Vec& row : c.res.presmooth_x) x_rows += Fmt("%10.7f", row[i]);
             y_rows += Fmt("\n%-10d%10.7f", static_cast<int>(i), c.run.sprop2[i]);
@@ -501,13 +504,12 @@ TEST(PairedSections, ByteForByte) {
     // smoothed row d - 1, and a pair's columns are copies of a C= column.
     const PairCase cases[] = {
         {"no pairs", {}, {}, {}, {}, {"    "}, {"    "},
-         "\n0      \n1      \n2      \n3      \n4      "},
+         "\n0      \n1      \n2      \n3      "},
         {"one pair", {2}, {1}, {2}, {"****"}, {"    ", "****"}, {"    ", "****"},
          "\n0           25   "
          "\n1           25   "
          "\n2           30   "
-         "\n3           45   "
-         "\n4            0   "},
+         "\n3           45   "},
         {"a pair named twice", {1, 2, 2}, {2, 1, 1}, {1, 2, 2},
          // The first of the equal columns keeps the markers it wins.
          {"*** ", "   *", "    "},
@@ -516,8 +518,7 @@ TEST(PairedSections, ByteForByte) {
          "\n0           25***     25        25   "
          "\n1           25        25        25   "
          "\n2           35***     30        30   "
-         "\n3           45        45        45   "
-         "\n4            0         0         0   "},
+         "\n3           45        45        45   "},
     };
     const AnalysisResults pre = PreResults();
     for (const auto& c : cases) {
@@ -541,7 +542,7 @@ TEST(PairedSections, ByteForByte) {
         std::string heads;
         for (std::size_t p = 0; p < np; ++p) heads += Fmt(" C=(%2d,%2d)", c.newpara[p], c.oldpara[p]);
         std::string e = "\n\nRaw-to-Raw Score Conversion for Presmoothing.\n   X Score" + heads;
-        for (std::size_t i = 0; i < 5; ++i) {
+        for (std::size_t i = 0; i < 4; ++i) {  // Form X's score points
             e += Fmt("\n%5d     ", static_cast<int>(i));
             for (std::size_t p = 1; p <= np; ++p) e += Fmt("%10.5f", res.pairs.raw[p][i]);
         }
@@ -555,7 +556,7 @@ TEST(PairedSections, ByteForByte) {
                  Marked(10, RefMoments(res.pairs.raw[p], w, 4), c.raw_marks[p - 1]);
         }
         e += "\n\nUnrounded Raw-to-Scale Score Conversion for Presmoothing.\n   X Score" + heads;
-        for (std::size_t i = 0; i < 5; ++i) {
+        for (std::size_t i = 0; i < 4; ++i) {
             e += Fmt("\n%8d  ", static_cast<int>(i));
             for (std::size_t p = 1; p <= np; ++p) e += Fmt("%10.2f", res.pairs.scale[p][i]);
         }

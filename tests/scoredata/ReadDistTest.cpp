@@ -152,12 +152,13 @@ struct ResultCase {
     std::string text;
     std::array<int16_t, 3> cols;
     int32_t expected;
+    std::size_t errors = 1;  // of a refusal: one per faulty line
 };
 
 TEST(ReadDist, RefusesInvalidFilesAndColumns) {
     const std::vector<ResultCase> cases = {
         {"empty file", "", {1, 2, 3}, 0},
-        {"no line has enough fields", "1 2\n3 4\n", {1, 2, 3}, 0},
+        {"no line has enough fields", "1 2\n3 4\n", {1, 2, 3}, 0, 2},
         {"blank lines only", "\n \n\t\n", {1, 2, 3}, 0},
         {"column 25", "1 2 3\n", {1, 2, 25}, -2},
         {"column 25 before a column 0", "1 2 3\n", {0, 25, 1}, -2},
@@ -180,8 +181,8 @@ TEST(ReadDist, RefusesInvalidFilesAndColumns) {
         if (r.result <= 0) {
             EXPECT_TRUE(r.data.pdist1.empty() && r.data.pdist2.empty() && r.data.equfunc.empty())
                 << c.name;
-            // Every refusal says once, as an error, what is wrong.
-            EXPECT_EQ(Count(r.diag, Diagnostic::Kind::kError), 1u) << c.name;
+            // Every refusal says, as an error, what is wrong with each line.
+            EXPECT_EQ(Count(r.diag, Diagnostic::Kind::kError), c.errors) << c.name;
         } else {
             EXPECT_TRUE(r.diag.empty()) << c.name;
         }
@@ -233,12 +234,13 @@ struct Refusal {
     const char* name;
     std::string text;
     std::array<int16_t, 3> cols;
-    long line;            // the line the error names, 0: the file as a whole
+    long line;            // the line the first error names, 0: the file as a whole
     std::string message;  // part of the error's text
+    std::size_t errors = 1;  // one per faulty line
 };
 
 // Each mistake is refused (0) with one error naming its line and saying
-// what is wrong; nothing is read past it.
+// what is wrong.
 TEST(ReadDist, RefusesWhatCannotBeReadAsMeant) {
     const std::string ok = "3 2 10\n9 5 12\n14 9 15\n";
     const std::vector<Refusal> cases = {
@@ -251,7 +253,7 @@ TEST(ReadDist, RefusesWhatCannotBeReadAsMeant) {
          "placeholder may only follow Form X's last score point"},
         {"-3 inside the Form Y column", "3 2 10\n9 -3 12\n14 9 15\n", {1, 2, 3}, 2,
          "column 2 holds \"-3\", which is not a number, but line 3 has a number there"},
-        {"* then a number further down", ok + "* 1 16\n* * 17\n2 1 18\n", {1, 2, 3}, 4,
+        {"* then a number further down", ok + "* 1 16\n* 2 17\n2 1 18\n", {1, 2, 3}, 4,
          "but line 6 has a number there"},
         {"blank line in the middle", "3 2 10\n9 5 12\n\n \t\n14 9 15\n", {1, 2, 3}, 3,
          "the line is blank, but line 5 holds a record"},
@@ -261,7 +263,7 @@ TEST(ReadDist, RefusesWhatCannotBeReadAsMeant) {
         {"blank cells on the last line", ok + "2 7\n", {1, 2, 3}, 4,
          "2 fields, but column 3 (scale score) is asked for"},
         {"scale column shorter than the scores", "3 2 10\n9 5 12\n14 9\n11 12\n", {1, 2, 3}, 3,
-         "2 fields, but column 3 (scale score) is asked for"},
+         "2 fields, but column 3 (scale score) is asked for", 2},
         // The old-form column is the highest one: a short line is refused,
         // not read with a neighbouring field as the Form Y frequency.
         {"Form Y in the highest column, short line", "3 10 2\n9 12 5\n14 15\n", {1, 3, 2}, 3,
@@ -270,7 +272,7 @@ TEST(ReadDist, RefusesWhatCannotBeReadAsMeant) {
          "column 3 (Form X frequency) is asked for"},
         {"comma-separated", "3,2,10\n9,5,12\n", {1, 2, 3}, 1,
          "1 field, but column 3 (scale score) is asked for: the fields are separated by commas, as "
-         "in a spreadsheet's CSV file"},
+         "in a spreadsheet's CSV file", 2},
         {"semicolon-separated", "3;2;10\n", {1, 2, 3}, 1, "the fields are separated by semicolons"},
         {"comma and blank separated", "3, 2, 10\n", {1, 2, 3}, 1,
          "column 1 (Form X frequency) holds \"3,\", which is not a number: the fields are "
@@ -306,13 +308,246 @@ TEST(ReadDist, RefusesWhatCannotBeReadAsMeant) {
         const Read r = ReadText(c.text, c.cols);
         EXPECT_EQ(r.result, c.name == std::string("column 25") ? -2 : 0) << c.name;
         EXPECT_TRUE(r.data.pdist1.empty() && r.data.pdist2.empty() && r.data.equfunc.empty()) << c.name;
-        ASSERT_EQ(r.diag.items().size(), 1u) << c.name;
+        ASSERT_EQ(r.diag.items().size(), c.errors) << c.name;
         const Diagnostic& d = r.diag.items()[0];
-        EXPECT_EQ(d.kind, Diagnostic::Kind::kError) << c.name;
+        EXPECT_EQ(Count(r.diag, Diagnostic::Kind::kError), c.errors) << c.name;
         EXPECT_EQ(d.file, r.path) << c.name;
         EXPECT_EQ(d.line, c.line) << c.name << ": " << d.text;
         EXPECT_NE(d.text.find(c.message), std::string::npos) << c.name << ": " << d.text;
     }
+}
+
+// The errors of a refused read as "LINE: TEXT", in order.
+std::vector<std::string> Errors(const Read& r) {
+    std::vector<std::string> out;
+    for (const Diagnostic& d : r.diag.items()) {
+        EXPECT_EQ(d.kind, Diagnostic::Kind::kError) << d.text;
+        out.push_back(std::to_string(d.line) + ": " + d.text);
+    }
+    return out;
+}
+
+struct NumberCase {
+    const char* field;
+    double value;         // when accepted
+    std::string refusal;  // the error's text when refused; empty: accepted
+};
+
+TEST(ReadDist, NumbersAreDecimal) {
+    const std::string x = "column 1 (Form X frequency) holds ";
+    const std::string sc = "column 3 (scale score) holds ";
+    // Each field stands as the Form X frequency of line 2 and as its scale score.
+    const std::vector<NumberCase> frequencies = {
+        {"16", 16, ""},
+        {"1e3", 1000, ""},
+        {"1E+2", 100, ""},
+        {"2.5", 2.5, ""},
+        {".5", 0.5, ""},
+        {"5.", 5, ""},
+        {"007", 7, ""},
+        {"2.5e-1", 0.25, ""},
+        {"0x10", 0, x + "\"0x10\", which is not a decimal number: numbers are read in decimal only (write 16, "
+                        "not 0x10)"},
+        {"0X1A", 0, x + "\"0X1A\", which is not a decimal number: numbers are read in decimal only (write 26, "
+                        "not 0X1A)"},
+        {"0x1p3", 0, x + "\"0x1p3\", which is not a decimal number: numbers are read in decimal only (write 8, "
+                         "not 0x1p3)"},
+        {"1e", 0, x + "\"1e\", which is not a number (a number must be the whole field)"},
+        {"0x", 0, x + "\"0x\", which is not a number (a number must be the whole field)"},
+        {"1e999", 0, x + "\"1e999\", which is out of range"},
+    };
+    for (const auto& c : frequencies) {
+        const Read r = ReadText("3 2 10\n" + std::string(c.field) + " 5 12\n14 9 15\n");
+        if (c.refusal.empty()) {
+            ASSERT_EQ(r.result, 3) << c.field;
+            EXPECT_EQ(r.data.pdist1[1], c.value) << c.field;
+        } else {
+            EXPECT_EQ(r.result, 0) << c.field;
+            EXPECT_EQ(Errors(r), std::vector<std::string>{"2: " + c.refusal}) << c.field;
+        }
+    }
+    const std::vector<NumberCase> scales = {
+        {"-12.5", -12.5, ""},
+        {"+1e1", 10, ""},
+        {"-0x1p3", 0, sc + "\"-0x1p3\", which is not a decimal number: numbers are read in decimal only (write "
+                           "-8, not -0x1p3)"},
+        {"inf", 0, sc + "\"inf\", which is not a number: every score point of Form Y needs its scale score"},
+        {"infinity", 0, sc + "\"infinity\", which is not a number: every score point of Form Y needs its scale "
+                             "score"},
+        {"nan", 0, sc + "\"nan\", which is not a number: every score point of Form Y needs its scale score"},
+        {"-inf", 0, sc + "\"-inf\", which is not a number (inf and nan are not read as numbers)"},
+        {"+nan", 0, sc + "\"+nan\", which is not a number (inf and nan are not read as numbers)"},
+        {"1e999", 0, sc + "\"1e999\", which is out of range"},
+    };
+    for (const auto& c : scales) {
+        const Read r = ReadText("3 2 10\n9 5 " + std::string(c.field) + "\n14 9 15\n");
+        if (c.refusal.empty()) {
+            ASSERT_EQ(r.result, 3) << c.field;
+            EXPECT_EQ(r.data.equfunc[1], c.value) << c.field;
+        } else {
+            EXPECT_EQ(r.result, 0) << c.field;
+            EXPECT_EQ(Errors(r), std::vector<std::string>{"2: " + c.refusal}) << c.field;
+        }
+    }
+    // Words where no number is needed (past a form's last score point) stay
+    // placeholders.
+    const Read words = ReadText("3 2 10\n9 5 12\nnan 9 15\ninf 4 16\n");
+    ASSERT_EQ(words.result, 4);
+    EXPECT_EQ(words.ncat1, 2);
+}
+
+struct CellCase {
+    const char* name;
+    std::string line;           // line 2 of a three-line file
+    std::array<int16_t, 3> cols;
+    std::string refusal;        // empty: read
+};
+
+TEST(ReadDist, EmptyTabCellsAreRefusedNamingTheColumn) {
+    const std::string tail = ": in a tab-separated line an empty cell would move the later columns; write 0 "
+                             "for a score that nobody had, or a placeholder such as * where a form has no "
+                             "score point";
+    const std::array<int16_t, 3> def{1, 2, 3};
+    const std::vector<CellCase> cases = {
+        {"two tabs in a row", "9\t\t12", def, "column 2 (Form Y frequency) is empty (two tabs in a row)"},
+        {"a leading tab", "\t9\t5\t12", def, "column 1 (Form X frequency) is empty (the line begins with a tab)"},
+        {"blanks between tabs", "9\t \t12", def, "column 2 (Form Y frequency) is empty (two tabs in a row)"},
+        {"a trailing tab leaves the scale column empty", "9\t5\t", def,
+         "column 3 (scale score) is empty (the line ends with a tab)"},
+        {"an empty cell between two columns not read", "9\t5\t12\t\tnote", def,
+         "column 4 is empty (two tabs in a row)"},
+        {"blank-separated fields inside the cells", "9 5\t\t12", def,
+         "column 3 (scale score) is empty (two tabs in a row)"},
+        {"columns 2 3 4", "0\t\t5\t12", {2, 3, 4}, "column 2 (Form X frequency) is empty (two tabs in a row)"},
+        {"trailing tabs past the columns read", "9\t5\t12\t\t", def, ""},
+        {"a trailing tab after blank-separated fields", "9 \t5  12\t", def, ""},
+        {"tabs and blanks together", "9 \t 5\t 12 ", def, ""},
+    };
+    for (const auto& c : cases) {
+        std::string first = "3\t2\t10\n", last = "14\t9\t15\n";
+        if (c.cols[0] == 2) {
+            first = "0\t3\t2\t10\n";
+            last = "2\t14\t9\t15\n";
+        }
+        const Read r = ReadText(first + c.line + "\n" + last, c.cols);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(r.result, 3) << c.name;
+            EXPECT_TRUE(r.diag.empty()) << c.name;
+        } else {
+            EXPECT_EQ(r.result, 0) << c.name;
+            EXPECT_EQ(Errors(r), std::vector<std::string>{"2: " + c.refusal + tail}) << c.name;
+        }
+    }
+}
+
+TEST(ReadDist, CommasOrSemicolonsGetTheCsvHintWhateverElseTheLineHolds) {
+    const std::string commas = "the fields are separated by commas, as in a spreadsheet's CSV file; separate them "
+                               "with blanks or tabs (save the sheet as tab-delimited text)";
+    const std::string semicolons = "the fields are separated by semicolons, as in a spreadsheet's CSV file; "
+                                   "separate them with blanks or tabs (save the sheet as tab-delimited text)";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // Too few parts to fill the columns even when split at the commas.
+        {"3,2", "1 field, but column 3 (scale score) is asked for: " + commas},
+        {"a;b", "1 field, but column 3 (scale score) is asked for: " + semicolons},
+        // Quoted CSV: fields that would otherwise read as placeholders.
+        {"\"3\",\"2\",\"10\"", "1 field, but column 3 (scale score) is asked for: " + commas},
+        {"\"3\", \"2\", \"10\"", "column 1 (Form X frequency) holds \"\"3\",\", which is not a number: " + commas},
+        {"3;2,5;10", "1 field, but column 3 (scale score) is asked for: " + semicolons},
+    };
+    for (const auto& [line, error] : cases) {
+        const Read r = ReadText(line + "\n");
+        EXPECT_EQ(r.result, 0) << line;
+        EXPECT_EQ(Errors(r), std::vector<std::string>{"1: " + error}) << line;
+    }
+}
+
+TEST(ReadDist, NamesEveryFaultyLineInTheOrderOfTheLines) {
+    // Line 3: a placeholder inside Form X (found at line 4); line 5: a
+    // thousands separator and a bad scale score (one error, the first);
+    // line 7: blank (found at line 8); line 9: too few fields; line 10: a
+    // placeholder inside Form Y (found at line 11).
+    const std::string text =
+        "3 2 10\n9 5 12\nNA 9 15\n11 12 19\n1,234 10 x\n2 7 30\n\n4 4 31\n5 5\n6 * 33\n7 7 34\n";
+    const Read r = ReadText(text);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(r.data.pdist1.empty() && r.data.pdist2.empty() && r.data.equfunc.empty());
+    const std::vector<std::string> errors = Errors(r);
+    ASSERT_EQ(errors.size(), 5u);
+    EXPECT_EQ(errors[0].substr(0, 27), "3: column 1 holds \"NA\", whi");
+    EXPECT_EQ(errors[1], "5: column 1 (Form X frequency) holds \"1,234\", which is not a number: write numbers "
+                         "without thousands separators (1234, not 1,234)");
+    EXPECT_EQ(errors[2].substr(0, 39), "7: the line is blank, but line 8 holds ");
+    EXPECT_EQ(errors[3].substr(0, 45), "9: 2 fields, but column 3 (scale score) is as");
+    EXPECT_EQ(errors[4], "10: column 2 holds \"*\", which is not a number, but line 11 has a number there: a "
+                         "placeholder may only follow Form Y's last score point (write 0 for a score that nobody "
+                         "had)");
+
+    // A header line names each of its columns once.
+    const Read header = ReadText("x y scale\n3 2 10\n9 5 12\n");
+    EXPECT_EQ(Errors(header), std::vector<std::string>{"1: column 1 holds \"x\", which is not a number; a header "
+                                                       "line is not allowed (delete line 1)"});
+}
+
+TEST(ReadDist, NamesTwentyFaultyLinesThenCountsTheRest) {
+    for (const int faulty : {20, 21, 57}) {
+        std::string text = "3 2 10\n";
+        for (int i = 0; i < faulty; ++i) text += "9 5\n";
+        const Read r = ReadText(text + "14 9 15\n");
+        EXPECT_EQ(r.result, 0);
+        const std::vector<std::string> errors = Errors(r);
+        ASSERT_EQ(errors.size(), faulty == 20 ? 20u : 21u) << faulty;
+        for (int i = 0; i < 20; ++i) {
+            const std::string prefix = std::to_string(i + 2) + ": 2 fields, ";
+            EXPECT_EQ(errors[static_cast<std::size_t>(i)].substr(0, prefix.size()), prefix) << faulty;
+        }
+        if (faulty == 21) {
+            EXPECT_EQ(errors[20], "0: 1 more line is faulty (only the first 20 are named)");
+        } else if (faulty == 57) {
+            EXPECT_EQ(errors[20], "0: 37 more lines are faulty (only the first 20 are named)");
+        }
+    }
+}
+
+TEST(ReadDist, FileWideFaultsEndTheReadingAtOnce) {
+    // The faulty lines before it are named; nothing after it is read.
+    const Read nul = ReadText(std::string("3 2 10\n9 5\n14\0 9 15\n11 12\n", 25));
+    const std::vector<std::string> errors = Errors(nul);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].substr(0, 12), "2: 2 fields,");
+    EXPECT_EQ(errors[1].substr(0, 29), "3: the line holds a NUL byte:");
+
+    // A line of exactly 1 MiB is read; one byte more is refused at that line.
+    const std::string mib(1 << 20, ' ');
+    const Read at_limit = ReadText("3 2 10\n9 5 12" + mib.substr(6) + "\n14 9 15\n");
+    EXPECT_EQ(at_limit.result, 3);
+    const Read over = ReadText("3 2 10\n9 5 12" + mib.substr(5) + "\n14 9 15\n14 9\n");
+    EXPECT_EQ(over.result, 0);
+    EXPECT_EQ(Errors(over), std::vector<std::string>{"2: the line is longer than 1 MiB (1048576 bytes), far "
+                                                     "more than a line of scores: is this the data file?"});
+    // An endless line is not held whole.
+    const Read zero = ReadPath("/dev/zero");
+    EXPECT_EQ(zero.result, 0);
+    ASSERT_EQ(zero.diag.items().size(), 1u);
+    EXPECT_EQ(zero.diag.items()[0].line, 1);
+}
+
+TEST(ReadDist, ATotalRowInBothFormsIsRefused) {
+    const std::string data = "3 2 10\n9 5 12\n14 9 15\n11 12 19\n";
+    // 37 = 3 + 9 + 14 + 11 and 28 = 2 + 5 + 9 + 12.
+    const Read both = ReadText(data + "37 28 20\n");
+    EXPECT_EQ(both.result, 0);
+    EXPECT_EQ(Errors(both), std::vector<std::string>{"5: the line's frequencies, 37 (Form X) and 28 (Form Y), "
+                                                     "equal the sums of all the lines above it: it is a total "
+                                                     "row, not a raw score; delete it"});
+    // Blank lines after it do not hide it.
+    EXPECT_EQ(ReadText(data + "37 28 20\n\n \n").result, 0);
+    // One form only: read (CheckScoreData warns).
+    EXPECT_EQ(ReadText(data + "37 27 20\n").result, 5);
+    EXPECT_EQ(ReadText(data + "* 28 20\n").result, 5);
+    // Form X's last point on an earlier line than Form Y's: not one row.
+    EXPECT_EQ(ReadText("3 2 10\n9 5 12\n14 9 15\n26 12 19\n* 28 20\n").result, 5);
+    // With only two lines above it, equal sums are data.
+    EXPECT_EQ(ReadText("1 1 1\n2 2 2\n3 3 3\n").result, 3);
 }
 
 TEST(ReadDist, UnopenableFileIsNamedWithItsFolderAndTheReason) {

@@ -23,9 +23,10 @@ const std::string kShort =
     ": every line up to the last needs a field in each column read (a placeholder such as * where a form has no "
     "score point)";
 
-// A line with too few fields gets the CSV advice only when splitting it at
-// its commas (or semicolons) as well would give the fields asked for.
-TEST(ReaderMessages, TheSpreadsheetAdviceOnlyWhereTheSeparatorsWouldGiveTheColumns) {
+// A line with too few fields gets the CSV advice whenever it holds commas (or
+// semicolons), whatever else it holds; a line without them gets the advice on
+// placeholders.
+TEST(ReaderMessages, TheSpreadsheetAdviceWheneverTheLineHoldsCommasOrSemicolons) {
     struct Case {
         const char* line;
         long number;  // the line the message names
@@ -33,12 +34,14 @@ TEST(ReaderMessages, TheSpreadsheetAdviceOnlyWhereTheSeparatorsWouldGiveTheColum
     };
     const std::string three = "3 2 10\n";
     const Case cases[] = {
-        // Two values around a comma: split there, still short of column 3.
-        {"5,6", 1, "1 field, but column 3 (scale score) is asked for" + kShort},
+        // Two values around a comma: short of column 3 even when split there.
+        {"5,6", 1, "1 field, but column 3 (scale score) is asked for" + kCsv},
         // A blank and a comma: split at both, the three columns.
         {"5 6,7", 1, "2 fields, but column 3 (scale score) is asked for" + kCsv},
         {"5,6,7", 1, "1 field, but column 3 (scale score) is asked for" + kCsv},
-        {"5;6", 1, "1 field, but column 3 (scale score) is asked for" + kShort},
+        {"5;6", 1,
+         "1 field, but column 3 (scale score) is asked for: the fields are separated by semicolons, as in a "
+         "spreadsheet's CSV file; separate them with blanks or tabs (save the sheet as tab-delimited text)"},
         {"5 6;7", 1,
          "2 fields, but column 3 (scale score) is asked for: the fields are separated by semicolons, as in a "
          "spreadsheet's CSV file; separate them with blanks or tabs (save the sheet as tab-delimited text)"},
