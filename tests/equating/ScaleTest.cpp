@@ -175,7 +175,7 @@ TEST(RoundToScale, RoundsToTheNearestMultipleAndClampsBeforeRounding) {
             {2.5, -10, 10, 1, 3, 2},
             {-3.0, -10, 10, 2, -2, -2},  // -1.5 increments
             {-0.25, -10, 10, 0.5, 0, 0},
-            {35.6, 0, 35.7, 1, 36, 35},  // rounded past a maximum off the grid
+            {35.6, 0, 35.7, 1, 35.7, 35},  // rounded past a maximum off the grid: held to it
             {40.0, 0, 35.7, 1, 35.7, 35.7},
             {35.7, 0, 35.7, 1, 35.7, 35.7},
             {-20, -10, 10, 1, -10, -10},
