@@ -1,5 +1,7 @@
 #include "report/Format.h"
 
+#include <cmath>
+
 #include "text/NumberFormat.h"
 
 namespace moldanix {
@@ -19,16 +21,38 @@ void AppendFormat(std::string* out, const char* format, ...) {
     va_end(args);
 }
 
-void AppendField(std::string* out, const OneField<'f'>& format, double value) {
+void AppendField(std::string* out, const OneField<'f'>& format, double value, ColumnState* columns) {
+    ColumnState local;
     if (format.prefix) out->append(format.text, format.prefix);
+    const std::size_t start = out->size();
     AppendFixed(*out, format.width, format.precision, format.left, value);
+    SeparateField(*out, columns ? *columns : local, start, format.width);
     if (format.suffix_length) out->append(format.text + format.suffix, format.suffix_length);
 }
 
-void AppendField(std::string* out, const OneField<'d'>& format, int value) {
+void AppendField(std::string* out, const OneField<'d'>& format, int value, ColumnState* columns) {
+    ColumnState local;
     if (format.prefix) out->append(format.text, format.prefix);
+    const std::size_t start = out->size();
     AppendDecimal(*out, format.width, format.left, value);
+    SeparateField(*out, columns ? *columns : local, start, format.width);
     if (format.suffix_length) out->append(format.text + format.suffix, format.suffix_length);
+}
+
+std::string RoundedScaleText(double value, int decimals) {
+    if (std::isnan(value)) return kMissingText;
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    if (decimals <= 0) {
+        const double t = std::trunc(value) + 0.0;  // no "-0"
+        return Format("%.0f", t);
+    }
+    return Format("%.*f", decimals, value + 0.0);
+}
+
+std::string FixedOrMissing(int width, int decimals, double value) {
+    if (std::isnan(value)) return Format("%*s", width, kMissingText);
+    if (std::isinf(value)) return Format("%*s", width, value > 0 ? "inf" : "-inf");
+    return Format("%*.*f", width, decimals, value);
 }
 
 std::string Format(const char* format, ...) {

@@ -598,7 +598,7 @@ int Digits(const char** p) {
 
 // Formats `format` with the arguments in *ap. Returns false where the format
 // is for vsnprintf whole (the caller then restores `out`).
-bool FormatFast(Composer& out, const char* format, va_list* ap, bool* failed) {
+bool FormatFast(Composer& out, const char* format, va_list* ap, bool* failed, ColumnState* columns) {
     const char* p = format;
     for (;;) {
         const char* run = p;
@@ -676,16 +676,23 @@ bool FormatFast(Composer& out, const char* format, va_list* ap, bool* failed) {
         Arg kind;
         if (!KindOf(directive.conv, directive.length, &kind)) return false;
         ++p;
+        const bool number = columns != nullptr && directive.width > 0 &&
+                            (kind == Arg::kSigned || kind == Arg::kUnsigned || kind == Arg::kDouble);
+        std::size_t start = 0;
+        if (number) start = out.String().size();
         if (!FormatOne(out, directive, kind, ap)) {
             *failed = true;
             return true;
         }
+        if (number) SeparateField(out.String(), *columns, start, directive.width);
     }
 }
 
 }  // namespace
 
-bool AppendFormatV(std::string& out, const char* format, va_list args) {
+namespace {
+
+bool AppendFormatTo(std::string& out, const char* format, va_list args, ColumnState* columns) {
     const std::size_t start = out.size();
     bool failed = false;
     bool done = false;
@@ -693,7 +700,7 @@ bool AppendFormatV(std::string& out, const char* format, va_list args) {
         va_list ap;
         va_copy(ap, args);
         Composer composer(out);
-        done = FormatFast(composer, format, &ap, &failed);
+        done = FormatFast(composer, format, &ap, &failed, columns);
         va_end(ap);
         if (done && !failed) composer.Flush();
     }
@@ -723,6 +730,29 @@ bool AppendFormatV(std::string& out, const char* format, va_list args) {
     }
     if (failed) out.resize(start);
     return !failed;
+}
+
+}  // namespace
+
+bool AppendFormatV(std::string& out, const char* format, va_list args) {
+    return AppendFormatTo(out, format, args, nullptr);
+}
+
+bool AppendColumnsV(std::string& out, ColumnState& columns, const char* format, va_list args) {
+    return AppendFormatTo(out, format, args, &columns);
+}
+
+void SeparateField(std::string& out, ColumnState& columns, std::size_t start, int width) {
+    if (width <= 0 || start > out.size()) return;
+    const std::size_t len = out.size() - start;
+    const char before = start > 0 ? out[start - 1] : columns.before;
+    const bool blank = before == ' ' || before == '\t' || before == '\n' || before == '\r';
+    const std::size_t field = static_cast<std::size_t>(width);
+    // A field that begins with its value (no padding before it) fills its
+    // width or overflows it.
+    const bool fills = len >= field && len > 0 && out[start] != ' ';
+    if (!blank && fills && (len > field || columns.field_end == start)) out.insert(start, 1, ' ');
+    columns.field_end = out.size();
 }
 
 void AppendFixed(std::string& out, int width, int precision, bool left, double value) {

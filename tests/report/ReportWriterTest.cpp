@@ -36,7 +36,7 @@ TEST(ReportWriterIntField, TruncatesTowardZeroRightAligned) {
         {-0.5, "      0"},   {0.0, "      0"},    {1234567.9, "1234567"},
         {3e10, "30000000000"},                   // beyond the int range, not wrapped
         {-3e10, "-30000000000"},
-        {std::nan(""), "    nan"}, {inf, "    inf"}, {-inf, "   -inf"},
+        {std::nan(""), "      ."}, {inf, "    inf"}, {-inf, "   -inf"},
     };
     for (const auto& c : cases) EXPECT_EQ(IntField(7, c.value), c.text) << c.value;
 }
