@@ -95,12 +95,12 @@ std::string RoundedText(const RunData& run, double v) {
 
 // A bootstrap statistic as the bootstrap text file prints it.
 std::string BootValue(double v) {
-    if (std::isnan(v)) return "nan";
+    if (std::isnan(v)) return kMissingText;
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     return Fixed(4, v);
 }
 
-// A number of the model-selection file: four decimals, or nan, inf, -inf.
+// A number of the model-selection file: four decimals, or ".", inf, -inf.
 std::string SelValue(double v) { return BootValue(v); }
 
 // A rounded scale score as the model-selection file prints it: four

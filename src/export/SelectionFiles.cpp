@@ -17,14 +17,14 @@ namespace {
 
 constexpr std::size_t kLineWidth = 78;
 
-// A table value right-aligned in `width` with `decimals`; nan, inf and -inf
-// spelled out (printf writes "-nan" for some NaNs).
+// A table value right-aligned in `width` with `decimals`; the missing value
+// "." for NaN, inf and -inf spelled out (printf writes "-nan" for some NaNs).
 // Cells stand side by side, so a value as wide as its field gets a blank
 // before it.
 std::string Value(double v, int width = 11, int decimals = 4) {
     std::string text;
     if (std::isnan(v)) {
-        text = Format("%*s", width, "nan");
+        text = Format("%*s", width, kMissingText);
     } else if (std::isinf(v)) {
         text = Format("%*s", width, v > 0 ? "inf" : "-inf");
     } else {

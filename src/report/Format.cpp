@@ -25,7 +25,14 @@ void AppendField(std::string* out, const OneField<'f'>& format, double value, Co
     ColumnState local;
     if (format.prefix) out->append(format.text, format.prefix);
     const std::size_t start = out->size();
-    AppendFixed(*out, format.width, format.precision, format.left, value);
+    if (std::isnan(value)) {  // the missing value, padded as the number would be
+        const std::size_t w = format.width > 1 ? static_cast<std::size_t>(format.width) : 1;
+        if (!format.left) out->append(w - 1, ' ');
+        out->push_back(kMissingText[0]);
+        if (format.left) out->append(w - 1, ' ');
+    } else {
+        AppendFixed(*out, format.width, format.precision, format.left, value);
+    }
     SeparateField(*out, columns ? *columns : local, start, format.width);
     if (format.suffix_length) out->append(format.text + format.suffix, format.suffix_length);
 }

@@ -69,7 +69,8 @@ public:
 // kept apart from the text before it as fixed-width columns are (see
 // ColumnState); `columns`, when given, carries where the last number of the
 // row ended, so that a number exactly as wide as its field after another one
-// is kept apart too.
+// is kept apart too. A NaN is the missing value kMissingText, right-aligned
+// (left-aligned for a "-" format) in the field.
 void AppendField(std::string* out, const OneField<'f'>& format, double value, ColumnState* columns = nullptr);
 void AppendField(std::string* out, const OneField<'d'>& format, int value, ColumnState* columns = nullptr);
 template <class T>
@@ -78,11 +79,6 @@ void AppendField(std::string* out, const OneField<'f'>& format, T value) = delet
 template <class T>
     requires(!std::same_as<T, double> && !std::same_as<T, int>)
 void AppendField(std::string* out, const OneField<'d'>& format, T value) = delete;
-
-// The text of a value that could not be computed, in the report and the
-// other fixed-width files, the graph programs' data lines (SAS's missing
-// value) and the page.
-inline constexpr const char* kMissingText = ".";
 
 // A rounded scale score as it is printed with `decimals` decimals (see
 // ScaleDecimals): with 0 the whole number toward zero (no "-0"), otherwise

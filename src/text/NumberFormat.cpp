@@ -680,7 +680,16 @@ bool FormatFast(Composer& out, const char* format, va_list* ap, bool* failed, Co
                             (kind == Arg::kSigned || kind == Arg::kUnsigned || kind == Arg::kDouble);
         std::size_t start = 0;
         if (number) start = out.String().size();
-        if (!FormatOne(out, directive, kind, ap)) {
+        if (columns != nullptr && kind == Arg::kDouble && !(directive.flags & (kAlt | kGroup)) &&
+            directive.conv != 'a' && directive.conv != 'A' && directive.precision <= kMaxFloatPrecision) {
+            // In columns a value that is not a number is the missing value ".".
+            const double v = va_arg(*ap, double);
+            if (std::isnan(v)) {
+                Emit(out, 0, 0, kMissingText, 1, directive, false);
+            } else {
+                FormatDouble(out, directive, v);
+            }
+        } else if (!FormatOne(out, directive, kind, ap)) {
             *failed = true;
             return true;
         }

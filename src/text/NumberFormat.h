@@ -29,6 +29,11 @@ namespace moldanix {
 [[nodiscard]] bool AppendFormat(std::string& out, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// The text of a value that could not be computed (NaN) in the report and
+// the other fixed-width files, the graph programs' data lines (SAS's missing
+// value) and the page; the CSV tables keep "nan".
+inline constexpr const char* kMissingText = ".";
+
 // Fixed-width columns of numbers never run together: a number wider than its
 // field, or exactly as wide right after another number's field, gets one
 // blank before it unless a blank, tab or line end already stands there.
@@ -42,8 +47,9 @@ struct ColumnState {
 };
 
 // AppendFormatV with that rule for each numeric conversion (d i u o x X f F
-// e E g G) with a width; the conversions handed to vsnprintf whole are not
-// separated.
+// e E g G) with a width, and with a NaN printed as the missing value "."
+// (padded as the number would be) by the floating conversions; the
+// conversions handed to vsnprintf whole are not separated.
 [[nodiscard]] bool AppendColumnsV(std::string& out, ColumnState& columns, const char* format, va_list args)
     __attribute__((format(printf, 3, 0)));
 

@@ -80,6 +80,10 @@ struct Cell {
 };
 
 bool ParseNumber(const std::string& tok, double* v) {
+    if (tok == ".") {  // the report's missing value
+        *v = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
     if (tok == "nan" || tok == "-nan") {
         *v = std::numeric_limits<double>::quiet_NaN();
         return true;
