@@ -10,6 +10,20 @@ namespace moldanix {
 // text/NumberFormat (byte for byte vsnprintf's result). A conversion that
 // cannot be formatted (an encoding error: never with the program's own
 // formats) appends nothing.
+namespace {
+
+// The column rule for the field just appended at [start, out->size()).
+void KeepApart(std::string* out, ColumnState* columns, std::size_t start, int width) {
+    const auto field = static_cast<std::size_t>(width > 0 ? width : 0);
+    if (field > 0 && out->size() - start >= field && (*out)[start] != ' ') {
+        ColumnState local;
+        SeparateFullField(*out, columns ? *columns : local, start, field);
+    }
+    if (columns) columns->field_end = out->size();
+}
+
+}  // namespace
+
 void AppendFormatV(std::string* out, const char* format, std::va_list args) {
     (void)AppendFormatV(*out, format, args);
 }
@@ -22,7 +36,6 @@ void AppendFormat(std::string* out, const char* format, ...) {
 }
 
 void AppendField(std::string* out, const OneField<'f'>& format, double value, ColumnState* columns) {
-    ColumnState local;
     if (format.prefix) out->append(format.text, format.prefix);
     const std::size_t start = out->size();
     if (std::isnan(value)) {  // the missing value, padded as the number would be
@@ -33,16 +46,15 @@ void AppendField(std::string* out, const OneField<'f'>& format, double value, Co
     } else {
         AppendFixed(*out, format.width, format.precision, format.left, value);
     }
-    SeparateField(*out, columns ? *columns : local, start, format.width);
+    KeepApart(out, columns, start, format.width);
     if (format.suffix_length) out->append(format.text + format.suffix, format.suffix_length);
 }
 
 void AppendField(std::string* out, const OneField<'d'>& format, int value, ColumnState* columns) {
-    ColumnState local;
     if (format.prefix) out->append(format.text, format.prefix);
     const std::size_t start = out->size();
     AppendDecimal(*out, format.width, format.left, value);
-    SeparateField(*out, columns ? *columns : local, start, format.width);
+    KeepApart(out, columns, start, format.width);
     if (format.suffix_length) out->append(format.text + format.suffix, format.suffix_length);
 }
 

@@ -168,6 +168,15 @@ std::string ColumnName(const ColumnLabel& c) {
 // own warnings.
 void WarnAboutMissing(const RunData& run, const AnalysisResults& res, Diagnostics* diag) {
     if (diag == nullptr) return;
+    bool any = false;
+    for (const ColumnSet* set : {&res.post, &res.pre, &res.pairs}) {
+        for (const Vec& raw : set->raw) {
+            for (int i = 0; !any && i < run.ncat1 && static_cast<std::size_t>(i) < raw.size(); ++i) {
+                any = std::isnan(raw[static_cast<std::size_t>(i)]);
+            }
+        }
+    }
+    if (!any) return;
     std::string why;
     for (const auto& [form, ncat, freq] : {std::tuple{"Form X", run.ncat1, &run.freq_pop1},
                                            std::tuple{"Form Y", run.ncat2, &run.freq_pop2}}) {

@@ -151,6 +151,10 @@ public:
         if (p_ != buf_) out_.append(buf_, static_cast<std::size_t>(p_ - buf_));
         p_ = buf_;
     }
+    // The length of the text so far (handed on or not) and its character at
+    // `pos` (below that length).
+    std::size_t Total() const { return out_.size() + static_cast<std::size_t>(p_ - buf_); }
+    char At(std::size_t pos) const { return pos < out_.size() ? out_[pos] : buf_[pos - out_.size()]; }
     // The string itself, all text composed so far handed to it.
     std::string& String() {
         Flush();
@@ -678,8 +682,7 @@ bool FormatFast(Composer& out, const char* format, va_list* ap, bool* failed, Co
         ++p;
         const bool number = columns != nullptr && directive.width > 0 &&
                             (kind == Arg::kSigned || kind == Arg::kUnsigned || kind == Arg::kDouble);
-        std::size_t start = 0;
-        if (number) start = out.String().size();
+        const std::size_t start = number ? out.Total() : 0;
         if (columns != nullptr && kind == Arg::kDouble && !(directive.flags & (kAlt | kGroup)) &&
             directive.conv != 'a' && directive.conv != 'A' && directive.precision <= kMaxFloatPrecision) {
             // In columns a value that is not a number is the missing value ".".
@@ -693,7 +696,14 @@ bool FormatFast(Composer& out, const char* format, va_list* ap, bool* failed, Co
             *failed = true;
             return true;
         }
-        if (number) SeparateField(out.String(), *columns, start, directive.width);
+        if (number) {
+            // Only a field that begins with its value can need a blank.
+            const auto field = static_cast<std::size_t>(directive.width);
+            if (out.Total() - start >= field && out.At(start) != ' ') {
+                SeparateFullField(out.String(), *columns, start, field);
+            }
+            columns->field_end = out.Total();
+        }
     }
 }
 
@@ -751,17 +761,12 @@ bool AppendColumnsV(std::string& out, ColumnState& columns, const char* format, 
     return AppendFormatTo(out, format, args, &columns);
 }
 
-void SeparateField(std::string& out, ColumnState& columns, std::size_t start, int width) {
-    if (width <= 0 || start > out.size()) return;
+void SeparateFullField(std::string& out, ColumnState& columns, std::size_t start, std::size_t width) {
+    // The field begins with its value: it fills its width or overflows it.
     const std::size_t len = out.size() - start;
     const char before = start > 0 ? out[start - 1] : columns.before;
     const bool blank = before == ' ' || before == '\t' || before == '\n' || before == '\r';
-    const std::size_t field = static_cast<std::size_t>(width);
-    // A field that begins with its value (no padding before it) fills its
-    // width or overflows it.
-    const bool fills = len >= field && len > 0 && out[start] != ' ';
-    if (!blank && fills && (len > field || columns.field_end == start)) out.insert(start, 1, ' ');
-    columns.field_end = out.size();
+    if (!blank && (len > width || columns.field_end == start)) out.insert(start, 1, ' ');
 }
 
 void AppendFixed(std::string& out, int width, int precision, bool left, double value) {

@@ -54,8 +54,15 @@ struct ColumnState {
     __attribute__((format(printf, 3, 0)));
 
 // The rule for a field of `width` whose text was just appended at
-// [start, out.size()).
-void SeparateField(std::string& out, ColumnState& columns, std::size_t start, int width);
+// [start, out.size()). A field that begins with padding fits; only a field
+// that begins with its value can need the blank (SeparateFullField).
+void SeparateFullField(std::string& out, ColumnState& columns, std::size_t start, std::size_t width);
+inline void SeparateField(std::string& out, ColumnState& columns, std::size_t start, int width) {
+    if (width <= 0 || start > out.size()) return;
+    const auto field = static_cast<std::size_t>(width);
+    if (out.size() - start >= field && out[start] != ' ') SeparateFullField(out, columns, start, field);
+    columns.field_end = out.size();
+}
 
 // Single conversions whose directive the caller has already read, for the
 // writers' hottest fields: byte for byte what snprintf gives for
