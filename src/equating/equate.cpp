@@ -146,18 +146,31 @@ void RawToScaleConversion(int nNew, int nOld, std::span<const double> rawConv,
 }
 
 // Adding 0.0 turns a truncated -0.0 into 0.0, as an integer part would be.
+namespace {
+
+// A multiple of the increment held to the scale's range: a minimum or maximum
+// that is not itself a multiple would otherwise let the nearest multiple fall
+// outside it (100 to 160 by 7: 100.5 is nearest to 98). NaN stays NaN.
+double HoldToScale(double v, double scaleMin, double scaleMax) {
+    if (v > scaleMax) return scaleMax;
+    if (v < scaleMin) return scaleMin;
+    return v;
+}
+
+}  // namespace
+
 double RoundToScale(double x, double scaleMin, double scaleMax, double scaleInc) {
     if (x >= scaleMax) return scaleMax;
     if (x <= scaleMin) return scaleMin;
     const double q = std::floor(x / scaleInc + 0.5) + 0.0;
-    return scaleInc * q;
+    return HoldToScale(scaleInc * q, scaleMin, scaleMax);
 }
 
 double TruncateToScale(double x, double scaleMin, double scaleMax, double scaleInc) {
     if (x >= scaleMax) return scaleMax;
     if (x <= scaleMin) return scaleMin;
     const double q = std::trunc(x / scaleInc) + 0.0;
-    return scaleInc * q;
+    return HoldToScale(scaleInc * q, scaleMin, scaleMax);
 }
 
 }  // namespace moldanix

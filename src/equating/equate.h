@@ -37,8 +37,9 @@ void RawToScaleConversion(int nNew, int nOld, std::span<const double> rawConv,
                           double incRawOld, std::span<double> scaleConv);
 
 // x clamped to [scaleMin, scaleMax], else scaleInc * floor(x / scaleInc + 0.5)
-// (RoundToScale: to the nearest multiple, a half up, below zero as well) or
-// scaleInc * trunc(x / scaleInc) (TruncateToScale: toward zero). NaN stays NaN.
+// (RoundToScale: to the nearest multiple counted from 0, a half up, below zero
+// as well) or scaleInc * trunc(x / scaleInc) (TruncateToScale: toward zero),
+// that multiple then held to [scaleMin, scaleMax] too. NaN stays NaN.
 double RoundToScale(double x, double scaleMin, double scaleMax, double scaleInc);
 double TruncateToScale(double x, double scaleMin, double scaleMax, double scaleInc);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 
 #include "equating/equate.h"
@@ -32,6 +33,34 @@ EquateStatus EquatedScale(int ntot1, int ntot2, std::span<const double> scalepro
                                        : TruncateToScale(scalenew[i], smin, smax, sinc);
     }
     return EquateStatus::kOk;
+}
+
+namespace {
+
+// True when v is written exactly with `decimals` decimals: v * 10^decimals
+// lies within 8 units in the last place of v of a whole number.
+bool ExactWith(double v, int decimals) {
+    if (!std::isfinite(v)) return true;
+    const double scaled = v * std::pow(10.0, decimals);
+    const double slack = 8.0 * std::pow(10.0, decimals) * std::fabs(v) * 0x1p-52;
+    return std::fabs(scaled - std::nearbyint(scaled)) <= slack;
+}
+
+}  // namespace
+
+int DecimalsOf(double v) {
+    for (int d = 0; d < kMaxScaleDecimals; ++d) {
+        if (ExactWith(v, d)) return d;
+    }
+    return kMaxScaleDecimals;
+}
+
+int ScaleDecimals(double smin, double smax, double sinc) {
+    if (!std::isfinite(sinc) || sinc == std::trunc(sinc)) return 0;
+    for (int d = 1; d < kMaxScaleDecimals; ++d) {
+        if (ExactWith(sinc, d) && ExactWith(smin, d) && ExactWith(smax, d)) return d;
+    }
+    return kMaxScaleDecimals;
 }
 
 }  // namespace moldanix

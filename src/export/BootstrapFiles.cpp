@@ -16,11 +16,12 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// A table value in a ten-wide column.
+// A table value in a ten-wide column: the missing value "." for NaN, and a
+// blank before a value as wide as the column.
 std::string TableValue(double v) {
-    if (std::isnan(v)) return Format("%10s", "nan");
-    if (std::isinf(v)) return Format("%10s", v > 0 ? "inf" : "-inf");
-    return Format("%10.4f", v);
+    std::string text = FixedOrMissing(10, 4, v);
+    if (text.size() >= 10 && text[0] != ' ') text.insert(0, 1, ' ');
+    return text;
 }
 
 // The report's name of a method column.

@@ -13,6 +13,7 @@
 #include "report/Format.h"
 #include "report/ProgramLine.h"
 #include "equating/kernel/KernelStatus.h"
+#include "equating/scale.h"
 #include "run/Columns.h"
 
 namespace moldanix {
@@ -80,28 +81,34 @@ std::string Esc(std::string_view text) { return HtmlEscape(text); }
 
 // ---- numbers ----------------------------------------------------------------
 
-// "%.Nf" with N = digits, as the report prints the number.
-std::string Fixed(int digits, double v) { return Format("%.*f", digits, v); }
+// "%.Nf" with N = digits, as the report prints the number; the report's
+// missing value for NaN.
+std::string Fixed(int digits, double v) {
+    if (std::isnan(v)) return kMissingText;
+    return Format("%.*f", digits, v);
+}
 
-// A rounded scale score as the report prints it: the truncation of the
-// double (whole numbers already), "nan", "inf" or "-inf".
-std::string WholeText(double v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    double t = std::trunc(v);
-    if (t == 0.0) t = 0.0;
-    return Format("%.0f", t);
+// A rounded scale score as the report prints it, with the scale's decimals.
+std::string RoundedText(const RunData& run, double v) {
+    return RoundedScaleText(v, ScaleDecimals(run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]));
 }
 
 // A bootstrap statistic as the bootstrap text file prints it.
 std::string BootValue(double v) {
-    if (std::isnan(v)) return "nan";
+    if (std::isnan(v)) return kMissingText;
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     return Fixed(4, v);
 }
 
-// A number of the model-selection file: four decimals, or nan, inf, -inf.
+// A number of the model-selection file: four decimals, or ".", inf, -inf.
 std::string SelValue(double v) { return BootValue(v); }
+
+// A rounded scale score as the model-selection file prints it: four
+// decimals for a whole-number increment, else the scale's decimals.
+std::string SelRounded(const RunData& run, double v) {
+    const int d = ScaleDecimals(run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]);
+    return d == 0 ? SelValue(v) : (std::isfinite(v) ? Fixed(d, v) : SelValue(v));
+}
 
 // A p-value as the model-selection file prints it: fixed while that shows
 // it, then in exponent form.
@@ -401,7 +408,7 @@ void RunBody(const HtmlPageInput& in, std::string* html) {
     FactRow(html, "Scale (minimum, maximum, increment)",
             Format("%.2f, %.2f, %.2f", run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]));
     FactRow(html, "Sample sizes (Form X new, Form Y old)",
-            Format("%ld, %ld", static_cast<long>(std::trunc(run.psamp1)), static_cast<long>(std::trunc(run.psamp2))));
+            Format("%ld, %ld", run.ssamp1, run.ssamp2));
     FactRow(html, "Score points (Form X, Form Y)", Format("%d, %d", run.ncat1, run.ncat2));
     FactRow(html, "Command-line options", CommandLineOptions(*in.options));
     std::string files;
@@ -428,7 +435,7 @@ void AppendSummaryConversion(const HtmlPageInput& in, const SummaryConversion& c
     Table t(c.id, "Form X raw scores and their Form Y equivalents");
     t.Heads({"X score", "Equated raw score", "Rounded scale score"});
     for (std::size_t i = 0; i < FormXPoints(*in.run); ++i) {
-        t.Row(std::to_string(i), {Plain(Fixed(c.raw_digits, At(*c.raw, i))), Plain(WholeText(At(*c.rscale, i)))});
+        t.Row(std::to_string(i), {Plain(Fixed(c.raw_digits, At(*c.raw, i))), Plain(RoundedText(*in.run, At(*c.rscale, i)))});
     }
     t.AppendTo(html);
     *html += "</div>\n";
@@ -550,7 +557,9 @@ void FormData(const HtmlPageInput& in, char form, std::string* html) {
              "N" + v + "&middot;" + (x ? "F" : "G") + "(" + v + ")", std::string(x ? "f" : "g") + "(" + v + ")",
              std::string(x ? "F" : "G") + "(" + v + ")", std::string(x ? "P" : "Q") + "(" + v + ")"});
     for (std::size_t i = 0; i < n && i < sum.freq.size(); ++i) {
-        d.Row(std::to_string(i), {Plain(std::to_string(sum.freq[i])), Plain(std::to_string(sum.cum_freq[i])),
+        const int fd = in.results->summary.freq_decimals;
+        auto count = [fd](double c) { return fd == 0 ? Format("%ld", static_cast<long>(c)) : Fixed(fd, c); };
+        d.Row(std::to_string(i), {Plain(count(sum.freq[i])), Plain(count(sum.cum_freq[i])),
                                   Plain(Fixed(4, At(observed, i))), Plain(Fixed(4, At(sum.cum_prop, i))),
                                   Plain(Fixed(2, At(sum.percentile, i)))});
     }
@@ -625,9 +634,9 @@ void PhaseConversions(const HtmlPageInput& in, Phase phase, const char* intro, s
     for (std::size_t i = 0; i < n; ++i) {
         std::vector<Cell> cells;
         for (std::size_t r : cols.rows) {
-            const double v = At(set.rscale.at(r), i);
-            const bool changed = r + 1 < group_end && v != At(set.rscale.at(r + 1), i);
-            cells.push_back(Cell{WholeText(v), changed ? Mark::kChanged : Mark::kNone});
+            std::string text = RoundedText(run, At(set.rscale.at(r), i));
+            const bool changed = r + 1 < group_end && text != RoundedText(run, At(set.rscale.at(r + 1), i));
+            cells.push_back(Cell{std::move(text), changed ? Mark::kChanged : Mark::kNone});
         }
         rounded.Row(std::to_string(i), std::move(cells));
     }
@@ -972,7 +981,7 @@ void KernelBody(const HtmlPageInput& in, std::string* html) {
         std::vector<Cell> u, r;
         for (std::size_t k = 0; k < eq.size(); ++k) {
             u.push_back(Plain(Fixed(2, k < kernel.columns.scale.size() ? At(kernel.columns.scale[k], i) : kNaN)));
-            r.push_back(Plain(WholeText(k < kernel.columns.rscale.size() ? At(kernel.columns.rscale[k], i) : kNaN)));
+            r.push_back(Plain(RoundedText(run, k < kernel.columns.rscale.size() ? At(kernel.columns.rscale[k], i) : kNaN)));
         }
         scale.Row(std::to_string(i), std::move(u));
         rounded.Row(std::to_string(i), std::move(r));
@@ -1142,7 +1151,7 @@ void SelectionBody(const HtmlPageInput& in, std::string* html) {
             for (const ConversionRows* c : convs) {
                 cells.push_back(Plain(SelValue(At(c->raw, i))));
                 cells.push_back(Plain(SelValue(At(c->scale, i))));
-                cells.push_back(Plain(SelValue(At(c->rscale, i))));
+                cells.push_back(Plain(SelRounded(run, At(c->rscale, i))));
             }
             t.Row(std::to_string(i), std::move(cells));
         }

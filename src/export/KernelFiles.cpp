@@ -73,8 +73,9 @@ void WriteKernelText(const RunData& run, const KernelResults& kernel, ReportWrit
     out.print("%12s%12s%12s%14s%14s\n", "Presmoothing", "h_X", "h_Y", "h_X linear", "h_Y linear");
     for (const KernelEquating& e : eq) {
         const KernelResult& r = e.result;
-        out.print("%12s%12.6f%12.6f%14.6f%14.6f\n", e.presmoothing.c_str(), r.h_x, r.h_y, r.h_x_linear,
-                  r.h_y_linear);
+        out.print("%12s", e.presmoothing.c_str());
+        out.write(FixedOrMissing(12, 6, r.h_x) + FixedOrMissing(12, 6, r.h_y) + FixedOrMissing(14, 6, r.h_x_linear) +
+                  FixedOrMissing(14, 6, r.h_y_linear) + "\n");
     }
 
     out.print("\nKernel Equivalents with their Standard Errors (SEE) and the Standard Errors\n"
@@ -95,7 +96,9 @@ void WriteKernelText(const RunData& run, const KernelResults& kernel, ReportWrit
             const double v = At(r.equivalent, i);
             const double seed = At(r.seed, i);
             const bool differs = std::fabs(v - At(r.linear_equivalent, i)) > 2.0 * seed;
-            out.print("%10.4f%c%10.4f%10.4f", v, differs ? '*' : ' ', At(r.see, i), seed);
+            out.write(FixedOrMissing(10, 4, v));
+            out.print("%c", differs ? '*' : ' ');
+            out.write(FixedOrMissing(10, 4, At(r.see, i)) + FixedOrMissing(10, 4, seed));
         }
         out.print("\n");
     }
@@ -106,7 +109,7 @@ void WriteKernelText(const RunData& run, const KernelResults& kernel, ReportWrit
     out.print("\n");
     for (std::size_t p = 0; p < 10; ++p) {
         out.print("%10d", static_cast<int>(p + 1));
-        for (const KernelEquating& e : eq) out.print("%12.6f", e.result.pre[p]);
+        for (const KernelEquating& e : eq) out.write(FixedOrMissing(12, 6, e.result.pre[p]));
         out.print("\n");
     }
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "text/NumberFormat.h"
+
 namespace moldanix {
 
 // Appends the formatted text to `out`.
@@ -63,14 +65,28 @@ public:
 };
 
 // Appends the text of `format` with `value` to `out`; the value must be of
-// the conversion's own type, as printf's format check asks.
-void AppendField(std::string* out, const OneField<'f'>& format, double value);
-void AppendField(std::string* out, const OneField<'d'>& format, int value);
+// the conversion's own type, as printf's format check asks. The number is
+// kept apart from the text before it as fixed-width columns are (see
+// ColumnState); `columns`, when given, carries where the last number of the
+// row ended, so that a number exactly as wide as its field after another one
+// is kept apart too. A NaN is the missing value kMissingText, right-aligned
+// (left-aligned for a "-" format) in the field.
+void AppendField(std::string* out, const OneField<'f'>& format, double value, ColumnState* columns = nullptr);
+void AppendField(std::string* out, const OneField<'d'>& format, int value, ColumnState* columns = nullptr);
 template <class T>
     requires(!std::same_as<T, double> && !std::same_as<T, int>)
 void AppendField(std::string* out, const OneField<'f'>& format, T value) = delete;
 template <class T>
     requires(!std::same_as<T, double> && !std::same_as<T, int>)
 void AppendField(std::string* out, const OneField<'d'>& format, T value) = delete;
+
+// A rounded scale score as it is printed with `decimals` decimals (see
+// ScaleDecimals): with 0 the whole number toward zero (no "-0"), otherwise
+// "%.*f"; kMissingText for NaN, "inf" and "-inf" for infinities.
+std::string RoundedScaleText(double value, int decimals);
+
+// "%*.*f" of a finite value; kMissingText (right-aligned) for NaN, "inf"
+// and "-inf" for infinities.
+std::string FixedOrMissing(int width, int decimals, double value);
 
 }  // namespace moldanix

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "equating/scale.h"
 #include "report/Format.h"
 #include "report/ProgramLine.h"
 
@@ -26,13 +27,11 @@ const char* Mark(const MomentMarks& marks, int j, int column) {
     return marks.winner[j] == column ? "*" : " ";
 }
 
-// "%7d" with the change marker: "***" when the rounded score differs from
-// that of the next column of the group, else three blanks.
-void RoundedCell(ReportWriter& out, const Vec& row, const Vec* next, std::size_t i) {
-    out.int_field(7, row[i]);
-    out.write((next && row[i] != (*next)[i]) ? "***" : "   ");
+// Whether two rounded scale scores print alike as whole numbers (toward
+// zero; NaN beside NaN does).
+bool SameWhole(double a, double b) {
+    return std::trunc(a) == std::trunc(b) || (std::isnan(a) && std::isnan(b));
 }
-
 // "\n%-10s" label then "%9.4f " for moments 1..4.
 void PlainMomentsRow(ReportWriter& out, const char* label, const MomentRow& m) {
     out.print("\n%-10s", label);
@@ -97,18 +96,47 @@ void ScaleMomentsColumns(ReportWriter& out, const ColumnMoments& cm, std::size_t
 }
 
 // Rounded raw-to-scale rows: columns [first, end) of `cols`; the change
-// marker compares within [first, group_end), the others get blanks.
+// marker "***" compares within [first, group_end), the others get blanks.
+// Each score is printed with the scale's decimals in a field of 7, or of one
+// more than the table's longest score where that is longer; the marker
+// compares the printed scores, so it never stands between two equal ones.
 void RoundedRows(const RunData& run, ReportWriter& out, const ColumnSet& cols,
                  std::size_t first, std::size_t group_end, std::size_t end, bool left_score) {
-    for (std::size_t i = 0; i < run.formx_points(); ++i) {
+    const std::size_t m = run.formx_points();
+    const int decimals = ScaleDecimals(run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]);
+    // Whole numbers below 100000 in magnitude fit the field of 7 as they
+    // always have and are written by the fast path.
+    bool plain = decimals == 0;
+    for (std::size_t k = first; plain && k < end; ++k) {
+        for (std::size_t i = 0; plain && i < m; ++i) {
+            const double v = cols.rscale[k][i];
+            plain = std::isnan(v) || std::fabs(v) < 99999.5;
+        }
+    }
+    std::size_t longest = 0;
+    for (std::size_t k = first; !plain && k < end; ++k) {
+        for (std::size_t i = 0; i < m; ++i) {
+            longest = std::max(longest, RoundedScaleText(cols.rscale[k][i], decimals).size());
+        }
+    }
+    const int width = std::max(7, static_cast<int>(longest) + 1);
+    for (std::size_t i = 0; i < m; ++i) {
         if (left_score) {
             out.field("\n%-7d", static_cast<int>(i));
         } else {
             out.field("\n%10d", static_cast<int>(i));
         }
         for (std::size_t k = first; k < end; ++k) {
-            const Vec* next = (k + 1 < group_end) ? &cols.rscale[k + 1] : nullptr;
-            RoundedCell(out, cols.rscale[k], next, i);
+            const double v = cols.rscale[k][i];
+            const bool has_next = k + 1 < group_end;
+            if (plain) {
+                out.int_field(7, v);
+                out.write(has_next && !SameWhole(v, cols.rscale[k + 1][i]) ? "***" : "   ");
+            } else {
+                const std::string text = RoundedScaleText(v, decimals);
+                out.text_field(width, text);
+                out.write(has_next && text != RoundedScaleText(cols.rscale[k + 1][i], decimals) ? "***" : "   ");
+            }
         }
     }
 }
@@ -132,8 +160,7 @@ void WriteHeader(const RunData& run, const std::string& inputFile,
     }
     out.print("\n\nScale: min=%-.2lf, max=%-.2lf, inc=%-.2lf\n", run.scaleprop[0],
               run.scaleprop[1], run.scaleprop[2]);
-    out.print("Sample sizes: new=%ld, old=%ld\n", static_cast<long>(std::trunc(run.psamp1)),
-              static_cast<long>(std::trunc(run.psamp2)));
+    out.print("Sample sizes: new=%ld, old=%ld\n", run.ssamp1, run.ssamp2);
 }
 
 std::string PostsmoothingRawRow(const AnalysisResults& res, std::size_t i) {
@@ -212,11 +239,24 @@ void WritePostsmoothingSections(const RunData& run, const AnalysisResults& res, 
               "g(y)", "G(y)", "Q(y)", "Nx*f(x)", "Nx*F(x)", "f(x)", "F(x)", "P(x)");
     const FormSummary& fy = res.summary.y;
     const FormSummary& fx = res.summary.x;
+    // Whole-number frequencies as whole numbers; fractional ones with the
+    // decimals that write them.
+    const int fd = res.summary.freq_decimals;
+    auto count = [&](double v) {
+        if (fd == 0) {
+            out.print("%10ld", static_cast<long>(v));
+        } else {
+            out.print("%10.*f", fd, v);
+        }
+    };
     for (std::size_t i = 0; i < m && i < fy.freq.size() && i < fx.freq.size(); ++i) {
-        out.print("\n%10d%10ld%10ld%10.4lf%10.4lf%10.2f", static_cast<int>(i), fy.freq[i], fy.cum_freq[i],
-                  run.sprop2[i], fy.cum_prop[i], fy.percentile[i]);
-        out.print("%10ld%10ld%10.4lf%10.4lf%10.2f", fx.freq[i], fx.cum_freq[i], run.sprop1[i], fx.cum_prop[i],
-                  fx.percentile[i]);
+        out.field("\n%10d", static_cast<int>(i));
+        count(fy.freq[i]);
+        count(fy.cum_freq[i]);
+        out.print("%10.4lf%10.4lf%10.2f", run.sprop2[i], fy.cum_prop[i], fy.percentile[i]);
+        count(fx.freq[i]);
+        count(fx.cum_freq[i]);
+        out.print("%10.4lf%10.4lf%10.2f", run.sprop1[i], fx.cum_prop[i], fx.percentile[i]);
     }
 }
 

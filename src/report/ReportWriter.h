@@ -39,9 +39,12 @@ public:
     void field(const OneField<'d'>& format, T value) = delete;
 
     // "%7d"-style field for a double: the truncation toward zero of a finite
-    // value (beyond the int range too), "nan", "inf" or "-inf" otherwise,
-    // right-aligned in `width`.
+    // value (beyond the int range too), kMissingText for NaN, "inf" or "-inf"
+    // otherwise, right-aligned in `width`.
     void int_field(int width, double value);
+
+    // `text` right-aligned in `width`, a field of the columns like a number.
+    void text_field(int width, std::string_view text);
 
     // Hands the text written so far to the destination.
     void flush();
@@ -57,6 +60,9 @@ private:
     // large pieces instead of one call per number.
     static constexpr std::size_t kFlushBytes = 32 * 1024;
     std::string pending_;
+    // Where the last number of the columns ended, so that none runs into
+    // the next (see ColumnState).
+    ColumnState columns_;
 };
 
 // The moment marker rule: for each of the four moments, the index (into

@@ -1,9 +1,11 @@
 #include "run/Analysis.h"
 
+#include <cmath>
 #include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "equating/epequate.h"
 #include "equating/linequate.h"
@@ -11,7 +13,9 @@
 #include "numeric/GetMoments.h"
 #include "postsmoothing/EquateSpline2.h"
 #include "presmoothing/loglinear/MLLogLin.h"
+#include "run/Columns.h"
 #include "run/KernelRun.h"
+#include "text/NumberFormat.h"
 
 namespace moldanix {
 
@@ -132,6 +136,75 @@ void FitForm(const RunData& run, int ncat, double psamp, long ssamp, const Vec& 
     }
 }
 
+// The one score that holds every examinee of a form, or -1 when the scores
+// are spread over more than one.
+int OnlyScore(int ncat, const Vec& freq) {
+    int only = -1;
+    for (int i = 0; i < ncat && static_cast<std::size_t>(i) < freq.size(); ++i) {
+        if (freq[static_cast<std::size_t>(i)] == 0.0) continue;
+        if (only >= 0) return -1;
+        only = i;
+    }
+    return only;
+}
+
+// What the report calls a method column, for a warning.
+std::string ColumnName(const ColumnLabel& c) {
+    switch (c.method) {
+        case Method::kUnsmoothed: return "unsmoothed equipercentile equating";
+        case Method::kCubicSpline: return "cubic-spline postsmoothing with S=" + c.parameter;
+        case Method::kLinear: return "linear equating";
+        case Method::kLogLinear:
+            return c.phase == Phase::kPairs ? "equating through the log-linear pair (" + c.parameter + ")"
+                                            : "equating through the log-linear fits of degree " + c.parameter;
+        case Method::kBeta4: return "equating through the Beta4 fits";
+        default: return MethodName(c.method);
+    }
+}
+
+// A warning for each method column of the report that holds a value that is
+// not a number at a Form X score: the method could not be computed there, and
+// its cells are printed as the missing value. The kernel columns have their
+// own warnings.
+void WarnAboutMissing(const RunData& run, const AnalysisResults& res, Diagnostics* diag) {
+    if (diag == nullptr) return;
+    bool any = false;
+    for (const ColumnSet* set : {&res.post, &res.pre, &res.pairs}) {
+        for (const Vec& raw : set->raw) {
+            for (int i = 0; !any && i < run.ncat1 && static_cast<std::size_t>(i) < raw.size(); ++i) {
+                any = std::isnan(raw[static_cast<std::size_t>(i)]);
+            }
+        }
+    }
+    if (!any) return;
+    std::string why;
+    for (const auto& [form, ncat, freq] : {std::tuple{"Form X", run.ncat1, &run.freq_pop1},
+                                           std::tuple{"Form Y", run.ncat2, &run.freq_pop2}}) {
+        const int only = OnlyScore(ncat, *freq);
+        if (only >= 0) {
+            why += std::string(why.empty() ? "" : "; ") + "every " + form + " examinee has the score " +
+                   std::to_string(only) + ", so its scores have no spread";
+        }
+    }
+    for (const ColumnLabel& c : DescribeColumns(run, res)) {
+        if (c.phase == Phase::kKernel || c.set == nullptr || c.row >= c.set->raw.size()) continue;
+        const Vec& raw = c.set->raw[c.row];
+        int missing = 0;
+        for (int i = 0; i < run.ncat1 && static_cast<std::size_t>(i) < raw.size(); ++i) {
+            if (std::isnan(raw[static_cast<std::size_t>(i)])) ++missing;
+        }
+        if (missing == 0) continue;
+        // The unsmoothed column is listed in every phase; it is named once.
+        if (c.method == Method::kUnsmoothed && c.phase != Phase::kPostsmoothing) continue;
+        diag->Warning("", 0,
+                      ColumnName(c) + " could not be computed for " +
+                          (missing == run.ncat1 ? std::string("any Form X score")
+                                                : std::to_string(missing) + " of the Form X scores") +
+                          (why.empty() ? std::string() : " (" + why + ")") +
+                          "; its cells are printed as \"" + kMissingText + "\" (nan in the CSV tables)");
+    }
+}
+
 }  // namespace
 
 void ComputePostsmoothing(const RunData& run, AnalysisResults* out) {
@@ -203,6 +276,7 @@ void ComputeAnalysis(const RunData& run, AnalysisResults* out, Diagnostics* diag
     ComputePostsmoothing(run, out);
     ComputePresmoothing(run, out, diag);
     ComputeSummaryStatistics(run, out);
+    WarnAboutMissing(run, *out, diag);
     if (outputs.select) ComputeSelection(run, out);
     if (run.kernel.on()) ComputeKernel(run, &out->kernel, diag);
 }

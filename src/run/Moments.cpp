@@ -6,6 +6,7 @@
 #include <span>
 
 #include "equating/equate.h"
+#include "equating/scale.h"
 #include "numeric/GetMoments.h"
 #include "run/Analysis.h"
 
@@ -63,15 +64,15 @@ void SummariseForm(const RunData& run, int ncat, const Vec& sprop, const Vec& fr
     f->beta_df = fits.beta_num_items - fits.beta_momentsfit;
 
     const auto m = static_cast<std::size_t>(std::max<long>(run.mtot, 0));
-    f->freq.assign(m, 0);
-    f->cum_freq.assign(m, 0);
+    f->freq.assign(m, 0.0);
+    f->cum_freq.assign(m, 0.0);
     f->cum_prop.assign(m, 0.0);
     f->percentile.assign(m, 0.0);
-    long cum_freq = 0;
+    double cum_freq = 0.0;
     double cum_prop = 0.0;
     for (std::size_t i = 0; i < m && i < freq.size() && i < sprop.size(); ++i) {
-        f->freq[i] = static_cast<long>(std::trunc(freq[i]));
-        cum_freq += f->freq[i];
+        f->freq[i] = freq[i];
+        cum_freq += freq[i];
         cum_prop += sprop[i];
         f->cum_freq[i] = cum_freq;
         f->cum_prop[i] = cum_prop;
@@ -85,6 +86,10 @@ void ComputeSummaryStatistics(const RunData& run, AnalysisResults* res) {
     SummaryStatistics& s = res->summary;
     SummariseForm(run, run.ncat1, run.sprop1, run.freq_pop1, res->fitsX, &s.x);
     SummariseForm(run, run.ncat2, run.sprop2, run.freq_pop2, res->fitsY, &s.y);
+    s.freq_decimals = 0;
+    for (const Vec* f : {&s.x.freq, &s.y.freq}) {
+        for (double v : *f) s.freq_decimals = std::max(s.freq_decimals, DecimalsOf(v));
+    }
 
     s.y_scale = MomentsOf(run.ncat2, run.oldscale, run.sprop2);
     s.y_rounded_scale.assign(run.oldscale.size(), 0.0);

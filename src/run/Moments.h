@@ -32,15 +32,19 @@ struct FormSummary {
     std::vector<int> loglin_df;         // the form's score points - 1 - d, at d - 1
     std::vector<double> deviance_step;  // deviance(d) - deviance(d + 1) at d - 1 (0 for the highest d)
     long beta_df = 0;                   // items - moments fitted
-    // Per score 0..mtot-1: the frequency truncated to a whole count and the
-    // running sum of those, the cumulative proportion and the percentile
-    // rank 100 * (cumulative proportion - half the proportion).
-    std::vector<long> freq, cum_freq;
+    // Per score 0..mtot-1: the frequency as read and the running sum of the
+    // frequencies, the cumulative proportion and the percentile rank
+    // 100 * (cumulative proportion - half the proportion).
+    std::vector<double> freq, cum_freq;
     std::vector<double> cum_prop, percentile;
 };
 
 struct SummaryStatistics {
     FormSummary x, y;
+    // The decimals the data table prints the frequencies of both forms with:
+    // 0 when every frequency is a whole number, else the fewest that write
+    // every one exactly (at most 6).
+    int freq_decimals = 0;
     // Form Y's scale scores under its observed distribution, as in the table
     // and rounded to the scale (increment and limits of the Scale line).
     MomentRow y_scale{}, y_rscale{};

@@ -151,6 +151,10 @@ public:
         if (p_ != buf_) out_.append(buf_, static_cast<std::size_t>(p_ - buf_));
         p_ = buf_;
     }
+    // The length of the text so far (handed on or not) and its character at
+    // `pos` (below that length).
+    std::size_t Total() const { return out_.size() + static_cast<std::size_t>(p_ - buf_); }
+    char At(std::size_t pos) const { return pos < out_.size() ? out_[pos] : buf_[pos - out_.size()]; }
     // The string itself, all text composed so far handed to it.
     std::string& String() {
         Flush();
@@ -598,7 +602,7 @@ int Digits(const char** p) {
 
 // Formats `format` with the arguments in *ap. Returns false where the format
 // is for vsnprintf whole (the caller then restores `out`).
-bool FormatFast(Composer& out, const char* format, va_list* ap, bool* failed) {
+bool FormatFast(Composer& out, const char* format, va_list* ap, bool* failed, ColumnState* columns) {
     const char* p = format;
     for (;;) {
         const char* run = p;
@@ -676,16 +680,38 @@ bool FormatFast(Composer& out, const char* format, va_list* ap, bool* failed) {
         Arg kind;
         if (!KindOf(directive.conv, directive.length, &kind)) return false;
         ++p;
-        if (!FormatOne(out, directive, kind, ap)) {
+        const bool number = columns != nullptr && directive.width > 0 &&
+                            (kind == Arg::kSigned || kind == Arg::kUnsigned || kind == Arg::kDouble);
+        const std::size_t start = number ? out.Total() : 0;
+        if (columns != nullptr && kind == Arg::kDouble && !(directive.flags & (kAlt | kGroup)) &&
+            directive.conv != 'a' && directive.conv != 'A' && directive.precision <= kMaxFloatPrecision) {
+            // In columns a value that is not a number is the missing value ".".
+            const double v = va_arg(*ap, double);
+            if (std::isnan(v)) {
+                Emit(out, 0, 0, kMissingText, 1, directive, false);
+            } else {
+                FormatDouble(out, directive, v);
+            }
+        } else if (!FormatOne(out, directive, kind, ap)) {
             *failed = true;
             return true;
+        }
+        if (number) {
+            // Only a field that begins with its value can need a blank.
+            const auto field = static_cast<std::size_t>(directive.width);
+            if (out.Total() - start >= field && out.At(start) != ' ') {
+                SeparateFullField(out.String(), *columns, start, field);
+            }
+            columns->field_end = out.Total();
         }
     }
 }
 
 }  // namespace
 
-bool AppendFormatV(std::string& out, const char* format, va_list args) {
+namespace {
+
+bool AppendFormatTo(std::string& out, const char* format, va_list args, ColumnState* columns) {
     const std::size_t start = out.size();
     bool failed = false;
     bool done = false;
@@ -693,7 +719,7 @@ bool AppendFormatV(std::string& out, const char* format, va_list args) {
         va_list ap;
         va_copy(ap, args);
         Composer composer(out);
-        done = FormatFast(composer, format, &ap, &failed);
+        done = FormatFast(composer, format, &ap, &failed, columns);
         va_end(ap);
         if (done && !failed) composer.Flush();
     }
@@ -723,6 +749,24 @@ bool AppendFormatV(std::string& out, const char* format, va_list args) {
     }
     if (failed) out.resize(start);
     return !failed;
+}
+
+}  // namespace
+
+bool AppendFormatV(std::string& out, const char* format, va_list args) {
+    return AppendFormatTo(out, format, args, nullptr);
+}
+
+bool AppendColumnsV(std::string& out, ColumnState& columns, const char* format, va_list args) {
+    return AppendFormatTo(out, format, args, &columns);
+}
+
+void SeparateFullField(std::string& out, ColumnState& columns, std::size_t start, std::size_t width) {
+    // The field begins with its value: it fills its width or overflows it.
+    const std::size_t len = out.size() - start;
+    const char before = start > 0 ? out[start - 1] : columns.before;
+    const bool blank = before == ' ' || before == '\t' || before == '\n' || before == '\r';
+    if (!blank && (len > width || columns.field_end == start)) out.insert(start, 1, ' ');
 }
 
 void AppendFixed(std::string& out, int width, int precision, bool left, double value) {

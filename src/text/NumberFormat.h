@@ -29,6 +29,41 @@ namespace moldanix {
 [[nodiscard]] bool AppendFormat(std::string& out, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// The text of a value that could not be computed (NaN) in the report and
+// the other fixed-width files, the graph programs' data lines (SAS's missing
+// value) and the page; the CSV tables keep "nan".
+inline constexpr const char* kMissingText = ".";
+
+// Fixed-width columns of numbers never run together: a number wider than its
+// field, or exactly as wide right after another number's field, gets one
+// blank before it unless a blank, tab or line end already stands there.
+// Values that fit are printed as printf prints them. `field_end` is the
+// offset in the text where the last number ended (npos: none), `before` the
+// character that stood before the text's start (text continuing a line that
+// was handed on already).
+struct ColumnState {
+    std::size_t field_end = std::string::npos;
+    char before = '\n';
+};
+
+// AppendFormatV with that rule for each numeric conversion (d i u o x X f F
+// e E g G) with a width, and with a NaN printed as the missing value "."
+// (padded as the number would be) by the floating conversions; the
+// conversions handed to vsnprintf whole are not separated.
+[[nodiscard]] bool AppendColumnsV(std::string& out, ColumnState& columns, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));
+
+// The rule for a field of `width` whose text was just appended at
+// [start, out.size()). A field that begins with padding fits; only a field
+// that begins with its value can need the blank (SeparateFullField).
+void SeparateFullField(std::string& out, ColumnState& columns, std::size_t start, std::size_t width);
+inline void SeparateField(std::string& out, ColumnState& columns, std::size_t start, int width) {
+    if (width <= 0 || start > out.size()) return;
+    const auto field = static_cast<std::size_t>(width);
+    if (out.size() - start >= field && out[start] != ' ') SeparateFullField(out, columns, start, field);
+    columns.field_end = out.size();
+}
+
 // Single conversions whose directive the caller has already read, for the
 // writers' hottest fields: byte for byte what snprintf gives for
 // "%*.*f" (AppendFixed, precision 0 to 100) and "%*d" (AppendDecimal),

@@ -226,7 +226,7 @@ TEST(BootstrapFiles, TextHasHeaderAndOneTablePerPhaseAndQuantity) {
         "\n\nBootstrap SE of Raw-to-Raw Score Conversion for Postsmoothing.\n"
         "   X Score  NoSmooth    S=0.25    Linear"
         "\n         0    0.5000    0.1250    1.0000"
-        "\n         1       nan    0.2500    2.0000"
+        "\n         1         .    0.2500    2.0000"
         "\n         2       inf    0.3750    3.0000";
     EXPECT_NE(text.find(post), std::string::npos) << text;
     const std::string postRounded =

@@ -325,7 +325,7 @@ TEST(ReferenceComputations, LinearStandardErrorScaleAndMoments) {
         EXPECT_NEAR(RefScale(raw[i], table), unr[i], 1e-12);
         EXPECT_EQ(RefRound(RefScale(raw[i], table), 10, 16, 1), rnd[i]);
     }
-    EXPECT_EQ(RefRound(35.6, 1, 35.7, 1), 36.0);
+    EXPECT_EQ(RefRound(35.6, 1, 35.7, 1), 35.7);  // 36 is held to the maximum
     EXPECT_EQ(RefRound(13.0, 10, 20, 2), 14.0);
     // Scores 0, 1, 2 weighted 1/4, 1/2, 1/4: mean 1, sd sqrt(1/2), skewness 0, kurtosis 2.
     const auto mo = RefMoments({0, 1, 2}, {0.25, 0.5, 0.25}, 3);

@@ -80,6 +80,10 @@ struct Cell {
 };
 
 bool ParseNumber(const std::string& tok, double* v) {
+    if (tok == ".") {  // the report's missing value
+        *v = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
     if (tok == "nan" || tok == "-nan") {
         *v = std::numeric_limits<double>::quiet_NaN();
         return true;
@@ -243,9 +247,28 @@ void ConvertPhase(Phase* ph, const ScoreTable& d, const RunOptions& opts) {
     }
 }
 
-double TruncForPrint(double v) {
-    const double t = std::trunc(v);
-    return t == 0.0 ? 0.0 : t;
+// The decimals a rounded scale score is expected with: none for a
+// whole-number increment, else the fewest (at most 6) that write the
+// increment, the minimum and the maximum (as decimal literals, checked on
+// their own printed digits).
+int ExpectedDecimals(const std::array<double, 3>& scale) {
+    if (scale[2] == std::trunc(scale[2])) return 0;
+    for (int d = 1; d < 6; ++d) {
+        bool exact = true;
+        for (double v : scale) exact = exact && std::strtod(Format("%.*f", d, v).c_str(), nullptr) == v;
+        if (exact) return d;
+    }
+    return 6;
+}
+
+// The value a rounded scale score reads back as from its printed text: the
+// whole number toward zero, or the value at the scale's decimals.
+double AsPrinted(double v, int decimals) {
+    if (decimals == 0) {
+        const double t = std::trunc(v);
+        return t == 0.0 ? 0.0 : t;
+    }
+    return std::strtod(Format("%.*f", decimals, v).c_str(), nullptr);
 }
 
 // A standard deviation this small against the mean leaves skewness and
@@ -303,21 +326,22 @@ void CheckMarkers(Problems& P, const std::string& where, const std::vector<std::
 // change marker, columns from `first`.
 void CheckScaleTables(Problems& P, const std::string& where, const Phase& ph, const ScoreTable& d,
                       const std::vector<std::vector<Cell>>& unr, const std::vector<std::vector<Cell>>& rnd,
-                      std::size_t first, std::size_t group_end) {
+                      std::size_t first, std::size_t group_end, const std::array<double, 3>& scale) {
     const std::size_t ncols = ph.raw.size();
+    const int decimals = ExpectedDecimals(scale);
     for (std::size_t i = 0; i < static_cast<std::size_t>(d.ncat1); ++i) {
         for (std::size_t k = first; k < ncols; ++k) {
             const std::size_t c = k - first + 1;
             const std::string at = Format("%s score %zu column %s", where.c_str(), i, ph.names[k].c_str());
             P.Near("unrounded " + at, unr[i][c].v, ph.scale[k].v[i], kHalf2 + ph.scale[k].e[i]);
             if (!ph.ambiguous[k][i]) {
-                P.Near("rounded " + at, rnd[i][c].v, TruncForPrint(ph.rounded[k][i]), 0.0);
+                P.Near("rounded " + at, rnd[i][c].v, AsPrinted(ph.rounded[k][i], decimals), 0.0);
             }
             const bool in_group = k + 1 < group_end;
             if (!in_group) {
                 if (rnd[i][c].change) P.Add("change marker after the last column of its group: " + at);
             } else if (!ph.ambiguous[k][i] && !ph.ambiguous[k + 1][i]) {
-                const bool differs = ph.rounded[k][i] != ph.rounded[k + 1][i];
+                const bool differs = AsPrinted(ph.rounded[k][i], decimals) != AsPrinted(ph.rounded[k + 1][i], decimals);
                 if (differs != rnd[i][c].change) P.Add("change marker wrong: " + at);
             }
         }
@@ -917,7 +941,7 @@ double RefScale(double raw, const std::vector<double>& table) {
 double RefRound(double x, double smin, double smax, double sinc) {
     if (x >= smax) return smax;
     if (x <= smin) return smin;
-    return sinc * std::floor(x / sinc + 0.5);
+    return std::clamp(sinc * std::floor(x / sinc + 0.5), smin, smax);
 }
 
 std::array<double, 4> RefMoments(const std::vector<double>& values, const std::vector<double>& w, int n) {
@@ -975,7 +999,7 @@ std::vector<std::string> VerifyReport(const std::string& report, const RunOption
         h += "\nPreSmoothing parameter Pairs (new, old):";
         for (std::size_t p = 0; p < npairs; ++p) h += Format("\n\t\t\t\t%d,%d", newp[p], oldp[p]);
         h += Format("\n\nScale: min=%-.2f, max=%-.2f, inc=%-.2f\n", opts.scale[0], opts.scale[1], opts.scale[2]);
-        h += Format("Sample sizes: new=%ld, old=%ld\n", static_cast<long>(psamp1), static_cast<long>(psamp2));
+        h += Format("Sample sizes: new=%ld, old=%ld\n", ssamp1, ssamp2);  // rounded half up
         P.Equal("header", header, h);
     }
 
@@ -1037,7 +1061,7 @@ std::vector<std::string> VerifyReport(const std::string& report, const RunOption
         std::vector<std::vector<Cell>> unr, rnd;
         if (ParseTable(P, "postsmoothing unrounded", body[2], {head}, d.ncat1, 3 + nS, &unr) &&
             ParseTable(P, "postsmoothing rounded", body[3], {head}, d.ncat1, 3 + nS, &rnd)) {
-            CheckScaleTables(P, "postsmoothing", post, d, unr, rnd, 0, 1 + nS);
+            CheckScaleTables(P, "postsmoothing", post, d, unr, rnd, 0, 1 + nS, opts.scale);
         }
     }
 
@@ -1060,23 +1084,32 @@ std::vector<std::string> VerifyReport(const std::string& report, const RunOption
         const std::string head = Format("%10s%10s%10s%10s%10s%10s%10s%10s%10s%10s%10s", "Score", "Ny*g(y)", "Ny*G(y)",
                                         "g(y)", "G(y)", "Q(y)", "Nx*f(x)", "Nx*F(x)", "f(x)", "F(x)", "P(x)");
         if (ParseTable(P, "data", body[5], {head}, d.mtot, 11, &t)) {
-            long cy = 0, cx = 0;
+            // The frequencies as read and their running sums, printed with the
+            // fewest decimals (at most 6) that write every frequency.
+            int fd = 0;
+            for (std::size_t i = 0; i < m; ++i) {
+                for (double f : {d.fx[i], d.fy[i]}) {
+                    while (fd < 6 && std::strtod(Format("%.*f", fd, f).c_str(), nullptr) != f) ++fd;
+                }
+            }
+            const double slack = fd == 0 ? 0.0 : 0.5 * std::pow(10.0, -fd) + kFp;
+            double cy = 0, cx = 0;
             double gy = 0, gx = 0;
             for (std::size_t i = 0; i < m; ++i) {
-                const long fy = static_cast<long>(d.fy[i]), fx = static_cast<long>(d.fx[i]);
+                const double fy = d.fy[i], fx = d.fx[i];
                 cy += fy;
                 cx += fx;
                 const double prev_y = gy, prev_x = gx;
                 gy += sprop2[i];
                 gx += sprop1[i];
                 const std::string at = Format("data score %zu", i);
-                P.Near(at + " Ny*g(y)", t[i][1].v, static_cast<double>(fy), 0.0);
-                P.Near(at + " Ny*G(y)", t[i][2].v, static_cast<double>(cy), 0.0);
+                P.Near(at + " Ny*g(y)", t[i][1].v, fy, slack);
+                P.Near(at + " Ny*G(y)", t[i][2].v, cy, slack);
                 P.Near(at + " g(y)", t[i][3].v, sprop2[i], kHalf4 + kFp);
                 P.Near(at + " G(y)", t[i][4].v, gy, kHalf4 + kFp);
                 P.Near(at + " Q(y)", t[i][5].v, 100 * (prev_y + sprop2[i] / 2), kHalf2 + kFp);
-                P.Near(at + " Nx*f(x)", t[i][6].v, static_cast<double>(fx), 0.0);
-                P.Near(at + " Nx*F(x)", t[i][7].v, static_cast<double>(cx), 0.0);
+                P.Near(at + " Nx*f(x)", t[i][6].v, fx, slack);
+                P.Near(at + " Nx*F(x)", t[i][7].v, cx, slack);
                 P.Near(at + " f(x)", t[i][8].v, sprop1[i], kHalf4 + kFp);
                 P.Near(at + " F(x)", t[i][9].v, gx, kHalf4 + kFp);
                 P.Near(at + " P(x)", t[i][10].v, 100 * (prev_x + sprop1[i] / 2), kHalf2 + kFp);
@@ -1169,7 +1202,7 @@ std::vector<std::string> VerifyReport(const std::string& report, const RunOption
         std::vector<std::vector<Cell>> unr, rnd;
         if (ParseTable(P, "presmoothing unrounded", body[9], {head}, d.ncat1, 2 + uD, &unr) &&
             ParseTable(P, "presmoothing rounded", body[10], {rhead}, d.ncat1, 2 + uD, &rnd)) {
-            CheckScaleTables(P, "presmoothing", pre, d, unr, rnd, 1, 1 + uD);
+            CheckScaleTables(P, "presmoothing", pre, d, unr, rnd, 1, 1 + uD, opts.scale);
         }
     }
     {
@@ -1228,7 +1261,7 @@ std::vector<std::string> VerifyReport(const std::string& report, const RunOption
                        &unr) &&
             ParseTable(P, "paired rounded", body[17], {Format("%-7s", "X Score") + pair_heads}, d.ncat1, 1 + npairs,
                        &rnd)) {
-            CheckScaleTables(P, "paired", pairs, d, unr, rnd, 1, 1 + npairs);
+            CheckScaleTables(P, "paired", pairs, d, unr, rnd, 1, 1 + npairs, opts.scale);
         }
     }
     {

@@ -15,7 +15,8 @@ section is there) on examples/random_groups, then:
 Then runs the example again with --kernel gaussian (and --select and the
 bootstrap): the kernel section between the bootstrap and the selection, its
 tables' row counts and their numbers and markers against the kernel text
-file, its inline plot, and the PDF.
+file, its inline plot, and the PDF. Last, the example on a scale by 0.5:
+every rounded scale score of the page is the report's, with one decimal.
 Exits 77 (skipped) with a message when chromium or html5lib is missing.
 
 Usage: html_browser_check.py PROGRAM SOURCE_DIR [KEEP_DIR]
@@ -234,6 +235,66 @@ def check_kernel(program, example, work, keep):
         os.makedirs(keep, exist_ok=True)
         shutil.copy(page_path, os.path.join(keep, "example_kernel.html"))
         shutil.copy(pdf, os.path.join(keep, "example_kernel.pdf"))
+
+
+def check_fractional(program, example, work, keep):
+    """The example on a scale by 0.5: the page's rounded scale scores are the
+    report's, with their one decimal, and the markers are the report's."""
+    fwork = os.path.join(work, "half")
+    os.makedirs(fwork)
+    for name in os.listdir(example):
+        shutil.copy(os.path.join(example, name), fwork)
+    ctl = os.path.join(fwork, "example.ctl")
+    with open(ctl) as f:
+        text = f.read()
+    if "Scale         1 36 1" not in text:
+        fail("the example's control file has no Scale line to change")
+    with open(ctl, "w") as f:
+        f.write(text.replace("Scale         1 36 1", "Scale         1 36 0.5"))
+    r = subprocess.run([program, "--html", "--select", "example.ctl"], cwd=fwork, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    if r.returncode != 0:
+        fail("the program exited with %d on the half-point scale: %s" % (r.returncode, r.stdout.decode()))
+    page_path = os.path.join(fwork, "example.html")
+    with open(page_path, "rb") as f:
+        raw = f.read()
+    try:
+        html5lib.HTMLParser(strict=True, namespaceHTMLElements=False).parse(raw)
+    except Exception as e:
+        fail("the half-point page is not well-formed HTML: %s" % e)
+    with open(os.path.join(fwork, "example.out")) as f:
+        report = f.read().split("\n")
+    with open(os.path.join(fwork, "example_selection.txt")) as f:
+        select = f.read().split("\n")
+    dom = browser(["--dump-dom", "file://" + page_path], fwork)
+    png = os.path.join(fwork, "example_half.png")
+    browser(["--window-size=1280,1600", "--hide-scrollbars", "--screenshot=" + png, "file://" + page_path], fwork)
+    t = tables(html5lib.parse(dom, namespaceHTMLElements=False))
+    m = 41
+    halves = 0
+    for tid, title, occ in (("post-rounded", "Rounded Raw-to-Scale Score Conversion for Postsmoothing.", 0),
+                            ("pre-rounded", "Rounded Raw-to-Scale Score Conversion for Presmoothing.", 0),
+                            ("pairs-rounded", "Rounded Raw-to-Scale Score Conversion for Presmoothing.", 1)):
+        want = report_rows(report, title, occ, m)
+        rows = t.get(tid)
+        if rows is None or len(rows) != m:
+            fail("half %s: %s rows" % (tid, None if rows is None else len(rows)))
+        for i, (head, cells) in enumerate(rows):
+            expect_cells("half %s row %d" % (tid, i), cells, want[i][1:])
+            for text, _ in cells:
+                if not re.fullmatch(r"\d+\.[05](\*\*\*)?", text):
+                    fail("half %s row %d: %r is not a score with one decimal" % (tid, i, text))
+                halves += text.rstrip("*").endswith(".5")
+    conv_rows = report_rows(select, "Recommended conversions", 0, m + 1)[1:]
+    for i, (head, cells) in enumerate(t["sel-conversions"]):
+        expect_cells("half sel-conversions row %d" % i, cells, conv_rows[i][1:])
+    if halves == 0:
+        fail("no rounded score of the half-point scale ends in .5")
+    print("ok: the half-point page gives the report's rounded scores (%d end in .5)" % halves)
+    if keep:
+        os.makedirs(keep, exist_ok=True)
+        shutil.copy(png, keep)
+        shutil.copy(page_path, os.path.join(keep, "example_half.html"))
 
 
 def main():
@@ -481,6 +542,7 @@ def main():
             for name in ("example.html", "example.png", "example.pdf"):
                 shutil.copy(os.path.join(work, name), keep)
         check_kernel(program, example, work, keep)
+        check_fractional(program, example, work, keep)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

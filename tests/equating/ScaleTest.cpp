@@ -175,7 +175,7 @@ TEST(RoundToScale, RoundsToTheNearestMultipleAndClampsBeforeRounding) {
             {2.5, -10, 10, 1, 3, 2},
             {-3.0, -10, 10, 2, -2, -2},  // -1.5 increments
             {-0.25, -10, 10, 0.5, 0, 0},
-            {35.6, 0, 35.7, 1, 36, 35},  // rounded past a maximum off the grid
+            {35.6, 0, 35.7, 1, 35.7, 35},  // rounded past a maximum off the grid: held to it
             {40.0, 0, 35.7, 1, 35.7, 35.7},
             {35.7, 0, 35.7, 1, 35.7, 35.7},
             {-20, -10, 10, 1, -10, -10},
@@ -187,6 +187,48 @@ TEST(RoundToScale, RoundsToTheNearestMultipleAndClampsBeforeRounding) {
         EXPECT_EQ(RoundToScale(c.x, c.smin, c.smax, c.sinc), c.rounded) << c.x << " inc " << c.sinc;
         EXPECT_EQ(TruncateToScale(c.x, c.smin, c.smax, c.sinc), c.truncated)
             << c.x << " inc " << c.sinc;
+    }
+}
+
+// A minimum or maximum that is not a multiple of the increment: the nearest
+// multiple counted from 0 is taken, then held to the range. Scale 100 to 160
+// by 7: the multiples 98 and 161 lie outside it.
+TEST(RoundToScale, TheNearestMultipleIsHeldToTheRange) {
+    const struct {
+        double x, rounded, truncated;
+    } cases[] = {
+        {100.5, 100, 100},  // nearest 98 (14 * 7), truncated 98: both held to 100
+        {101.4, 100, 100},  // 14.49 increments: 98 again
+        {101.5, 105, 100},  // 14.5: a half goes up, to 105
+        {110, 112, 105},    // 15.71: 16 * 7
+        {159.9, 160, 154},  // 22.84: 23 * 7 = 161, held to 160; truncated 22 * 7
+        {157.4, 154, 154},  // 22.49
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RoundToScale(c.x, 100, 160, 7), c.rounded) << c.x;
+        EXPECT_EQ(TruncateToScale(c.x, 100, 160, 7), c.truncated) << c.x;
+    }
+}
+
+// The decimals of a rounded scale score: none for a whole-number increment
+// (whatever the range), else the fewest that write the increment and the
+// ends of the range exactly, at most six.
+TEST(ScaleDecimals, FewestDecimalsThatWriteTheIncrementAndTheRange) {
+    const struct {
+        double smin, smax, sinc;
+        int decimals;
+    } cases[] = {
+        {1, 36, 1, 0},      {100, 160, 7, 0},  {0, 35.7, 1, 0},   {0, 20, 0.5, 1},    {0, 20, 0.25, 2},
+        {0, 20, 0.1, 1},    {0, 20, 0.2, 1},   {0, 1, 0.05, 2},   {0, 20, 0.125, 3},  {0, 40, 1.0 / 3, 6},
+        {0, 40, 2.0 / 3, 6}, {0.3, 20, 0.25, 2}, {0.125, 20, 0.5, 3}, {-10, 10, 0.5, 1}, {0, 1, 1e-7, 6},
+        {0, 1e6, 2.5, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScaleDecimals(c.smin, c.smax, c.sinc), c.decimals) << c.smin << " " << c.smax << " " << c.sinc;
+    }
+    for (const auto& [v, d] : std::vector<std::pair<double, int>>{{0, 0}, {3, 0}, {2.5, 1}, {7.25, 2}, {1.65, 2},
+                                                                   {12.7, 1}, {0.001, 3}, {1.0 / 3, 6}}) {
+        EXPECT_EQ(DecimalsOf(v), d) << v;
     }
 }
 

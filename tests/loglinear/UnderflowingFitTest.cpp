@@ -103,16 +103,9 @@ TEST(UnderflowingFit, IterationsReturnAPositiveCount) {
 }
 
 // Counts that an exact degree-2 model gives, fitted with degree 3: the fit
-// reproduces them, and its deviance is 0 up to rounding.
-//
-// DISABLED: the fit found here is reported as broken down (kFailed): its
-// deviance comes out as -2.3e-11, the rounding of a sum of terms that are
-// each about 0, and the iterations take any negative deviance as the end of
-// a fit that failed (a negated count), which the run then warns about as a
-// fit that "broke down". The fit is the data, so it should count as
-// converged; telling rounding from a real breakdown needs a tolerance that
-// the stop rule does not have today.
-TEST(UnderflowingFit, DISABLED_AnExactFitWhoseDevianceRoundsBelowZeroIsAFit) {
+// reproduces them, and its deviance is 0 up to rounding (it comes out a
+// little below 0), which is an exact fit, not a breakdown.
+TEST(UnderflowingFit, AnExactFitWhoseDevianceRoundsBelowZeroIsAFit) {
     std::vector<double> raw(81);
     for (int x = 0; x <= 80; ++x) raw[static_cast<std::size_t>(x)] = std::exp(Exponent(x));
     std::vector<double> fit(81), para(4);

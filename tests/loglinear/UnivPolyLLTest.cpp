@@ -345,3 +345,64 @@ TEST(UnivPolyLL, AnySizeAndDegreeOnAwkwardInputsStaysWellDefined) {
 
 }  // namespace
 }  // namespace moldanix
+
+namespace moldanix {
+namespace {
+
+// 2 sum [raw ln(raw / fit) - (raw - fit)], summed in the routine's order and
+// without any allowance for round-off.
+double PlainDeviance(const std::vector<double>& raw, const std::vector<double>& fit) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != 0.0 && fit[i] != 0.0) {
+            sum += raw[i] * std::log(raw[i] / fit[i]) - (raw[i] - fit[i]);
+        } else {
+            sum -= raw[i] - fit[i];
+        }
+    }
+    return 2.0 * sum;
+}
+
+// Counts that are exactly exp of a quadratic in the score: every degree from
+// 2 up reproduces them, so the deviance is 0 but for round-off, which can
+// leave the plain sum a little below 0. Such a fit is an exact fit with
+// deviance 0, converged, never a fit that broke down.
+TEST(UnivPolyLL, AnExactFitWhoseDevianceRoundsBelowZeroIsAnExactFit) {
+    const struct {
+        double a, b, total;
+    } shapes[] = {{-0.45, 0.14, 200}, {-0.2, 0.0, 150}, {-0.3, -0.1, 800}, {-0.12, 0.05, 50}};
+    int below_zero = 0;
+    for (const auto& s : shapes) {
+        std::vector<double> raw;
+        for (int x = 0; x < 12; ++x) {
+            const double z = x - 5.5;
+            raw.push_back(s.total * std::exp(s.a * z * z / 4 + s.b * z));
+        }
+        for (int degree = 2; degree <= 6; ++degree) {
+            const Fit f = RunFit(raw, degree);
+            EXPECT_EQ(f.result.status, LogLinStatus::kConverged) << s.a << " degree " << degree;
+            EXPECT_GE(f.deviance, 0.0) << s.a << " degree " << degree;
+            EXPECT_LT(f.deviance, 1e-9) << s.a << " degree " << degree;
+            for (std::size_t i = 0; i < raw.size(); ++i) EXPECT_NEAR(f.fit[i], raw[i], 1e-9 * raw[i]);
+            const double plain = PlainDeviance(raw, f.fit);
+            EXPECT_LT(std::fabs(plain), 1e-9);
+            if (plain < 0.0) ++below_zero;
+        }
+    }
+    // The table holds fits that a plain sum would call negative.
+    EXPECT_GT(below_zero, 0);
+}
+
+// A fit that is far from exact keeps its deviance, and a deviance below 0 by
+// more than round-off is still a breakdown: the allowance is relative to the
+// magnitudes summed, a few hundred units in their last place.
+TEST(UnivPolyLL, TheRoundOffAllowanceIsAFewHundredUnitsInTheLastPlace) {
+    static_assert(kLogLinDevianceRoundoff >= 64 && kLogLinDevianceRoundoff <= 1024);
+    const Fit f = RunFit({3, 9, 14, 11, 6, 2, 1}, 1);
+    EXPECT_EQ(f.result.status, LogLinStatus::kConverged);
+    EXPECT_GT(f.deviance, 1.0);
+    EXPECT_DOUBLE_EQ(f.deviance, PlainDeviance({3, 9, 14, 11, 6, 2, 1}, f.fit));
+}
+
+}  // namespace
+}  // namespace moldanix

@@ -51,7 +51,7 @@ TEST(WriteHeader, ByteForByte) {
 
     const std::string scale_and_sizes =
         "\n\nScale: min=100.00, max=130.00, inc=0.50\n"
-        "Sample sizes: new=11, old=8\n";
+        "Sample sizes: new=12, old=9\n";
     const HeaderCase cases[] = {
         {"pairs (2,3) (3,3) (4,3)", three_pairs, "report.txt",
          "PostSmoothing limit: 0.005\n"
@@ -85,7 +85,8 @@ TEST(WriteHeader, ByteForByte) {
                                      "Output file:\t" + c.output_name + "\n"
                                      "Columns read (new, old, scale):\t1\t2\t3\n" + c.expected_tail;
         EXPECT_EQ(report.Contents(), expected) << c.what;
-        // The header truncates the sums; the rounded sizes add 0.5 first.
+        // The header prints the sample sizes rounded half up, as every
+        // method uses them: 11.8 -> 12, 8.75 -> 9.
         EXPECT_EQ(run.ssamp1, 12) << c.what;
         EXPECT_EQ(run.ssamp2, 9) << c.what;
     }

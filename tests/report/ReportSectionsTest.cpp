@@ -172,14 +172,15 @@ std::string ExpectedPost(const PostCase& c, const RunData& run, const AnalysisRe
         e += ScaleColumn(run, res.post, k, c.un_marks[k], c.ro_marks[k]);
     }
 
-    // Frequencies truncated (2.5 -> 2, 1.5 -> 1, 4.5 -> 4) and summed as
-    // truncated; percentile ranks 100 * (cumulative - half the proportion).
+    // Frequencies as read, with the one decimal that writes 2.5, 1.5 and
+    // 4.5, and their running sums; percentile ranks 100 * (cumulative - half
+    // the proportion).
     e += "\n\nData for Form Y and Form X:"
          "\n     Score   Ny*g(y)   Ny*G(y)      g(y)      G(y)      Q(y)   Nx*f(x)   Nx*F(x)      f(x)      F(x)      P(x)"
-         "\n         0         2         2    0.2500    0.2500     12.50         1         1    0.1250    0.1250      6.25"
-         "\n         1         2         4    0.2500    0.5000     37.50         4         5    0.3750    0.5000     31.25"
-         "\n         2         2         6    0.2500    0.7500     62.50         4         9    0.3750    0.8750     68.75"
-         "\n         3         2         8    0.2500    1.0000     87.50         1        10    0.1250    1.0000     93.75";
+         "\n         0       2.5       2.5    0.2500    0.2500     12.50       1.5       1.5    0.1250    0.1250      6.25"
+         "\n         1       2.5       5.0    0.2500    0.5000     37.50       4.5       6.0    0.3750    0.5000     31.25"
+         "\n         2       2.5       7.5    0.2500    0.7500     62.50       4.5      10.5    0.3750    0.8750     68.75"
+         "\n         3       2.5      10.0    0.2500    1.0000     87.50       1.5      12.0    0.1250    1.0000     93.75";
     return e;
 }
 
@@ -193,21 +194,22 @@ TEST(PostsmoothingSections, ByteForByte) {
          {"    ", "  **", "**  ", "    "},
          {"    ", "  **", "**  ", "    "},
          // Unsmoothed vs S1 vs S2 compared; S2 is the last of the group, so
-         // it never carries "***" against linear; 25.5 and 25.0 both show 25.
-         "\n         0     10        10***      9        10   "
-         "\n         1     20        20***     21        22   "
-         "\n         2     25***     25        25        26   "
-         "\n         3     30        30***     31        40   "},
+         // it never carries "***" against linear. The increment 0.5 prints
+         // every score with one decimal: 25.5 and 25.0 differ.
+         "\n         0   10.0      10.0***    9.0      10.0   "
+         "\n         1   20.0      20.0***   21.0      22.0   "
+         "\n         2   25.5***   25.0      25.0      26.0   "
+         "\n         3   30.0      30.0***   31.0      40.0   "},
         {1, "    S=0.25",
          // A single S is marked on every moment in both moments sections.
          {"****"},
          {"    ", "****", "    "},
          {"    ", "****", "    "},
          // Only the unsmoothed column can carry "***".
-         "\n         0     10        10        10   "
-         "\n         1     20        20        22   "
-         "\n         2     25***     25        26   "
-         "\n         3     30        30        40   "},
+         "\n         0   10.0      10.0      10.0   "
+         "\n         1   20.0      20.0      22.0   "
+         "\n         2   25.5***   25.0      26.0   "
+         "\n         3   30.0      30.0      40.0   "},
     };
     for (const auto& c : cases) {
         const RunData run = PostRun(c.smoothnum);
@@ -440,9 +442,10 @@ TEST(PresmoothingSections, ByteForByte) {
          // unrounded rows, yet C=1 keeps the marker.
          {"    ", "* **", " *  ", "    "},
          {"    ", " ***", "*   ", "    "},
-         // C=1 vs C=2 compared (25.5 vs 25.0 differ); C=2 is the last of the
-         // group, never "***" against Beta4 (rows 1 and 3).
-         "\n0           25***     25        25   "
+         // C=1 vs C=2 compared; 25.5 and 25.0 both print 25 with the
+         // increment 1, so no marker stands between them (row 0); C=2 is the
+         // last of the group, never "***" against Beta4 (rows 1 and 3).
+         "\n0           25        25        25   "
          "\n1           25        25        23   "
          "\n2           35***     30        35   "
          "\n3           45        45        48   "},
@@ -451,10 +454,11 @@ TEST(PresmoothingSections, ByteForByte) {
          // Beta4 is the initially marked column although no candidate.
          {"    ", "****"},
          {"    ", "****"},
-         "\n0           13   "
-         "\n1           23   "
-         "\n2           25   "
-         "\n3           35   "},
+         // The scale of PostRun, by 0.5: one decimal.
+         "\n0         13.0   "
+         "\n1         23.0   "
+         "\n2         25.0   "
+         "\n3         35.0   "},
     };
     for (const auto& c : cases) {
         Written report;
@@ -515,7 +519,8 @@ TEST(PairedSections, ByteForByte) {
          {"*** ", "   *", "    "},
          {"    ", "* **", " *  ", "    "},
          {"    ", " ***", "*   ", "    "},
-         "\n0           25***     25        25   "
+         // 25.5 beside 25.0 prints 25 beside 25: no marker (row 0).
+         "\n0           25        25        25   "
          "\n1           25        25        25   "
          "\n2           35***     30        30   "
          "\n3           45        45        45   "},

@@ -36,7 +36,7 @@ TEST(ReportWriterIntField, TruncatesTowardZeroRightAligned) {
         {-0.5, "      0"},   {0.0, "      0"},    {1234567.9, "1234567"},
         {3e10, "30000000000"},                   // beyond the int range, not wrapped
         {-3e10, "-30000000000"},
-        {std::nan(""), "    nan"}, {inf, "    inf"}, {-inf, "   -inf"},
+        {std::nan(""), "      ."}, {inf, "    inf"}, {-inf, "   -inf"},
     };
     for (const auto& c : cases) EXPECT_EQ(IntField(7, c.value), c.text) << c.value;
 }
@@ -100,6 +100,55 @@ TEST(ReportWriter, FieldWritesWhatPrintWritesForTheSameFormat) {
     AppendField(&row, "\n%-10d", 3);
     AppendField(&row, "%10.7f", 0.0123456789);
     EXPECT_EQ(row, Format("\n%-10d%10.7f", 3, 0.0123456789));
+}
+
+// Fixed-width columns never run together: a number wider than its field, or
+// as wide as it right after another number, gets one blank before it; a
+// number that fits, or follows a blank or a label, is printed as printf
+// prints it. Expected texts written out by hand.
+TEST(ReportWriter, NumbersWiderThanTheirFieldsAreKeptApart) {
+    const double nan = std::nan("");
+    const struct {
+        std::function<void(ReportWriter&)> write;
+        const char* text;
+    } cases[] = {
+        {[](ReportWriter& w) { w.print("%10.5f%10.5f", 1.0, 2.5); }, "   1.00000   2.50000"},
+        {[](ReportWriter& w) { w.print("%10.5f%10.5f", 1.0, 123456.789); }, "   1.00000 123456.78900"},
+        {[](ReportWriter& w) { w.print("%10.5f%10.5f", 1.0, 1234.56789); }, "   1.00000 1234.56789"},
+        {[](ReportWriter& w) { w.print("%10.5f%10.5f", 123456.789, 1.0); }, "123456.78900   1.00000"},
+        // After a label or a blank nothing is added.
+        {[](ReportWriter& w) { w.print("    S=%4.2f", 0.05); }, "    S=0.05"},
+        {[](ReportWriter& w) { w.print("x %3d", 12345); }, "x 12345"},
+        {[](ReportWriter& w) { w.print("%4d%4d", 12, 1234); }, "  12 1234"},
+        // One call after another, and the fast paths.
+        {[](ReportWriter& w) {
+             w.field("%10.5f", 1.0);
+             w.field("%10.5f", 123456.789);
+         },
+         "   1.00000 123456.78900"},
+        {[](ReportWriter& w) {
+             w.field("\n%5d", 7);
+             w.int_field(7, 3e10);
+             w.write("***");
+             w.int_field(7, 12345678.0);
+         },
+         "\n    7 30000000000*** 12345678"},
+        {[](ReportWriter& w) {
+             w.print("%6ld", 123456L);
+             w.text_field(6, "abcdefg");
+         },
+         "123456 abcdefg"},
+        // Not a number: the missing value, padded as the number would be.
+        {[nan](ReportWriter& w) { w.print("%10.4f|%-6.2f|", nan, -nan); }, "         .|.     |"},
+        {[nan](ReportWriter& w) { w.int_field(7, nan); }, "      ."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Printed(c.write), c.text);
+    std::string row = "\n";
+    ColumnState columns;
+    AppendField(&row, "%8.3f", 1.5, &columns);
+    AppendField(&row, "%8.3f", 1234.5, &columns);
+    AppendField(&row, "%8.3f", nan, &columns);
+    EXPECT_EQ(row, "\n   1.500 1234.500       .");
 }
 
 TEST(ReportWriter, WritesNothingWithoutStream) {

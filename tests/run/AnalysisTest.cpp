@@ -112,10 +112,17 @@ TEST(ComputeAnalysis, ALogLinearFitThatBreaksDownIsRecordedAndWarned) {
                                ? fit + " broke down (a singular or negative fit); its numbers are not a fit"
                                : fit + " did not converge in 30 iterations; its last iterate is reported");
     }
-    EXPECT_EQ(Warnings(c.diag), expected);
     EXPECT_EQ(expected.back(),
               "moldanix: warning: the log-linear fit of degree 10 of Form X broke down (a singular "
               "or negative fit); its numbers are not a fit");
+    // The equatings through that fit have no equivalents: each is named.
+    for (const char* column : {"equating through the log-linear fits of degree 10",
+                               "equating through the log-linear pair (10,10)"}) {
+        expected.push_back(std::string("moldanix: warning: ") + column +
+                           " could not be computed for any Form X score; its cells are printed as \".\" (nan "
+                           "in the CSV tables)");
+    }
+    EXPECT_EQ(Warnings(c.diag), expected);
 }
 
 TEST(ComputeAnalysis, ALongFormWithNarrowLimitsGetsItsRealBeta4FitAndNoWarning) {

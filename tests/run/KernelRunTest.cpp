@@ -139,7 +139,11 @@ TEST(KernelRun, AFailedEquatingIsNaNAndNamedInAWarning) {
     CaptureFile err;
     Diagnostics diag(err.get());
     ComputeAnalysis(run, &res, &diag);
-    std::string warnings;
+    // Form X's scores have no spread, so linear equating has no equivalents
+    // either; it is named first, then each kernel equating.
+    std::string warnings =
+        "moldanix: warning: linear equating could not be computed for any Form X score (every Form X examinee "
+        "has the score 4, so its scores have no spread); its cells are printed as \".\" (nan in the CSV tables)\n";
     for (const char* p : {"none", "2,3", "3,3"}) {
         warnings += std::string("moldanix: warning: kernel equating (logistic kernel, presmoothing ") + p +
                     ") failed: " + KernelStatusText(KernelStatus::InvalidInput) +

@@ -95,8 +95,11 @@ TEST(SummaryStatistics, EachColumnWeightedByItsOwnDistribution) {
 TEST(SummaryStatistics, DataTableCountsAndPercentileRanks) {
     const Fixture f;
     const FormSummary& x = f.res.summary.x;
-    EXPECT_EQ(x.freq, (std::vector<long>{1, 3, 1, 0, 0}));  // whole counts
-    EXPECT_EQ(x.cum_freq, (std::vector<long>{1, 4, 5, 5, 5}));
+    // The frequencies as read, fractions kept, and their running sums; the
+    // table prints them with the one decimal that writes 1.5.
+    EXPECT_EQ(x.freq, (std::vector<double>{1.5, 3, 1.5, 0, 0}));
+    EXPECT_EQ(x.cum_freq, (std::vector<double>{1.5, 4.5, 6, 6, 6}));
+    EXPECT_EQ(f.res.summary.freq_decimals, 1);
     EXPECT_EQ(x.cum_prop, (std::vector<double>{0.25, 0.75, 1, 1, 1}));
     EXPECT_EQ(x.percentile, (std::vector<double>{12.5, 50, 87.5, 100, 100}));
 }

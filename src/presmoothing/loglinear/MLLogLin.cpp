@@ -136,15 +136,28 @@ void LLPred(LogLinModel& model, std::span<const std::span<const double>> design,
         model.fitcounts[i] = GuardedExp(eta);
     }
 
+    // Every term is non-negative in exact arithmetic, so a negative sum is
+    // round-off or a fit that broke down. Each term is formed from numbers
+    // of the size of raw, fit and raw ln(raw / fit), with a few roundings of
+    // at most one unit in the last place each; summed over n terms the
+    // errors grow like sqrt(n) for any realistic table (181 for the largest,
+    // 32767 points). A negative sum within kLogLinDevianceRoundoff units in the
+    // last place of the magnitudes summed is therefore an exact fit, 0.
     double sum = 0.0;
+    double magnitude = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double raw = model.rawcounts[i];
         const double fit = model.fitcounts[i];
-        if (raw != 0.0 && fit != 0.0)
-            sum += raw * std::log(raw / fit) - (raw - fit);
-        else
+        if (raw != 0.0 && fit != 0.0) {
+            const double t = raw * std::log(raw / fit);
+            sum += t - (raw - fit);
+            magnitude += std::fabs(t) + std::fabs(raw) + std::fabs(fit);
+        } else {
             sum -= raw - fit;
+            magnitude += std::fabs(raw) + std::fabs(fit);
+        }
     }
+    if (sum < 0.0 && -sum <= kLogLinDevianceRoundoff * std::numeric_limits<double>::epsilon() * magnitude) sum = 0.0;
     model.deviance = 2.0 * sum;
 }
 

@@ -23,6 +23,11 @@ inline constexpr double kLogLinDevianceStep = 0.001;
 // ...or when every parameter moved by less than 1e-06 of its previous value
 // (absolutely, for a parameter near zero).
 inline constexpr double kLogLinParameterStep = 1e-06;
+// A deviance below 0 by at most this many units in the last place of the
+// magnitudes summed (sum over i of |raw_i ln(raw_i / fit_i)| + raw_i + fit_i)
+// is round-off of an exact fit and is taken as 0; a deviance further below 0
+// is a fit that broke down.
+inline constexpr double kLogLinDevianceRoundoff = 256.0;
 
 // The model being fitted: log(fit_i) = para[0] + sum_j para[j] * design[j-1][i].
 // The record owns nothing; every span borrows from its caller.
