@@ -59,9 +59,11 @@ public:
     std::size_t prefix = 0;  // length of the text before the %
     std::size_t suffix = 0;  // start of the text after the conversion
     std::size_t suffix_length = 0;
-    bool left = false;
     int width = 0;
     int precision = -1;
+    // Last: Clang 14 misplaces the members that follow a bool in an object
+    // built by a consteval constructor.
+    bool left = false;
 };
 
 // Appends the text of `format` with `value` to `out`; the value must be of
