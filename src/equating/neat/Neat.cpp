@@ -41,6 +41,11 @@ Moments Of(const NeatGroupSummary& g) {
             g.anchor_moments.variance(), g.covariance};
 }
 
+void Degenerate(NeatMethodResult& r, int kx) {
+    r.status = NeatMethodStatus::kDegenerate;
+    r.equivalents.assign(Size(kx), kNaN);
+}
+
 void Linear(NeatMethodResult& r, int kx, double slope, double intercept) {
     r.slope = slope;
     r.intercept = intercept;
@@ -51,6 +56,11 @@ void Linear(NeatMethodResult& r, int kx, double slope, double intercept) {
     }
     for (int x = 0; x <= kx; ++x) r.equivalents[static_cast<std::size_t>(x)] = intercept + slope * x;
 }
+
+// The anchor-based linear methods need an anchor that varies in both groups
+// (else they divide by 0, or, for Levine true score and chained linear, give
+// a flat line that equates nothing).
+bool AnchorVaries(const Moments& g1, const Moments& g2) { return g1.var_v > 0.0 && g2.var_v > 0.0; }
 
 // Tucker and Levine observed score: the synthetic moments from the gammas,
 // then the linear equating of the synthetic X onto the synthetic Y.
@@ -65,9 +75,8 @@ void SyntheticLinear(NeatMethodResult& r, const Moments& g1, const Moments& g2, 
     r.var_x_s = g1.var_s - w2 * gamma1 * gamma1 * dvar + w1 * w2 * gamma1 * gamma1 * dmu * dmu;
     r.mean_y_s = g2.mu_s + w1 * gamma2 * dmu;
     r.var_y_s = g2.var_s + w1 * gamma2 * gamma2 * dvar + w1 * w2 * gamma2 * gamma2 * dmu * dmu;
-    if (!(r.var_x_s > 0.0) || !(r.var_y_s >= 0.0)) {
-        r.status = NeatMethodStatus::kDegenerate;
-        r.equivalents.assign(Size(kx), kNaN);
+    if (!AnchorVaries(g1, g2) || !(r.var_x_s > 0.0) || !(r.var_y_s >= 0.0)) {
+        Degenerate(r, kx);
         return;
     }
     const double slope = std::sqrt(r.var_y_s) / std::sqrt(r.var_x_s);
@@ -254,7 +263,9 @@ NeatStatus NeatEquate(const NeatInput& in, NeatResults* out) {
         auto& ltrue = res.methods[static_cast<std::size_t>(NeatMethod::kLevineTrue)];
         ltrue.gamma1 = lg1;
         ltrue.gamma2 = lg2;
-        {
+        if (!AnchorVaries(g1, g2)) {
+            Degenerate(ltrue, kx);
+        } else {
             const double slope = lg2 / lg1;
             Linear(ltrue, kx, slope, g2.mu_s + lg2 * dmu - slope * g1.mu_s);
         }
@@ -286,7 +297,9 @@ NeatStatus NeatEquate(const NeatInput& in, NeatResults* out) {
 
         // Chained linear: X to V in group 1, then V to Y in group 2.
         auto& cl = res.methods[static_cast<std::size_t>(NeatMethod::kChainedLinear)];
-        {
+        if (!AnchorVaries(g1, g2)) {
+            Degenerate(cl, kx);
+        } else {
             const double a1 = std::sqrt(g1.var_v) / std::sqrt(g1.var_s);
             const double a2 = std::sqrt(g2.var_s) / std::sqrt(g2.var_v);
             const double slope = a1 * a2;

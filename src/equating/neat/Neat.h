@@ -101,8 +101,11 @@ enum class NeatMethodStatus {
     // is undefined (NeatSynthetic::undefined_x/_y name the anchor scores):
     // not given, the equivalents are NaN.
     kConditionalUndefined,
-    // A variance or covariance the method divides by is 0, or a synthetic
-    // variance is not positive: the equivalents are NaN.
+    // An anchor-based linear method (Tucker, Levine observed and true
+    // score, chained linear) with an anchor of variance 0 in either group,
+    // or any linear method that divides by a variance or covariance of 0 or
+    // meets a synthetic variance that is not positive: the equivalents are
+    // NaN.
     kDegenerate,
 };
 
