@@ -157,6 +157,20 @@ TEST(BivariateLogLin, PresmoothingKeepsTheLinearMethodsWhenItKeepsTheirMoments) 
     }
 }
 
+TEST(BivariateLogLin, ATableWithoutAMaximumIsNotReportedConverged) {
+    // All examinees in the two corner cells: the likelihood rises without end
+    // as the other cells' fitted counts go to 0, so the fit has no maximum.
+    std::vector<double> corners(5 * 3, 0.0);
+    corners.front() = 10.0;
+    corners.back() = 10.0;
+    const BivariateLogLinFit fit = FitBivariateLogLin(4, 2, false, corners, {2, 2, 1});
+    EXPECT_NE(fit.status, BivariateFitStatus::kConverged);
+    EXPECT_FALSE(fit.fitted_ok());
+    ASSERT_EQ(fit.fitted.size(), corners.size());
+    for (double m : fit.fitted) EXPECT_TRUE(m >= 0.0 && std::isfinite(m));
+    EXPECT_NEAR(fit.fitted.front(), 10.0, 1e-6);  // the last fit is kept
+}
+
 TEST(BivariateLogLin, RefusesUnusableArguments) {
     const BivariateTable t = Example("new_group.dat");
     std::vector<double> impossible = t.counts;

@@ -205,6 +205,11 @@ TEST(NeatMethods, LevineWithAnExternalAnchorOnAWorkedExample) {
     ASSERT_EQ(NeatEquate({{2, 1, g1}, {2, 1, g2}, false, 0.5}, &r), NeatStatus::kOk);
     EXPECT_NEAR(r.x_group.covariance, 19.0 / 64.0, 1e-15);
     EXPECT_NEAR(r.y_group.covariance, 2.0 / 9.0, 1e-15);
+    EXPECT_NEAR(r.x_group.correlation, 19.0 / std::sqrt(39.0 * 15.0), 1e-15);
+    EXPECT_NEAR(r.anchor_effect_size, (3.0 / 8.0 - 2.0 / 3.0) / std::sqrt((15.0 / 64.0 + 2.0 / 9.0) / 2.0),
+                1e-15);
+    EXPECT_EQ(r.x_group.n, 8.0);
+    EXPECT_NEAR(r.y_group.form_moments.mean, 7.0 / 6.0, 1e-15);
     const NeatMethodResult& lo = r.Of(NeatMethod::kLevineObserved);
     EXPECT_NEAR(lo.gamma1, 29.0 / 17.0, 1e-14);
     EXPECT_NEAR(lo.gamma2, 25.0 / 16.0, 1e-14);

@@ -72,8 +72,9 @@ struct BivariateLogLinFit {
 // possible cells (the same model, better conditioned); the fit starts from a
 // weighted least-squares fit to ln(n + 1/2) and takes Newton steps, each
 // halved until the likelihood does not fall. Prints nothing.
-BivariateLogLinFit FitBivariateLogLin(int k_form, int k_anchor, bool internal_anchor,
-                                      std::span<const double> counts,
-                                      const BivariateLogLinSpec& spec);
+[[nodiscard]] BivariateLogLinFit FitBivariateLogLin(int k_form, int k_anchor,
+                                                    bool internal_anchor,
+                                                    std::span<const double> counts,
+                                                    const BivariateLogLinSpec& spec);
 
 }  // namespace moldanix
