@@ -38,26 +38,26 @@ TEST(BivariateLogLin, TheFitKeepsTheMomentsItsTermsName) {
     const BivariateTable t = Example("new_group.dat");
     struct Case {
         bool internal;
-        BivariateLogLinSpec spec;
+        BivariateLogLinTerms terms;
     };
     for (const Case& c : {Case{true, {3, 3, 1}}, Case{true, {4, 2, 2}}, Case{false, {2, 3, 2}}}) {
-        const BivariateLogLinFit fit = FitBivariateLogLin(30, 10, c.internal, t.counts, c.spec);
+        const BivariateLogLinFit fit = FitBivariateLogLin(30, 10, c.internal, t.counts, c.terms);
         ASSERT_EQ(fit.status, BivariateFitStatus::kConverged);
         EXPECT_LT(fit.iterations, 30);
         const auto check = [&](int i, int j) {
             const double want = Moment(t.counts, 10, i, j);
             EXPECT_NEAR(Moment(fit.fitted, 10, i, j), want, 1e-9 * want)
-                << "s^" << i << " v^" << j << " of " << c.spec.cx << c.spec.cv << c.spec.cxv;
+                << "s^" << i << " v^" << j << " of " << c.terms.cx << c.terms.cv << c.terms.cxv;
         };
         check(0, 0);
-        for (int i = 1; i <= c.spec.cx; ++i) check(i, 0);
-        for (int j = 1; j <= c.spec.cv; ++j) check(0, j);
-        for (int i = 1; i <= c.spec.cxv; ++i) {
-            for (int j = 1; j <= c.spec.cxv; ++j) check(i, j);
+        for (int i = 1; i <= c.terms.cx; ++i) check(i, 0);
+        for (int j = 1; j <= c.terms.cv; ++j) check(0, j);
+        for (int i = 1; i <= c.terms.cxv; ++i) {
+            for (int j = 1; j <= c.terms.cxv; ++j) check(i, j);
         }
         // A term outside the model is not kept.
-        const double s4 = Moment(t.counts, 10, c.spec.cx + 1, 0);
-        EXPECT_GT(std::fabs(Moment(fit.fitted, 10, c.spec.cx + 1, 0) - s4), 1e-6 * s4);
+        const double s4 = Moment(t.counts, 10, c.terms.cx + 1, 0);
+        EXPECT_GT(std::fabs(Moment(fit.fitted, 10, c.terms.cx + 1, 0) - s4), 1e-6 * s4);
     }
 }
 
@@ -189,7 +189,7 @@ TEST(BivariateLogLin, RefusesUnusableArguments) {
         int k_form, k_anchor;
         bool internal;
         const std::vector<double>* counts;
-        BivariateLogLinSpec spec;
+        BivariateLogLinTerms terms;
     };
     const std::vector<Case> cases = {
         {"no power of the form score", 30, 10, true, &t.counts, {0, 3, 1}},
@@ -205,7 +205,7 @@ TEST(BivariateLogLin, RefusesUnusableArguments) {
         {"linearly dependent terms", 4, 4, true, &diagonal, {1, 1, 0}},
     };
     for (const Case& c : cases) {
-        const BivariateLogLinFit fit = FitBivariateLogLin(c.k_form, c.k_anchor, c.internal, *c.counts, c.spec);
+        const BivariateLogLinFit fit = FitBivariateLogLin(c.k_form, c.k_anchor, c.internal, *c.counts, c.terms);
         EXPECT_EQ(fit.status, BivariateFitStatus::kInvalidArguments) << c.name;
         EXPECT_TRUE(std::isnan(fit.deviance)) << c.name;
         EXPECT_TRUE(fit.fitted.empty()) << c.name;

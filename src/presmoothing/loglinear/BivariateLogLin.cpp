@@ -156,17 +156,17 @@ void Describe(BivariateLogLinFit& fit, std::span<const double> counts,
 }
 
 BivariateLogLinFit Fit(int k_form, int k_anchor, bool internal, std::span<const double> counts,
-                       const BivariateLogLinSpec& spec) {
+                       const BivariateLogLinTerms& terms) {
     BivariateLogLinFit fit;
-    fit.spec = spec;
+    fit.terms = terms;
     fit.k_form = k_form;
     fit.k_anchor = k_anchor;
     fit.deviance = kNaN;
     fit.correlation = kNaN;
     fit.form_moments = fit.anchor_moments = ScoreMoments{kNaN, kNaN, kNaN, kNaN};
     const bool usable = k_form >= 1 && k_anchor >= 1 && (!internal || k_anchor <= k_form) &&
-                        spec.cx >= 1 && spec.cv >= 1 && spec.cxv >= 0 && spec.cx <= k_form &&
-                        spec.cv <= k_anchor && spec.cxv <= std::min(k_form, k_anchor) &&
+                        terms.cx >= 1 && terms.cv >= 1 && terms.cxv >= 0 && terms.cx <= k_form &&
+                        terms.cv <= k_anchor && terms.cxv <= std::min(k_form, k_anchor) &&
                         CountsUsable(k_form, k_anchor, internal, counts);
     if (!usable) return fit;
 
@@ -186,23 +186,23 @@ BivariateLogLinFit Fit(int k_form, int k_anchor, bool internal, std::span<const 
         }
     }
     fit.cells = static_cast<int>(cell.size());
-    fit.parameters = 1 + spec.cx + spec.cv + spec.cxv * spec.cxv;
+    fit.parameters = 1 + terms.cx + terms.cv + terms.cxv * terms.cxv;
     fit.df = fit.cells - fit.parameters;
     if (fit.df < 1) return fit;
 
     const std::size_t mc = cell.size();
     std::vector<std::vector<double>> q;
     q.emplace_back(mc, 1.0);
-    for (int i = 1; i <= spec.cx; ++i) {
+    for (int i = 1; i <= terms.cx; ++i) {
         q.emplace_back(mc);
         for (std::size_t c = 0; c < mc; ++c) q.back()[c] = std::pow(sx[c], i);
     }
-    for (int j = 1; j <= spec.cv; ++j) {
+    for (int j = 1; j <= terms.cv; ++j) {
         q.emplace_back(mc);
         for (std::size_t c = 0; c < mc; ++c) q.back()[c] = std::pow(sv[c], j);
     }
-    for (int i = 1; i <= spec.cxv; ++i) {
-        for (int j = 1; j <= spec.cxv; ++j) {
+    for (int i = 1; i <= terms.cxv; ++i) {
+        for (int j = 1; j <= terms.cxv; ++j) {
             q.emplace_back(mc);
             for (std::size_t c = 0; c < mc; ++c) q.back()[c] = std::pow(sx[c], i) * std::pow(sv[c], j);
         }
@@ -277,15 +277,15 @@ BivariateLogLinFit Fit(int k_form, int k_anchor, bool internal, std::span<const 
 
 BivariateLogLinFit FitBivariateLogLin(int k_form, int k_anchor, bool internal_anchor,
                                       std::span<const double> counts,
-                                      const BivariateLogLinSpec& spec) {
+                                      const BivariateLogLinTerms& terms) {
     try {
-        return Fit(k_form, k_anchor, internal_anchor, counts, spec);
+        return Fit(k_form, k_anchor, internal_anchor, counts, terms);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
     BivariateLogLinFit fit;
     fit.status = BivariateFitStatus::kNoMemory;
-    fit.spec = spec;
+    fit.terms = terms;
     return fit;
 }
 

@@ -11,7 +11,7 @@ namespace moldanix {
 // The model: log m(s, v) = b0 + sum_{i=1..cx} a_i s^i + sum_{j=1..cv} c_j v^j
 //                         + sum_{i,j=1..cxv} d_ij s^i v^j
 // over the possible cells of the (k_form + 1) x (k_anchor + 1) table.
-struct BivariateLogLinSpec {
+struct BivariateLogLinTerms {
     int cx = 0;
     int cv = 0;
     int cxv = 0;
@@ -43,7 +43,7 @@ inline constexpr double kBivariateLogStep = 1e-10;
 
 struct BivariateLogLinFit {
     BivariateFitStatus status = BivariateFitStatus::kInvalidArguments;
-    BivariateLogLinSpec spec;
+    BivariateLogLinTerms terms;
     int k_form = 0;
     int k_anchor = 0;
     // Fitted counts in the layout of the input (cell (s, v) at
@@ -75,6 +75,6 @@ struct BivariateLogLinFit {
 [[nodiscard]] BivariateLogLinFit FitBivariateLogLin(int k_form, int k_anchor,
                                                     bool internal_anchor,
                                                     std::span<const double> counts,
-                                                    const BivariateLogLinSpec& spec);
+                                                    const BivariateLogLinTerms& terms);
 
 }  // namespace moldanix
