@@ -22,6 +22,9 @@ constexpr double kCdfRounding = 4.0 * std::numeric_limits<double>::epsilon();
 // The equation solver's last Newton step, relative above 1: below it the
 // terms at the last iterate serve the gradient of the equivalent too.
 constexpr double kStepTol = 1e-13;
+// Accuracy asked of an equivalent (relative above 1), with a margin below
+// the stated 1e-10.
+constexpr double kResolvedTol = 1e-11;
 constexpr double kPhiIsOne = 9.0;
 constexpr double kPhiIsZero = -39.0;
 
@@ -350,34 +353,266 @@ bool NewtonInverse(const Continuized& c, double p, double start, std::span<doubl
 // Scratch vectors of EquatePoint, J_X or J_Y long.
 struct PointWork {
     std::vector<double> kx, ky, gx, gy;
+    std::vector<double> tx, ty;  // log terms of the tails
 };
 
-// One equating function at x: the equivalent e (solved from start, with the
-// safeguarded solver from guess as fallback), g(e), f(x) and the vector
-// (dF'C_r, -dG'C_s) / g(e); false when G^-1 fails. The vector is left
-// undivided when g(e) is 0.
+// --- The tails, on the log scale -------------------------------------------
+//
+// Far from the data F_h is below the smallest double or within rounding of 1,
+// so there the equivalent is solved from T(x) = sum_j r_j K(sigma R_j(x)),
+// the lower tail F_h (sigma = 1) or the upper tail 1 - F_h (sigma = -1, the
+// kernels being symmetric), carried as log T.
+
+// log K(t) and log k(t) of the kernel, finite wherever K(t) > 0.
+double LogKernelK(KernelType kernel, double t) {
+    switch (kernel) {
+        case KernelType::Logistic:
+            return t >= 0.0 ? -std::log1p(std::exp(-t)) : t - std::log1p(std::exp(t));
+        case KernelType::Uniform:
+            if (t <= -0.5) return -kInf;
+            if (t >= 0.5) return 0.0;
+            return std::log(t + 0.5);
+        case KernelType::Gaussian: break;
+    }
+    if (t > 5.0) return std::log1p(-0.5 * std::erfc(t / std::numbers::sqrt2));
+    if (t > -30.0) return std::log(0.5 * std::erfc(-t / std::numbers::sqrt2));
+    // Mills ratio: Phi(t) = phi(t)/|t| (1 - 1/t^2 + 3/t^4 - ...); at |t| >= 30
+    // the ninth term is below 1e-19.
+    const double z = 1.0 / (t * t);
+    double series = 0.0, term = 1.0;
+    for (int k = 0; k < 9; ++k) {
+        series += term;
+        term *= -static_cast<double>(2 * k + 1) * z;
+    }
+    return -0.5 * t * t - std::log(-t) - 0.5 * std::log(2.0 * std::numbers::pi) + std::log(series);
+}
+
+double LogKernelk(KernelType kernel, double t) {
+    switch (kernel) {
+        case KernelType::Logistic: {
+            const double at = std::fabs(t);
+            return -at - 2.0 * std::log1p(std::exp(-at));
+        }
+        case KernelType::Uniform: return (t >= -0.5 && t < 0.5) ? 0.0 : -kInf;
+        case KernelType::Gaussian: break;
+    }
+    return -0.5 * t * t - 0.5 * std::log(2.0 * std::numbers::pi);
+}
+
+// log of a sum of exponentials, added one at a time.
+struct LogSum {
+    double top = -kInf, scaled = 0.0;
+    void Add(double v) {
+        if (!(v > -kInf)) return;
+        if (v > top) {
+            scaled = scaled * std::exp(top - v) + 1.0;
+            top = v;
+        } else {
+            scaled += std::exp(v - top);
+        }
+    }
+    double Value() const { return top > -kInf ? top + std::log(scaled) : -kInf; }
+};
+
+// Terms whose kernel value is below e^-40 / J of the running sum leave it
+// as it is to far below rounding.
+constexpr double kTailCut = 40.0;
+
+// log T(x) and log f_h(x) for the tail sigma. The terms are taken from the
+// end of the scores where K(sigma R_j) is largest, so each later K and (past
+// the peak) each later k is smaller, and both sums end once a term times J is
+// below e^-40 of what they hold. lk, when given, receives log K(sigma R_j)
+// (-inf for the scores beyond the end of the sum).
+void TailLogs(const Continuized& c, double x, double sigma, double& log_t, double& log_f,
+              std::vector<double>* lk) {
+    const std::size_t n = c.prob.size();
+    const double ah = c.a * c.h;
+    const double shift = x - (1.0 - c.a) * c.mean;
+    const double log_n = std::log(static_cast<double>(n));
+    if (lk != nullptr) lk->assign(n, -kInf);
+    LogSum st, sf;
+    bool kdone = false, fdone = false;
+    for (std::size_t idx = 0; idx < n && !(kdone && fdone); ++idx) {
+        const std::size_t j = sigma > 0.0 ? idx : n - 1 - idx;
+        const double r = c.prob[j];
+        const double u = sigma * (shift - c.a * static_cast<double>(j)) / ah;
+        const double lr = r > 0.0 ? std::log(r) : -kInf;
+        if (!kdone) {
+            const double lkj = LogKernelK(c.kernel, u);
+            if (lk != nullptr) (*lk)[j] = lkj;
+            st.Add(lr + lkj);
+            if (!(lkj > -kInf) || lkj + log_n < st.Value() - kTailCut) kdone = true;
+        }
+        if (!fdone) {
+            const double lkd = LogKernelk(c.kernel, u);
+            sf.Add(lr + lkd);
+            if (u <= 0.0 && (!(lkd > -kInf) || lkd + log_n < sf.Value() - kTailCut)) fdone = true;
+        }
+    }
+    log_t = st.Value();
+    log_f = sf.Value() - std::log(ah);
+}
+
+// y with log T_Y(y) = target on the tail sigma, from start: the bracket is
+// widened in doubling steps, then Newton steps on log T (slope
+// sigma f/T) safeguarded by bisection, to 1e-13 (relative above 1).
+bool TailInverse(const Continuized& c, double sigma, double target, double start, double& y) {
+    // phi(y) = sigma (log T(y) - target) increases with y.
+    auto phi = [&](double at, double& slope) {
+        double lt = 0.0, lf = 0.0;
+        TailLogs(c, at, sigma, lt, lf, nullptr);
+        slope = std::exp(lf - lt);
+        return sigma * (lt - target);
+    };
+    double x = std::isfinite(start) ? start : c.mean;
+    double slope = 0.0;
+    double fx = phi(x, slope);
+    if (fx == 0.0) {
+        y = x;
+        return true;
+    }
+    if (std::isnan(fx)) return false;
+    // Walk away from start, downhill or uphill, until the sign changes.
+    const double dir = fx < 0.0 ? 1.0 : -1.0;
+    double near = x, far = x, ffar = fx;
+    double width = std::max(1.0, c.a * c.h);
+    for (int k = 0; k < 200 && (ffar < 0.0) == (fx < 0.0) && std::isfinite(far); ++k, width *= 2.0) {
+        near = far;
+        far += dir * width;
+        double s = 0.0;
+        ffar = phi(far, s);
+    }
+    if ((ffar < 0.0) == (fx < 0.0) || !std::isfinite(far) || std::isnan(ffar)) return false;
+    double lo = dir > 0.0 ? near : far, hi = dir > 0.0 ? far : near;
+    if (near != x) {
+        x = 0.5 * (lo + hi);
+        fx = phi(x, slope);
+    }
+    for (int iter = 0; iter < 400; ++iter) {
+        if (fx == 0.0) break;
+        if (fx < 0.0) lo = x; else hi = x;
+        double next = slope > 0.0 && std::isfinite(slope) ? x - fx / slope : kNaN;
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        const double step = next - x;
+        x = next;
+        if (std::fabs(step) <= kInverseTol * std::max(1.0, std::fabs(x)) ||
+            hi - lo <= kInverseTol * std::max(1.0, std::fabs(x)))
+            break;
+        fx = phi(x, slope);
+    }
+    y = x;
+    return std::isfinite(y);
+}
+
+// The end of the support of the uniform kernel's G_h on the tail sigma: its
+// lowest point (sigma = 1) or its highest.
+double UniformSupportEnd(const Continuized& c, double sigma) {
+    const double half = 0.5 * c.a * c.h;
+    double end = kNaN;
+    for (std::size_t k = 0; k < c.prob.size(); ++k) {
+        if (!(c.prob[k] > 0.0)) continue;
+        const double centre = c.a * static_cast<double>(k) + (1.0 - c.a) * c.mean;
+        const double e = centre - sigma * half;
+        if (!std::isfinite(end) || sigma * e < sigma * end) end = e;
+    }
+    return end;
+}
+
+// dT/dr_j / T on the tail sigma at x, given log T, log f and the terms lk of
+// TailLogs: K(sigma R_j)/T - sigma M_j f/T (constants over j left out). Zero
+// where r_j = 0, whose row of C is zero. Without a term (log_t = -inf: the
+// uniform kernel beyond its support) only -sigma M_j remains, the rate at
+// which the end of the support moves.
+void TailGradient(const Continuized& c, double x, double sigma, double log_t, double log_f,
+                  std::span<const double> lk, std::span<double> grad) {
+    const bool outside = !(log_t > -kInf);
+    const double ratio = outside ? 1.0 : std::exp(log_f - log_t);
+    const double lead = 0.5 * (x - c.mean) * (1.0 - c.a * c.a) / c.var;
+    for (std::size_t i = 0; i < c.prob.size(); ++i) {
+        if (!(c.prob[i] > 0.0)) {
+            grad[i] = 0.0;
+            continue;
+        }
+        const double xi = static_cast<double>(i);
+        const double m = lead * (xi - c.mean) * (xi - c.mean) + (1.0 - c.a) * xi;
+        const double k = outside ? 0.0 : std::exp(lk[i] - log_t);
+        grad[i] = k - sigma * m * ratio;
+    }
+}
+
+// True when the rounding of F_h and G_h (a few ulps of 1) moves the solution
+// of G_h(e) = F_h(x) by less than 1e-11 (relative above 1) at density g(e):
+// then the equivalent needs no solving on the log scale.
+bool Resolved(double density, double e) {
+    return kCdfRounding <= kResolvedTol * std::max(1.0, std::fabs(e)) * density;
+}
+
+// One equating function at x: the equivalent e and the vector
+// (dF'C_r, -dG'C_s) / g(e), whose norm is the SEE; slope receives f(x)/g(e).
+// The equivalent is solved from start (the safeguarded solver from guess as
+// fallback); where that is not resolved to rounding (F_h is 0 or 1 to
+// rounding, or g(e) is too small), it is solved again on the log scale of
+// the tail F_h(x) or 1 - F_h(x) is in, and the vector is worked out there,
+// scaled by that tail. With the uniform kernel a score outside the support
+// of F_h gets the end of the support of G_h on that side. False when G^-1
+// cannot be solved.
 bool EquatePoint(const Continuized& cx, const Continuized& cy, const KernelPresmoothed& fx,
                  const KernelPresmoothed& fy, double x, double start, double guess, PointWork& w,
-                 std::vector<double>& v, double& e, double& density, double& fdensity) {
+                 std::vector<double>& v, double& e, double& slope) {
     const double p = CdfWithTerms(cx, x, w.kx);
-    fdensity = KernelDensity(cx, x);
-    if (!NewtonInverse(cy, p, start, w.ky, e, density)) {
-        if (KernelInverseCdf(cy, p, e, guess) != KernelStatus::Ok) return false;
-        CdfWithTerms(cy, e, w.ky);
-        density = KernelDensity(cy, e);
+    const double fdensity = KernelDensity(cx, x);
+    double density = 0.0;
+    bool solved = p > 0.0 && p < 1.0;
+    if (solved && !NewtonInverse(cy, p, start, w.ky, e, density)) {
+        solved = KernelInverseCdf(cy, p, e, guess) == KernelStatus::Ok;
+        if (solved) {
+            CdfWithTerms(cy, e, w.ky);
+            density = KernelDensity(cy, e);
+        }
     }
-    GradientFromTerms(cx, x, w.kx, fdensity, w.gx);
-    GradientFromTerms(cy, e, w.ky, density, w.gy);
     const std::size_t nx = fx.projected_size();
     const std::size_t ny = fy.projected_size();
     v.assign(nx + ny, 0.0);
     std::span<double> vs(v);
-    ProjectGradient(fx, w.gx, vs.first(nx));
-    ProjectGradient(fy, w.gy, vs.subspan(nx));
-    if (density > 0.0) {
+    if (solved && Resolved(density, e)) {
+        GradientFromTerms(cx, x, w.kx, fdensity, w.gx);
+        GradientFromTerms(cy, e, w.ky, density, w.gy);
+        ProjectGradient(fx, w.gx, vs.first(nx));
+        ProjectGradient(fy, w.gy, vs.subspan(nx));
         for (std::size_t i = 0; i < nx; ++i) v[i] /= density;
         for (std::size_t i = nx; i < nx + ny; ++i) v[i] = -v[i] / density;
+        slope = fdensity / density;
+        return true;
     }
+
+    const double sigma = p < 0.5 ? 1.0 : -1.0;
+    double ltx = 0.0, lfx = 0.0, lty = 0.0, lfy = 0.0;
+    TailLogs(cx, x, sigma, ltx, lfx, &w.tx);
+    double scale = 1.0;
+    if (!(ltx > -kInf)) {
+        // Only the uniform kernel's F_h is exactly 0 or 1: x lies beyond the
+        // support of F_h, and e is the end of the support of G_h.
+        if (cx.kernel != KernelType::Uniform) return false;
+        e = UniformSupportEnd(cy, sigma);
+        if (!std::isfinite(e)) return false;
+        std::fill(w.gx.begin(), w.gx.end(), 0.0);
+        TailGradient(cy, e, sigma, -kInf, 0.0, w.ty, w.gy);
+        slope = 0.0;
+    } else {
+        // An unresolved solution of the first solver may lie anywhere on the
+        // flat part of G_h: start from the linear equivalent.
+        if (!TailInverse(cy, sigma, ltx, guess, e)) return false;
+        TailLogs(cy, e, sigma, lty, lfy, &w.ty);
+        TailGradient(cx, x, sigma, ltx, lfx, w.tx, w.gx);
+        TailGradient(cy, e, sigma, lty, lfy, w.ty, w.gy);
+        // dF = sigma T u_X and dG = sigma T u_Y with T = T_X(x) = T_Y(e).
+        scale = std::exp(lty - lfy);
+        slope = std::exp(lfx - lfy);
+    }
+    ProjectGradient(fx, w.gx, vs.first(nx));
+    ProjectGradient(fy, w.gy, vs.subspan(nx));
+    for (std::size_t i = 0; i < nx; ++i) v[i] *= sigma * scale;
+    for (std::size_t i = nx; i < nx + ny; ++i) v[i] *= -sigma * scale;
     return true;
 }
 
@@ -391,10 +626,10 @@ struct StartTracker {
         if (!std::isfinite(d2)) return e1 + d1;
         return e1 + d1 + 0.5 * (d1 - d2);
     }
-    void Push(double e, double fdens, double gdens) {
+    void Push(double e, double slope) {
         e1 = e;
         d2 = d1;
-        d1 = gdens > 0.0 ? fdens / gdens : kNaN;
+        d1 = slope;
     }
 };
 
@@ -446,23 +681,18 @@ KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOp
     for (std::size_t i = 0; i < jx; ++i) {
         const double score = static_cast<double>(i);
         const double guess = my + slope * (score - mx);
-        double e = 0.0, el = 0.0, g = 0.0, gl = 0.0, f = 0.0, fl = 0.0;
-        if (!EquatePoint(cx, cy, fx, fy, score, track.Next(guess), guess, work, v, e, g, f) ||
-            !EquatePoint(lx, ly, fx, fy, score, track_lin.Next(guess), guess, work, vlin, el, gl,
-                         fl))
+        double e = 0.0, el = 0.0, step = 0.0, step_lin = 0.0;
+        if (!EquatePoint(cx, cy, fx, fy, score, track.Next(guess), guess, work, v, e, step) ||
+            !EquatePoint(lx, ly, fx, fy, score, track_lin.Next(guess), guess, work, vlin, el, step_lin))
             return KernelStatus::InverseFailed;
-        track.Push(e, f, g);
-        track_lin.Push(el, fl, gl);
+        track.Push(e, step);
+        track_lin.Push(el, step_lin);
         out.equivalent[i] = e;
         out.linear_equivalent[i] = el;
-        out.see[i] = g > 0.0 ? Norm(v) : kInf;
-        out.see_linear[i] = gl > 0.0 ? Norm(vlin) : kInf;
-        if (g > 0.0 && gl > 0.0) {
-            for (std::size_t k = 0; k < v.size(); ++k) v[k] -= vlin[k];
-            out.seed[i] = Norm(v);
-        } else {
-            out.seed[i] = kInf;
-        }
+        out.see[i] = Norm(v);
+        out.see_linear[i] = Norm(vlin);
+        for (std::size_t k = 0; k < v.size(); ++k) v[k] -= vlin[k];
+        out.seed[i] = Norm(v);
     }
 
     for (int p = 1; p <= 10; ++p) {

@@ -100,8 +100,11 @@ struct KernelResult {
     std::vector<double> prob_x, prob_y;          // the probabilities equated (fitted or observed)
 };
 
-// Kernel equating of Form X to Form Y. SEE(x) = ||(dF'C_r, -dG'C_s)|| / g(e(x));
-// SEE is +inf where g(e(x)) is 0 (a gap of the uniform kernel).
+// Kernel equating of Form X to Form Y. SEE(x) = ||(dF'C_r, -dG'C_s)|| / g(e(x)).
+// Far in the tails (F_h(x) 0 or 1 in double, or g(e) too small for the
+// equivalent to be resolved) e and its SEE are solved on the log scale of the
+// tail; with the uniform kernel a score beyond the support of F_h gets the
+// end of the support of G_h on that side.
 // PRE(p) = 100 (sum_j e(x_j)^p r_j - sum_k y_k^p s_k) / sum_k y_k^p s_k (NaN
 // when Form Y's moment is 0). On a status other than Ok the result is
 // unspecified.
