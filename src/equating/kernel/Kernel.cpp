@@ -126,6 +126,19 @@ void DensitySumsT(const Continuized& c, double x, double& sk, double& skp,
     const double beta = 1.0 / c.h;
     // t_j itself as (shift - a j) / (a h): alpha - beta j would cancel.
     auto tj = [&](std::size_t j) { return (shift - c.a * static_cast<double>(j)) / ah; };
+    if (c.kernel == KernelType::Uniform && std::isfinite(alpha) && std::isfinite(beta)) {
+        // Only the scores with -1/2 <= t_j < 1/2 have a nonzero term (the
+        // others add exactly 0): a j within one of (shift -/+ ah/2) / a.
+        const double top = static_cast<double>(n - 1);
+        const double from = std::clamp(std::floor((shift - 0.5 * ah) / c.a) - 1.0, 0.0, top);
+        const double to = std::clamp(std::ceil((shift + 0.5 * ah) / c.a) + 1.0, 0.0, top);
+        for (auto j = static_cast<std::size_t>(from); j <= static_cast<std::size_t>(to); ++j) {
+            const double t = tj(j);
+            sk += c.prob[j] * Kernelk(c.kernel, t);
+            skp += c.prob[j] * Kernelkprime(c.kernel, t);
+        }
+        return;
+    }
     if (c.kernel == KernelType::Uniform || !std::isfinite(alpha) || !std::isfinite(beta)) {
         for (std::size_t j = 0; j < n; ++j) {
             const double t = tj(j);
