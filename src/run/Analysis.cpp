@@ -199,12 +199,12 @@ void ComputePresmoothing(const RunData& run, AnalysisResults* out, Diagnostics* 
 }
 
 void ComputeAnalysis(const RunData& run, AnalysisResults* out, Diagnostics* diag,
-                     const OutputOptions& outputs) {
+                     const OutputOptions& outputs, std::FILE* progress) {
     ComputePostsmoothing(run, out);
     ComputePresmoothing(run, out, diag);
     ComputeSummaryStatistics(run, out);
     if (outputs.select) ComputeSelection(run, out);
-    if (run.kernel.on()) ComputeKernel(run, &out->kernel, diag);
+    if (run.kernel.on()) ComputeKernel(run, &out->kernel, diag, progress);
 }
 
 }  // namespace moldanix

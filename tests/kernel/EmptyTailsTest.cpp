@@ -30,9 +30,14 @@ Real LogK(KernelType kernel, Real u) {
             return std::log(u + 0.5L);
         case KernelType::Gaussian: break;
     }
-    const Real phi = 0.5L * std::erfc(-u / std::sqrt(2.0L));
-    EXPECT_GT(phi, 0.0L) << "the reference cannot reach this far into the tail: u = " << static_cast<double>(u);
-    return std::log(phi);
+    if (u > -100) return std::log(0.5L * std::erfc(-u / std::sqrt(2.0L)));
+    // Further out, Phi(u) = phi(u) R(-u) with the Mills ratio R(z) as the
+    // continued fraction 1/(z + 1/(z + 2/(z + 3/(z + ...)))), evaluated from
+    // its 60th level.
+    const Real z = -u;
+    Real tail = z;
+    for (int k = 60; k >= 1; --k) tail = z + k / tail;
+    return -0.5L * z * z - 0.5L * std::log(2 * std::numbers::pi_v<Real>) - std::log(tail);
 }
 
 // One continuized form, its moments and a from the probabilities alone.
@@ -109,7 +114,9 @@ std::string Listed(const std::vector<double>& counts) {
     return s;
 }
 
-void ExpectAgreesWithBisection(const TailCase& c, KernelType kernel) {
+// Every score, or with `every` > 1 the 10 lowest and highest scores and
+// every `every`-th between them.
+void ExpectAgreesWithBisection(const TailCase& c, KernelType kernel, std::size_t every = 1) {
     SCOPED_TRACE(c.name + ", kernel " + std::to_string(static_cast<int>(kernel)));
     const double nx = testing::Total(c.cx), ny = testing::Total(c.cy);
     const std::vector<double> px = testing::Proportions(c.cx), py = testing::Proportions(c.cy);
@@ -120,6 +127,7 @@ void ExpectAgreesWithBisection(const TailCase& c, KernelType kernel) {
     const Reference lx(KernelType::Gaussian, r.prob_x, nx, r.h_x_linear);
     const Reference ly(KernelType::Gaussian, r.prob_y, ny, r.h_y_linear);
     for (std::size_t i = 0; i < px.size(); ++i) {
+        if (every > 1 && i >= 10 && i + 10 < px.size() && i % every != 0) continue;
         const Real x = static_cast<Real>(i);
         const double e = static_cast<double>(BisectEquivalent(fx, gy, x));
         const double el = static_cast<double>(BisectEquivalent(lx, ly, x));
@@ -157,6 +165,20 @@ TEST(KernelEmptyTails, ReportedCasesAgreeWithBisection) {
         ExpectAgreesWithBisection(kLowFour, k);
         ExpectAgreesWithBisection(kTopTen, k);
     }
+}
+
+// Forms of more than a thousand score points, which take prefix sums and
+// series instead of sums over every score: 1201 points with 60 empty at the
+// bottom of Form X and 90 at the top of Form Y.
+TEST(KernelEmptyTails, LargeFormsWithEmptyEndsAgreeWithBisection) {
+    std::vector<double> cx(1201, 0.0), cy(1201, 0.0);
+    const std::vector<double> sx = testing::BetaBinomialForm(1200, 3.0, 4.0, 1e6);
+    const std::vector<double> sy = testing::BetaBinomialForm(1200, 4.0, 3.5, 1e6);
+    for (std::size_t j = 60; j < 1201; ++j) cx[j] = std::round(2e5 * sx[j]);
+    for (std::size_t j = 0; j + 90 < 1201; ++j) cy[j] = std::round(2e5 * sy[j]);
+    for (KernelType k : {KernelType::Gaussian, KernelType::Logistic, KernelType::Uniform})
+        ExpectAgreesWithBisection({"1201 points", cx, cy, 0}, k, 113);
+    ExpectAgreesWithBisection({"1201 points, degrees 3", cx, cy, 3}, KernelType::Gaussian, 113);
 }
 
 // Random forms of 12 to 50 score points, beta-binomial in shape, with up to
