@@ -638,13 +638,12 @@ bool EquatePoint(const Continuized& cx, const Continuized& cy, const KernelPresm
 }
 
 // The vector of EquatePoint at x for an equivalent e already solved and
-// resolved, term by term.
+// resolved, with f(x) and g(e) known, term by term.
 void VectorAt(const Continuized& cx, const Continuized& cy, const KernelPresmoothed& fx,
-              const KernelPresmoothed& fy, double x, double e, PointWork& w, std::vector<double>& v) {
+              const KernelPresmoothed& fy, double x, double e, double fdensity, double density,
+              PointWork& w, std::vector<double>& v) {
     CdfWithTerms(cx, x, w.kx);
-    const double fdensity = KernelDensity(cx, x);
     CdfWithTerms(cy, e, w.ky);
-    const double density = KernelDensity(cy, e);
     GradientFromTerms(cx, x, w.kx, fdensity, w.gx);
     GradientFromTerms(cy, e, w.ky, density, w.gy);
     const std::size_t nx = fx.projected_size();
@@ -1126,7 +1125,7 @@ KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOp
                 // term.
                 if (!EquatePoint(cx, cy, fx, fy, score, track.Next(guess), guess, work, v, e, step, true))
                     return KernelStatus::InverseFailed;
-                VectorAt(lx, ly, fx, fy, score, el, work, vlin);
+                VectorAt(lx, ly, fx, fy, score, el, fl, gl, work, vlin);
                 track.Push(e, step);
                 track_lin.Push(el, fl / gl);
                 out.equivalent[i] = e;
