@@ -69,6 +69,7 @@ void ComputeKernel(const RunData& run, KernelResults* out, Diagnostics* diag, st
         // in the bootstrap's style, redrawn at each percent.
         constexpr std::size_t kShownFrom = 2000;
         std::size_t shown = 101;
+        bool open = false;  // a progress line without its newline yet
         KernelProgress show;
         if (progress != nullptr && std::max(n1, n2) >= kShownFrom) {
             show = [&](std::size_t done, std::size_t total) {
@@ -77,13 +78,19 @@ void ComputeKernel(const RunData& run, KernelResults* out, Diagnostics* diag, st
                 shown = percent;
                 std::fprintf(progress, "\rkernel equating (%s kernel, presmoothing %s): %zu of %zu scores",
                              KernelMethodName(run.kernel.method), e.presmoothing.c_str(), done, total);
-                if (done == total) std::fputc('\n', progress);
+                open = done != total;
+                if (!open) std::fputc('\n', progress);
                 std::fflush(progress);
             };
         }
         const KernelForm x{px, static_cast<double>(run.ssamp1), e.degree_x};
         const KernelForm y{py, static_cast<double>(run.ssamp2), e.degree_y};
         e.status = KernelEquate(x, y, options, e.result, show);
+        if (open) {
+            // An equating that stopped early: its warning starts a line.
+            std::fputc('\n', progress);
+            std::fflush(progress);
+        }
         if (e.status == KernelStatus::NoMemory) throw std::bad_alloc();
         if (e.status == KernelStatus::Ok && e.result.equivalent.size() != n1) {
             throw std::logic_error("KernelEquate returned equivalents of the wrong length");
