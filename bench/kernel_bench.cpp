@@ -1,17 +1,22 @@
-// Kernel equating benchmark: one KernelEquate (Gaussian kernel, with the
-// linear kernel equating and the standard errors) and one bandwidth search,
-// on a 41-point and an 81-point pair of forms, unsmoothed and with log-linear
-// presmoothing of degrees 3 and 3. The time per call should grow no faster
-// than the square of the number of score points.
+// Kernel equating benchmark: one KernelEquate (with the linear kernel
+// equating and the standard errors) and one bandwidth search.
 //
 //   BUILD/bench/kernel_bench [ROUNDS]
+//       41- and 81-point forms, Gaussian kernel, unsmoothed and with
+//       log-linear presmoothing of degrees 3 and 3 (median of ROUNDS).
+//   BUILD/bench/kernel_bench --points N [KERNEL [DEGREE]]
+//       one pair of N-point forms with the frequencies of bench/make_case,
+//       each kernel (or KERNEL: gaussian, logistic, uniform) once.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "bench_fixtures.h"
 #include "equating/kernel/Kernel.h"
 
 namespace {
@@ -46,10 +51,56 @@ double MedianMicroseconds(int rounds, int calls, F&& f) {
     return t[t.size() / 2];
 }
 
+template <class F>
+double Seconds(F&& f) {
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int LargeForms(int points, const char* only, int degree) {
+    using namespace moldanix;
+    const double total = 100.0 * points;
+    std::vector<double> fx = moldanix_bench::BetaBinomialFrequencies(points, 4.0, 5.0, total);
+    std::vector<double> fy = moldanix_bench::BetaBinomialFrequencies(points, 4.5, 4.2, total * 0.97);
+    double nx = 0.0, ny = 0.0;
+    for (double v : fx) nx += v;
+    for (double v : fy) ny += v;
+    for (double& v : fx) v /= nx;
+    for (double& v : fy) v /= ny;
+    struct Named {
+        const char* name;
+        KernelType type;
+    };
+    for (const Named k : {Named{"gaussian", KernelType::Gaussian}, Named{"logistic", KernelType::Logistic},
+                          Named{"uniform", KernelType::Uniform}}) {
+        if (only != nullptr && std::strcmp(only, k.name) != 0) continue;
+        double h = 0.0;
+        bool ok = true;
+        const double bandwidth =
+            Seconds([&] { ok = SelectBandwidth(k.type, fx, nx, 0.0, h) == KernelStatus::Ok; });
+        KernelResult out;
+        const double equate = Seconds([&] {
+            ok = ok && KernelEquate({fx, nx, degree}, {fy, ny, degree}, {k.type, 0.0}, out) == KernelStatus::Ok;
+        });
+        if (!ok) {
+            std::fprintf(stderr, "kernel_bench: kernel equating failed\n");
+            return 1;
+        }
+        std::printf("%d points, %s, degree %d: KernelEquate %.3f s, SelectBandwidth (Form X) %.3f s\n", points,
+                    k.name, degree, equate, bandwidth);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace moldanix;
+    if (argc > 2 && std::strcmp(argv[1], "--points") == 0) {
+        const int points = std::max(3, std::atoi(argv[2]));
+        return LargeForms(points, argc > 3 ? argv[3] : nullptr, argc > 4 ? std::atoi(argv[4]) : 0);
+    }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     for (int items : {40, 80}) {
         const std::vector<double> px = Form(items, 4.0, 3.0, 2000.0);

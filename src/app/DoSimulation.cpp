@@ -120,7 +120,8 @@ int16_t Run(const SimOptions& options, const std::string& inputFile, const std::
     RunData run;
     if (const int16_t code = SetupRun(options, inputFile, console, &run, diag); code != 0) return code;
     AnalysisResults results;
-    ComputeAnalysis(run, &results, diag, options.outputs);
+    // Progress of long kernel equatings only where someone watches it.
+    ComputeAnalysis(run, &results, diag, options.outputs, isatty(fileno(stderr)) ? stderr : nullptr);
 
     FileOpener files(inputs);
     return WriteRunOutputs(options, run, results, inputFile, paths, console, files, diag, controlFile);

@@ -88,9 +88,11 @@ void WriteBootstrapText(const RunData& run, const BootstrapResults& res, ReportW
     out.write("Bootstrap Standard Errors.\n");
     out.print("Replications: %ld\n", static_cast<long>(res.nrep));
     out.print("Seed: %ld\n", static_cast<long>(res.seed));
-    // The thread count stands alone on this line: it is the only line that
-    // depends on it.
-    out.print("Threads: %ld\n", static_cast<long>(res.threads));
+    // The threads that ran replications (fewer than asked when there are
+    // fewer replications, when the memory bound allows fewer workers or when
+    // a thread could not be started) stand alone on this line: it is the
+    // only line that depends on them.
+    out.print("Threads: %ld\n", static_cast<long>(res.threads_used));
     struct PhaseTitle {
         Phase phase;
         const char* name;

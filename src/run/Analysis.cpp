@@ -272,13 +272,13 @@ void ComputePresmoothing(const RunData& run, AnalysisResults* out, Diagnostics* 
 }
 
 void ComputeAnalysis(const RunData& run, AnalysisResults* out, Diagnostics* diag,
-                     const OutputOptions& outputs) {
+                     const OutputOptions& outputs, std::FILE* progress) {
     ComputePostsmoothing(run, out);
     ComputePresmoothing(run, out, diag);
     ComputeSummaryStatistics(run, out);
     WarnAboutMissing(run, *out, diag);
     if (outputs.select) ComputeSelection(run, out);
-    if (run.kernel.on()) ComputeKernel(run, &out->kernel, diag);
+    if (run.kernel.on()) ComputeKernel(run, &out->kernel, diag, progress);
 }
 
 }  // namespace moldanix

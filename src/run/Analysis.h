@@ -1,6 +1,8 @@
 // Every equating and smoothing result of one run, computed before any output.
 #pragma once
 
+#include <cstdio>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -103,8 +105,8 @@ void ComputePresmoothing(const RunData& run, AnalysisResults* out, Diagnostics* 
 
 // Both of the above, the summary statistics, what `outputs` asks for
 // beside them (select: the model selection) and, when run.kernel is on,
-// kernel equating (ComputeKernel).
+// kernel equating (ComputeKernel, with its progress line on `progress`).
 void ComputeAnalysis(const RunData& run, AnalysisResults* out, Diagnostics* diag = nullptr,
-                     const OutputOptions& outputs = OutputOptions{});
+                     const OutputOptions& outputs = OutputOptions{}, std::FILE* progress = nullptr);
 
 }  // namespace moldanix

@@ -1,6 +1,7 @@
 #include "run/KernelRun.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <new>
 #include <span>
@@ -41,7 +42,7 @@ KernelType KernelTypeOf(KernelMethod method) {
     return KernelType::Gaussian;
 }
 
-void ComputeKernel(const RunData& run, KernelResults* out, Diagnostics* diag) {
+void ComputeKernel(const RunData& run, KernelResults* out, Diagnostics* diag, std::FILE* progress) {
     *out = KernelResults{};
     out->choice = run.kernel;
     if (!run.kernel.on()) return;
@@ -64,9 +65,32 @@ void ComputeKernel(const RunData& run, KernelResults* out, Diagnostics* diag) {
         e.degree_y = degrees[k].second;
         e.presmoothing =
             k == 0 ? "none" : std::to_string(e.degree_x) + "," + std::to_string(e.degree_y);
+        // Forms of thousands of score points take seconds: a progress line
+        // in the bootstrap's style, redrawn at each percent.
+        constexpr std::size_t kShownFrom = 2000;
+        std::size_t shown = 101;
+        bool open = false;  // a progress line without its newline yet
+        KernelProgress show;
+        if (progress != nullptr && std::max(n1, n2) >= kShownFrom) {
+            show = [&](std::size_t done, std::size_t total) {
+                const std::size_t percent = done * 100 / std::max<std::size_t>(total, 1);
+                if (percent == shown) return;
+                shown = percent;
+                std::fprintf(progress, "\rkernel equating (%s kernel, presmoothing %s): %zu of %zu scores",
+                             KernelMethodName(run.kernel.method), e.presmoothing.c_str(), done, total);
+                open = done != total;
+                if (!open) std::fputc('\n', progress);
+                std::fflush(progress);
+            };
+        }
         const KernelForm x{px, static_cast<double>(run.ssamp1), e.degree_x};
         const KernelForm y{py, static_cast<double>(run.ssamp2), e.degree_y};
-        e.status = KernelEquate(x, y, options, e.result);
+        e.status = KernelEquate(x, y, options, e.result, show);
+        if (open) {
+            // An equating that stopped early: its warning starts a line.
+            std::fputc('\n', progress);
+            std::fflush(progress);
+        }
         if (e.status == KernelStatus::NoMemory) throw std::bad_alloc();
         if (e.status == KernelStatus::Ok && e.result.equivalent.size() != n1) {
             throw std::logic_error("KernelEquate returned equivalents of the wrong length");

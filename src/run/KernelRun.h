@@ -3,6 +3,8 @@
 // equivalents.
 #pragma once
 
+#include <cstdio>
+
 #include "control/SimOptions.h"
 #include "equating/kernel/Kernel.h"
 #include "run/Analysis.h"
@@ -23,7 +25,10 @@ KernelType KernelTypeOf(KernelMethod method);
 // gives a warning that names the kernel, the presmoothing and the status; the
 // run goes on. Memory that cannot be had throws std::bad_alloc; a scale
 // conversion that refuses the run's arrays throws std::logic_error. With
-// run.kernel off, `out` is left empty but for the choice.
-void ComputeKernel(const RunData& run, KernelResults* out, Diagnostics* diag = nullptr);
+// run.kernel off, `out` is left empty but for the choice. With `progress`,
+// an equating of forms of 2000 score points or more shows a progress line
+// there (redrawn at each percent, ended by a newline).
+void ComputeKernel(const RunData& run, KernelResults* out, Diagnostics* diag = nullptr,
+                   std::FILE* progress = nullptr);
 
 }  // namespace moldanix

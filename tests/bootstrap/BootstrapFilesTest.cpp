@@ -162,7 +162,8 @@ BootstrapResults HandResults() {
     BootstrapResults res;
     res.nrep = 250;
     res.seed = -3;
-    res.threads = 6;
+    res.threads = 8;
+    res.threads_used = 6;
     auto add = [&](Phase phase, Method method, const char* parameter, std::size_t row,
                    std::vector<double> se) {
         BootstrapColumn col;

@@ -14,7 +14,11 @@
 
 #include "bootstrap/Bootstrap.h"
 #include "bootstrap/BootstrapFixture.h"
+#include "export/BootstrapFiles.h"
+#include "report/OutputFile.h"
+#include "report/ReportWriter.h"
 #include "run/Analysis.h"
+#include "support/OutputFixtures.h"
 #include "support/TestSupport.h"
 #include "text/Diagnostics.h"
 
@@ -117,6 +121,14 @@ TEST(BootstrapThreads, ThreadsThatCannotBeStartedLeaveTheOthersToFinishTheSameRe
             EXPECT_EQ(diag.items()[0].Format(), "moldanix: warning: " + c.warning);
         }
         ExpectSameStatistics(res, reference);
+        // The text file names the threads that ran, not those asked for.
+        StringSink sink;
+        ReportWriter writer(&sink);
+        WriteBootstrapText(run, res, writer);
+        ASSERT_TRUE(writer.close());
+        const std::vector<std::string> lines = outputs_test::Lines(sink.text);
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines[3], "Threads: " + std::to_string(c.used));
     }
 }
 

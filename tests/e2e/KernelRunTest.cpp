@@ -365,6 +365,64 @@ TEST(KernelEndToEnd, BootstrapStandardErrorsAgreeWithTheAnalyticOnes) {
 
 // A kernel file that cannot be written: the report and the other kernel
 // files are complete, and the run ends with code 30 naming the file.
+// Two 50-item cases that once gave an equivalent of 3e11 with an infinite
+// SEE (the lowest scores empty in both forms) and no kernel numbers at all
+// (the ten top scores of Form X empty): with every kernel the run is clean
+// and every number of the kernel files finite and the method's.
+TEST(KernelEndToEnd, EmptyScorePointsAtTheEndsGiveFiniteKernelNumbers) {
+    struct Case {
+        const char* name;
+        std::vector<int> x, y;
+    };
+    const Case cases[] = {
+        {"lowest scores empty",
+         {0,  0,  0,  0,  0,  1,  1,  1,  2,  3,  4,  6,  8,  10, 13, 16, 19, 22, 26, 30, 35, 39, 43, 48, 52, 56,
+          59, 63, 65, 67, 69, 69, 69, 68, 67, 64, 61, 57, 52, 47, 42, 36, 30, 25, 19, 14, 10, 6,  3,  2,  0},
+         {0,  0,  0,  0,  0,  1,  1,  2,  3,  5,  6,  8,  10, 13, 16, 19, 22, 26, 30, 33, 37, 41, 45, 49, 52, 55,
+          57, 60, 61, 62, 63, 62, 61, 60, 58, 55, 51, 47, 43, 38, 34, 29, 24, 19, 15, 11, 7,  5,  3,  1,  0}},
+        {"top scores of Form X empty",
+         {0,  2,  3,  6,  10, 14, 19, 25, 30, 36, 42, 47, 52, 57, 61, 64, 67, 68, 69, 69, 69, 67, 65, 63, 59, 56,
+          52, 48, 43, 39, 35, 30, 26, 22, 19, 16, 13, 10, 8,  6,  4,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0},
+         {0,  0,  0,  1,  1,  2,  2,  4,  5,  7,  9,  11, 14, 17, 20, 24, 27, 31, 35, 39, 42, 46, 49, 52, 55, 57,
+          59, 60, 60, 60, 60, 59, 57, 55, 52, 49, 45, 41, 37, 33, 28, 24, 20, 16, 12, 9,  6,  4,  2,  1,  0}},
+    };
+    for (const Case& c : cases) {
+        std::string data;
+        for (std::size_t i = 0; i < c.x.size(); ++i) {
+            data += std::to_string(c.x[i]) + " " + std::to_string(c.y[i]) + " " + std::to_string(1 + i * 35 / 50) + "\n";
+        }
+        for (const char* kernel : {"gaussian", "logistic", "uniform"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + kernel);
+            Scratch s;
+            CopyTemplates(s);
+            s.Write("t.dat", data);
+            s.Write("t.ctl", "Input t.dat\nOutput t.out\nScale 1 36 1\n");
+            const RunResult r = RunProgram(s, {"--kernel", kernel, "t.ctl"});
+            ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+            EXPECT_EQ(r.err, "");
+            const CsvTable csv = ParseCsv(ReadFile(s.work() / "t_kernel.csv"));
+            ASSERT_TRUE(csv.well_formed);
+            ASSERT_EQ(csv.rows.size(), 51u);
+            for (std::size_t i = 0; i < csv.rows.size(); ++i) {
+                for (const char* col : {"equivalent", "see", "linear_equivalent", "see_linear", "seed"}) {
+                    const double v = Num(csv.Get(i, col));
+                    EXPECT_TRUE(std::isfinite(v)) << col << " at " << i << ": " << csv.Get(i, col);
+                }
+                if (i > 0) {
+                    EXPECT_GE(Num(csv.Get(i, "equivalent")), Num(csv.Get(i - 1, "equivalent"))) << i;
+                }
+            }
+            const CsvTable summary = ParseCsv(ReadFile(s.work() / "t_kernel_summary.csv"));
+            for (int p = 1; p <= 10; ++p)
+                EXPECT_TRUE(std::isfinite(Num(summary.Get(0, "pre_" + std::to_string(p))))) << p;
+            const KernelType type = std::string(kernel) == "gaussian"   ? KernelType::Gaussian
+                                    : std::string(kernel) == "logistic" ? KernelType::Logistic
+                                                                        : KernelType::Uniform;
+            ExpectUnsmoothedRowsAreTheMethods(s.work() / "t.dat", csv, type);
+        }
+    }
+}
+
 TEST(KernelEndToEnd, AFailedKernelFileIsCode30) {
     Scratch s;
     WriteBook(s);

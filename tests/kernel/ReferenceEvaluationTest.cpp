@@ -227,5 +227,42 @@ TEST(KernelReferenceEvaluation, EquivalentsAndStandardErrorsAgreeWithPlainSums) 
     }
 }
 
+// Forms of more than a thousand score points take prefix sums, windows and,
+// for the linear kernel, series against moments instead of sums over every
+// score: the same numbers to rounding. 1201-point forms (beta-binomial, the
+// lowest and highest scores empty), at scores across the range.
+TEST(KernelReferenceEvaluation, LargeFormsAgreeWithPlainSums) {
+    const std::vector<double> px = testing::BetaBinomialForm(1200, 4.0, 5.0, 120000.0);
+    const std::vector<double> py = testing::BetaBinomialForm(1200, 4.5, 4.2, 116400.0);
+    for (int degree : {0, 4}) {
+        for (KernelType kernel : {KernelType::Gaussian, KernelType::Logistic, KernelType::Uniform}) {
+            SCOPED_TRACE(::testing::Message() << "degree " << degree << ", kernel " << static_cast<int>(kernel));
+            const FormPair pair{"1201 points", px, py, 120000.0, 116400.0, degree, degree};
+            KernelResult res;
+            ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {kernel, 0.0}, res), KernelStatus::Ok);
+            KernelPresmoothed sx, sy;
+            ASSERT_EQ(PresmoothForKernel(pair.px, pair.nx, pair.dx, sx), KernelStatus::Ok);
+            ASSERT_EQ(PresmoothForKernel(pair.py, pair.ny, pair.dy, sy), KernelStatus::Ok);
+            const Plain kx(kernel, sx.prob, pair.nx, res.h_x), ky(kernel, sy.prob, pair.ny, res.h_y);
+            const Plain lx(KernelType::Gaussian, sx.prob, pair.nx, res.h_x_linear);
+            const Plain ly(KernelType::Gaussian, sy.prob, pair.ny, res.h_y_linear);
+            for (std::size_t i : {150, 200, 300, 420, 555, 600, 700, 810, 900, 1000, 1050}) {
+                const double x = static_cast<double>(i);
+                double e = 0.0, g = 0.0, el = 0.0, gl = 0.0;
+                std::vector<double> v = Vector(kx, ky, sx, sy, x, e, g);
+                const std::vector<double> vl = Vector(lx, ly, sx, sy, x, el, gl);
+                // e itself is known to 4 eps / g (F_h's rounding), SEE to 1e-9.
+                const double slack = 4.0 * std::numeric_limits<double>::epsilon() / g;
+                EXPECT_NEAR(res.equivalent[i], e, 1e-12 * std::max(1.0, e) + slack) << i;
+                EXPECT_NEAR(res.linear_equivalent[i], el, 1e-12 * std::max(1.0, el) + 4e-16 / gl) << i;
+                EXPECT_NEAR(res.see[i], Norm(v), 1e-9 * Norm(v)) << i;
+                EXPECT_NEAR(res.see_linear[i], Norm(vl), 1e-9 * Norm(vl)) << i;
+                for (std::size_t k = 0; k < v.size(); ++k) v[k] -= vl[k];
+                EXPECT_NEAR(res.seed[i], Norm(v), 1e-9 * Norm(v)) << i;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace moldanix

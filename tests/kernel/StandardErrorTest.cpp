@@ -50,7 +50,13 @@ double EquateFixed(const Fixed& k, std::span<const double> r, double n, std::spa
     const Continuized cx = Continuize(k.kernel, r, n, k.hx);
     const Continuized cy = Continuize(k.kernel, s, m, k.hy);
     double y = 0.0;
-    EXPECT_EQ(KernelInverseCdf(cy, KernelCdf(cx, x), y), KernelStatus::Ok);
+    // Above the support of the uniform kernel F_h is 1, though the sum of the
+    // perturbed probabilities may round to either side of it.
+    bool above = k.kernel == KernelType::Uniform;
+    for (std::size_t j = 0; j < r.size(); ++j)
+        if (r[j] > 0.0 && (x - cx.a * static_cast<double>(j) - (1.0 - cx.a) * cx.mean) / (cx.a * cx.h) < 0.5)
+            above = false;
+    EXPECT_EQ(KernelInverseCdf(cy, above ? 1.0 : KernelCdf(cx, x), y), KernelStatus::Ok);
     return y;
 }
 
@@ -86,6 +92,19 @@ void FiniteDifferenceSe(const Fixed& kern, const Fixed& lin, const KernelPresmoo
     seed = std::sqrt(sd);
 }
 
+// The book's pair with Form X scores 0, 1 and 20 empty: with the uniform
+// kernel F_h(0) = 0 and F_h(20) = 1, so e(0) and e(20) are the ends of the
+// support of G_h, whose SEE is the rate at which those ends move.
+FormPair EmptyEndsPair() {
+    FormPair p = BookPair(0, 0);
+    p.name = "book, Form X 0, 1, 20 empty";
+    p.px[0] = p.px[1] = p.px[20] = 0.0;
+    double sum = 0.0;
+    for (double v : p.px) sum += v;
+    for (double& v : p.px) v /= sum;
+    return p;
+}
+
 TEST(KernelStandardErrors, SeeAndSeedMatchFiniteDifferencesWithTheBandwidthsFixed) {
     // The delta-method formula takes the derivative of sigma^2 as if it were
     // the population variance; the equating function uses N/(N-1) times it,
@@ -108,6 +127,8 @@ TEST(KernelStandardErrors, SeeAndSeedMatchFiniteDifferencesWithTheBandwidthsFixe
         {KernelType::Gaussian, UnequalPair(3, 4), 1e9, 1e-6},
         {KernelType::Logistic, UnequalPair(0, 0), 0.0, 5e-3},
         {KernelType::Gaussian, UnequalPair(0, 0), 1e9, 1e-6},
+        {KernelType::Uniform, EmptyEndsPair(), 1e9, 1e-6},
+        {KernelType::Gaussian, EmptyEndsPair(), 1e9, 1e-6},
     };
     for (const Case& c : cases) {
         FormPair pair = c.pair;

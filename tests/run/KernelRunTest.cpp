@@ -4,6 +4,7 @@
 // equating as NaN with a warning that names it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <string>
@@ -178,6 +179,43 @@ TEST(KernelRun, OffComputesNothingAndAddsNoColumn) {
     EXPECT_TRUE(res.kernel.equatings.empty());
     EXPECT_TRUE(res.kernel.columns.raw.empty());
     for (const ColumnLabel& c : DescribeColumns(run, res)) EXPECT_NE(c.phase, Phase::kKernel);
+}
+
+// Forms of 2000 score points or more show a progress line per equating on
+// the stream given, redrawn in place and ended by a newline; smaller forms
+// and runs without a stream show none.
+TEST(KernelRun, LargeFormsShowAProgressLine) {
+    std::vector<int> fx(2001), fy(2001);
+    for (int i = 0; i < 2001; ++i) {
+        fx[static_cast<std::size_t>(i)] = 1 + static_cast<int>(std::lround(300.0 * std::exp(-(i - 900.0) * (i - 900.0) / 2e5)));
+        fy[static_cast<std::size_t>(i)] = 1 + static_cast<int>(std::lround(280.0 * std::exp(-(i - 1100.0) * (i - 1100.0) / 2.5e5)));
+    }
+    TempDir dir;
+    RunData run;
+    MakeRun(dir, DataFile(fx, fy), {KernelMethod::kGaussian, 0.0}, &run);
+    CaptureFile progress;
+    KernelResults k;
+    ComputeKernel(run, &k, nullptr, progress.get());
+    const std::string text = progress.Contents();
+    for (const char* p : {"none", "2,3", "3,3"}) {
+        const std::string last = std::string("\rkernel equating (gaussian kernel, presmoothing ") + p +
+                                 "): 2001 of 2001 scores\n";
+        EXPECT_NE(text.find(last), std::string::npos) << p << ": " << text.substr(0, 200);
+        EXPECT_NE(text.find(std::string("\rkernel equating (gaussian kernel, presmoothing ") + p + "): 0 of 2001 scores"),
+                  std::string::npos);
+    }
+    // One line per percent at most: 3 equatings of 101 steps.
+    std::size_t lines = 0;
+    for (char ch : text) lines += ch == '\r';
+    EXPECT_LE(lines, 3u * 101u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    for (const KernelEquating& e : k.equatings) EXPECT_EQ(e.status, KernelStatus::Ok);
+
+    CaptureFile none;
+    RunData small;
+    MakeRun(dir, DataFile(kX, kY), {KernelMethod::kGaussian, 0.0}, &small);
+    ComputeKernel(small, &k, nullptr, none.get());
+    EXPECT_EQ(none.Contents(), "");
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ constexpr double kCdfRounding = 4.0 * std::numeric_limits<double>::epsilon();
 // The equation solver's last Newton step, relative above 1: below it the
 // terms at the last iterate serve the gradient of the equivalent too.
 constexpr double kStepTol = 1e-13;
+// Accuracy asked of an equivalent (relative above 1), with a margin below
+// the stated 1e-10.
+constexpr double kResolvedTol = 1e-11;
 constexpr double kPhiIsOne = 9.0;
 constexpr double kPhiIsZero = -39.0;
 
@@ -83,6 +86,8 @@ Continuized MakeContinuized(KernelType kernel, std::span<const double> prob, dou
     c.var = var;
     c.h = h;
     c.a = std::sqrt(var / (var + KernelVariance(kernel) * h * h));
+    c.rmax = 0.0;
+    for (double r : prob) c.rmax = std::max(c.rmax, r);
     return c;
 }
 
@@ -104,7 +109,11 @@ struct DensityConstants {
 
 DensityConstants MakeDensityConstants(const Continuized& c) {
     DensityConstants k;
-    for (double r : c.prob) k.rmax = std::max(k.rmax, r);
+    if (c.rmax >= 0.0) {
+        k.rmax = c.rmax;
+    } else {
+        for (double r : c.prob) k.rmax = std::max(k.rmax, r);
+    }
     const double beta = 1.0 / c.h;
     k.q = std::exp(-beta * beta);
     return k;
@@ -123,6 +132,19 @@ void DensitySumsT(const Continuized& c, double x, double& sk, double& skp,
     const double beta = 1.0 / c.h;
     // t_j itself as (shift - a j) / (a h): alpha - beta j would cancel.
     auto tj = [&](std::size_t j) { return (shift - c.a * static_cast<double>(j)) / ah; };
+    if (c.kernel == KernelType::Uniform && std::isfinite(alpha) && std::isfinite(beta)) {
+        // Only the scores with -1/2 <= t_j < 1/2 have a nonzero term (the
+        // others add exactly 0): a j within one of (shift -/+ ah/2) / a.
+        const double top = static_cast<double>(n - 1);
+        const double from = std::clamp(std::floor((shift - 0.5 * ah) / c.a) - 1.0, 0.0, top);
+        const double to = std::clamp(std::ceil((shift + 0.5 * ah) / c.a) + 1.0, 0.0, top);
+        for (auto j = static_cast<std::size_t>(from); j <= static_cast<std::size_t>(to); ++j) {
+            const double t = tj(j);
+            sk += c.prob[j] * Kernelk(c.kernel, t);
+            skp += c.prob[j] * Kernelkprime(c.kernel, t);
+        }
+        return;
+    }
     if (c.kernel == KernelType::Uniform || !std::isfinite(alpha) || !std::isfinite(beta)) {
         for (std::size_t j = 0; j < n; ++j) {
             const double t = tj(j);
@@ -350,22 +372,278 @@ bool NewtonInverse(const Continuized& c, double p, double start, std::span<doubl
 // Scratch vectors of EquatePoint, J_X or J_Y long.
 struct PointWork {
     std::vector<double> kx, ky, gx, gy;
+    std::vector<double> tx, ty;  // log terms of the tails
 };
 
-// One equating function at x: the equivalent e (solved from start, with the
-// safeguarded solver from guess as fallback), g(e), f(x) and the vector
-// (dF'C_r, -dG'C_s) / g(e); false when G^-1 fails. The vector is left
-// undivided when g(e) is 0.
+// --- The tails, on the log scale -------------------------------------------
+//
+// Far from the data F_h is below the smallest double or within rounding of 1,
+// so there the equivalent is solved from T(x) = sum_j r_j K(sigma R_j(x)),
+// the lower tail F_h (sigma = 1) or the upper tail 1 - F_h (sigma = -1, the
+// kernels being symmetric), carried as log T.
+
+// log K(t) and log k(t) of the kernel, finite wherever K(t) > 0.
+double LogKernelK(KernelType kernel, double t) {
+    switch (kernel) {
+        case KernelType::Logistic:
+            return t >= 0.0 ? -std::log1p(std::exp(-t)) : t - std::log1p(std::exp(t));
+        case KernelType::Uniform:
+            if (t <= -0.5) return -kInf;
+            if (t >= 0.5) return 0.0;
+            return std::log(t + 0.5);
+        case KernelType::Gaussian: break;
+    }
+    if (t > 5.0) return std::log1p(-0.5 * std::erfc(t / std::numbers::sqrt2));
+    if (t > -30.0) return std::log(0.5 * std::erfc(-t / std::numbers::sqrt2));
+    // Mills ratio: Phi(t) = phi(t)/|t| (1 - 1/t^2 + 3/t^4 - ...); at |t| >= 30
+    // the ninth term is below 1e-19.
+    const double z = 1.0 / (t * t);
+    double series = 0.0, term = 1.0;
+    for (int k = 0; k < 9; ++k) {
+        series += term;
+        term *= -static_cast<double>(2 * k + 1) * z;
+    }
+    return -0.5 * t * t - std::log(-t) - 0.5 * std::log(2.0 * std::numbers::pi) + std::log(series);
+}
+
+double LogKernelk(KernelType kernel, double t) {
+    switch (kernel) {
+        case KernelType::Logistic: {
+            const double at = std::fabs(t);
+            return -at - 2.0 * std::log1p(std::exp(-at));
+        }
+        case KernelType::Uniform: return (t >= -0.5 && t < 0.5) ? 0.0 : -kInf;
+        case KernelType::Gaussian: break;
+    }
+    return -0.5 * t * t - 0.5 * std::log(2.0 * std::numbers::pi);
+}
+
+// log of a sum of exponentials, added one at a time.
+struct LogSum {
+    double top = -kInf, scaled = 0.0;
+    void Add(double v) {
+        if (!(v > -kInf)) return;
+        if (v > top) {
+            scaled = scaled * std::exp(top - v) + 1.0;
+            top = v;
+        } else {
+            scaled += std::exp(v - top);
+        }
+    }
+    double Value() const { return top > -kInf ? top + std::log(scaled) : -kInf; }
+};
+
+// Terms whose kernel value is below e^-40 / J of the running sum leave it
+// as it is to far below rounding.
+constexpr double kTailCut = 40.0;
+
+// log T(x) and log f_h(x) for the tail sigma. The terms are taken from the
+// end of the scores where K(sigma R_j) is largest, so each later K and (past
+// the peak) each later k is smaller, and both sums end once a term times J is
+// below e^-40 of what they hold. lk, when given, receives log K(sigma R_j)
+// (-inf for the empty scores and those beyond the end of the sum).
+void TailLogs(const Continuized& c, double x, double sigma, double& log_t, double& log_f,
+              std::vector<double>* lk) {
+    const std::size_t n = c.prob.size();
+    const double ah = c.a * c.h;
+    const double shift = x - (1.0 - c.a) * c.mean;
+    const double log_n = std::log(static_cast<double>(n));
+    if (lk != nullptr) lk->assign(n, -kInf);
+    LogSum st, sf;
+    bool kdone = false, fdone = false;
+    for (std::size_t idx = 0; idx < n && !(kdone && fdone); ++idx) {
+        const std::size_t j = sigma > 0.0 ? idx : n - 1 - idx;
+        const double r = c.prob[j];
+        // An empty score adds nothing, and its row of C is zero.
+        if (!(r > 0.0)) continue;
+        const double u = sigma * (shift - c.a * static_cast<double>(j)) / ah;
+        const double lr = std::log(r);
+        if (!kdone) {
+            const double lkj = LogKernelK(c.kernel, u);
+            if (lk != nullptr) (*lk)[j] = lkj;
+            st.Add(lr + lkj);
+            if (!(lkj > -kInf) || lkj + log_n < st.Value() - kTailCut) kdone = true;
+        }
+        if (!fdone) {
+            const double lkd = LogKernelk(c.kernel, u);
+            sf.Add(lr + lkd);
+            if (u <= 0.0 && (!(lkd > -kInf) || lkd + log_n < sf.Value() - kTailCut)) fdone = true;
+        }
+    }
+    log_t = st.Value();
+    log_f = sf.Value() - std::log(ah);
+}
+
+// y with log T_Y(y) = target on the tail sigma, from start: the bracket is
+// widened in doubling steps, then Newton steps on log T (slope
+// sigma f/T) safeguarded by bisection, to 1e-13 (relative above 1).
+bool TailInverse(const Continuized& c, double sigma, double target, double start, double& y) {
+    // phi(y) = sigma (log T(y) - target) increases with y.
+    auto phi = [&](double at, double& slope) {
+        double lt = 0.0, lf = 0.0;
+        TailLogs(c, at, sigma, lt, lf, nullptr);
+        slope = std::exp(lf - lt);
+        return sigma * (lt - target);
+    };
+    double x = std::isfinite(start) ? start : c.mean;
+    double slope = 0.0;
+    double fx = phi(x, slope);
+    if (fx == 0.0) {
+        y = x;
+        return true;
+    }
+    if (std::isnan(fx)) return false;
+    // Walk away from start, downhill or uphill, until the sign changes.
+    const double dir = fx < 0.0 ? 1.0 : -1.0;
+    double near = x, far = x, ffar = fx;
+    double width = std::max(1.0, c.a * c.h);
+    for (int k = 0; k < 200 && (ffar < 0.0) == (fx < 0.0) && std::isfinite(far); ++k, width *= 2.0) {
+        near = far;
+        far += dir * width;
+        double s = 0.0;
+        ffar = phi(far, s);
+    }
+    if ((ffar < 0.0) == (fx < 0.0) || !std::isfinite(far) || std::isnan(ffar)) return false;
+    double lo = dir > 0.0 ? near : far, hi = dir > 0.0 ? far : near;
+    if (near != x) {
+        x = 0.5 * (lo + hi);
+        fx = phi(x, slope);
+    }
+    for (int iter = 0; iter < 400; ++iter) {
+        if (fx == 0.0) break;
+        if (fx < 0.0) lo = x; else hi = x;
+        double next = slope > 0.0 && std::isfinite(slope) ? x - fx / slope : kNaN;
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        const double step = next - x;
+        x = next;
+        if (std::fabs(step) <= kInverseTol * std::max(1.0, std::fabs(x)) ||
+            hi - lo <= kInverseTol * std::max(1.0, std::fabs(x)))
+            break;
+        fx = phi(x, slope);
+    }
+    y = x;
+    return std::isfinite(y);
+}
+
+// The end of the support of the uniform kernel's G_h on the tail sigma: its
+// lowest point (sigma = 1) or its highest.
+double UniformSupportEnd(const Continuized& c, double sigma) {
+    const double half = 0.5 * c.a * c.h;
+    double end = kNaN;
+    for (std::size_t k = 0; k < c.prob.size(); ++k) {
+        if (!(c.prob[k] > 0.0)) continue;
+        const double centre = c.a * static_cast<double>(k) + (1.0 - c.a) * c.mean;
+        const double e = centre - sigma * half;
+        if (!std::isfinite(end) || sigma * e < sigma * end) end = e;
+    }
+    return end;
+}
+
+// dT/dr_j / T on the tail sigma at x, given log T, log f and the terms lk of
+// TailLogs: K(sigma R_j)/T - sigma M_j f/T (constants over j left out). Zero
+// where r_j = 0, whose row of C is zero. Without a term (log_t = -inf: the
+// uniform kernel beyond its support) only -sigma M_j remains, the rate at
+// which the end of the support moves.
+void TailGradient(const Continuized& c, double x, double sigma, double log_t, double log_f,
+                  std::span<const double> lk, std::span<double> grad) {
+    const bool outside = !(log_t > -kInf);
+    const double ratio = outside ? 1.0 : std::exp(log_f - log_t);
+    const double lead = 0.5 * (x - c.mean) * (1.0 - c.a * c.a) / c.var;
+    for (std::size_t i = 0; i < c.prob.size(); ++i) {
+        if (!(c.prob[i] > 0.0)) {
+            grad[i] = 0.0;
+            continue;
+        }
+        const double xi = static_cast<double>(i);
+        const double m = lead * (xi - c.mean) * (xi - c.mean) + (1.0 - c.a) * xi;
+        const double k = outside ? 0.0 : std::exp(lk[i] - log_t);
+        grad[i] = k - sigma * m * ratio;
+    }
+}
+
+// True when the rounding of F_h and G_h (a few ulps of 1) moves the solution
+// of G_h(e) = F_h(x) by less than 1e-11 (relative above 1) at density g(e):
+// then the equivalent needs no solving on the log scale.
+bool Resolved(double density, double e) {
+    return kCdfRounding <= kResolvedTol * std::max(1.0, std::fabs(e)) * density;
+}
+
+// One equating function at x: the equivalent e and the vector
+// (dF'C_r, -dG'C_s) / g(e), whose norm is the SEE; slope receives f(x)/g(e).
+// The equivalent is solved from start (the safeguarded solver from guess as
+// fallback); where that is not resolved to rounding (F_h is 0 or 1 to
+// rounding, or g(e) is too small), it is solved again on the log scale of
+// the tail F_h(x) or 1 - F_h(x) is in, and the vector is worked out there,
+// scaled by that tail. With the uniform kernel a score outside the support
+// of F_h gets the end of the support of G_h on that side. False when G^-1
+// cannot be solved.
 bool EquatePoint(const Continuized& cx, const Continuized& cy, const KernelPresmoothed& fx,
                  const KernelPresmoothed& fy, double x, double start, double guess, PointWork& w,
-                 std::vector<double>& v, double& e, double& density, double& fdensity) {
+                 std::vector<double>& v, double& e, double& slope, bool tails_only = false) {
     const double p = CdfWithTerms(cx, x, w.kx);
-    fdensity = KernelDensity(cx, x);
-    if (!NewtonInverse(cy, p, start, w.ky, e, density)) {
-        if (KernelInverseCdf(cy, p, e, guess) != KernelStatus::Ok) return false;
-        CdfWithTerms(cy, e, w.ky);
-        density = KernelDensity(cy, e);
+    const double fdensity = KernelDensity(cx, x);
+    double density = 0.0;
+    bool solved = !tails_only && p > 0.0 && p < 1.0;
+    if (solved && !NewtonInverse(cy, p, start, w.ky, e, density)) {
+        solved = KernelInverseCdf(cy, p, e, guess) == KernelStatus::Ok;
+        if (solved) {
+            CdfWithTerms(cy, e, w.ky);
+            density = KernelDensity(cy, e);
+        }
     }
+    const std::size_t nx = fx.projected_size();
+    const std::size_t ny = fy.projected_size();
+    v.assign(nx + ny, 0.0);
+    std::span<double> vs(v);
+    if (solved && Resolved(density, e)) {
+        GradientFromTerms(cx, x, w.kx, fdensity, w.gx);
+        GradientFromTerms(cy, e, w.ky, density, w.gy);
+        ProjectGradient(fx, w.gx, vs.first(nx));
+        ProjectGradient(fy, w.gy, vs.subspan(nx));
+        for (std::size_t i = 0; i < nx; ++i) v[i] /= density;
+        for (std::size_t i = nx; i < nx + ny; ++i) v[i] = -v[i] / density;
+        slope = fdensity / density;
+        return true;
+    }
+
+    const double sigma = p < 0.5 ? 1.0 : -1.0;
+    double ltx = 0.0, lfx = 0.0, lty = 0.0, lfy = 0.0;
+    TailLogs(cx, x, sigma, ltx, lfx, &w.tx);
+    double scale = 1.0;
+    if (!(ltx > -kInf)) {
+        // Only the uniform kernel's F_h is exactly 0 or 1: x lies beyond the
+        // support of F_h, and e is the end of the support of G_h.
+        if (cx.kernel != KernelType::Uniform) return false;
+        e = UniformSupportEnd(cy, sigma);
+        if (!std::isfinite(e)) return false;
+        std::fill(w.gx.begin(), w.gx.end(), 0.0);
+        TailGradient(cy, e, sigma, -kInf, 0.0, w.ty, w.gy);
+        slope = 0.0;
+    } else {
+        // An unresolved solution of the first solver may lie anywhere on the
+        // flat part of G_h: start from the linear equivalent.
+        if (!TailInverse(cy, sigma, ltx, guess, e)) return false;
+        TailLogs(cy, e, sigma, lty, lfy, &w.ty);
+        TailGradient(cx, x, sigma, ltx, lfx, w.tx, w.gx);
+        TailGradient(cy, e, sigma, lty, lfy, w.ty, w.gy);
+        // dF = sigma T u_X and dG = sigma T u_Y with T = T_X(x) = T_Y(e).
+        scale = std::exp(lty - lfy);
+        slope = std::exp(lfx - lfy);
+    }
+    ProjectGradient(fx, w.gx, vs.first(nx));
+    ProjectGradient(fy, w.gy, vs.subspan(nx));
+    for (std::size_t i = 0; i < nx; ++i) v[i] *= sigma * scale;
+    for (std::size_t i = nx; i < nx + ny; ++i) v[i] *= -sigma * scale;
+    return true;
+}
+
+// The vector of EquatePoint at x for an equivalent e already solved and
+// resolved, with f(x) and g(e) known, term by term.
+void VectorAt(const Continuized& cx, const Continuized& cy, const KernelPresmoothed& fx,
+              const KernelPresmoothed& fy, double x, double e, double fdensity, double density,
+              PointWork& w, std::vector<double>& v) {
+    CdfWithTerms(cx, x, w.kx);
+    CdfWithTerms(cy, e, w.ky);
     GradientFromTerms(cx, x, w.kx, fdensity, w.gx);
     GradientFromTerms(cy, e, w.ky, density, w.gy);
     const std::size_t nx = fx.projected_size();
@@ -374,11 +652,8 @@ bool EquatePoint(const Continuized& cx, const Continuized& cy, const KernelPresm
     std::span<double> vs(v);
     ProjectGradient(fx, w.gx, vs.first(nx));
     ProjectGradient(fy, w.gy, vs.subspan(nx));
-    if (density > 0.0) {
-        for (std::size_t i = 0; i < nx; ++i) v[i] /= density;
-        for (std::size_t i = nx; i < nx + ny; ++i) v[i] = -v[i] / density;
-    }
-    return true;
+    for (std::size_t i = 0; i < nx; ++i) v[i] /= density;
+    for (std::size_t i = nx; i < nx + ny; ++i) v[i] = -v[i] / density;
 }
 
 // Starting point for the equivalent at score i from those before it: the
@@ -391,15 +666,365 @@ struct StartTracker {
         if (!std::isfinite(d2)) return e1 + d1;
         return e1 + d1 + 0.5 * (d1 - d2);
     }
-    void Push(double e, double fdens, double gdens) {
+    void Push(double e, double slope) {
         e1 = e;
         d2 = d1;
-        d1 = gdens > 0.0 ? fdens / gdens : kNaN;
+        d1 = slope;
     }
 };
 
+// --- Large forms -------------------------------------------------------------
+//
+// Above kDirectPoints score points a term-by-term sum over every score at
+// every evaluation makes one equating O(J^2). There the sums are carried in
+// O(window) or O(series terms) per evaluation:
+// - F_h of the kernel: prefix sums of r for the scores where K(R_j) is 1 to
+//   far below rounding, and the terms of the window around x where it is
+//   not (K below 1e-20 beyond it);
+// - the linear kernel (h = 1000 sigma), where every score has a term: the
+//   Taylor series of Phi and phi about the middle score, summed against the
+//   moments sum_j r_j d_j^k, d_j = -(j - mid)/h, once per form;
+// - the delta-method vectors: with presmoothing, prefix (suffix) sums of the
+//   rows of C and C'd^k; without, the variances and covariances under r
+//   that ||C'a||^2 = (sum r a^2 - (sum r a)^2)/N needs, from prefix (suffix)
+//   moments of d, in the upper half of F_h on the complement 1 - K so that
+//   nothing cancels.
+// Points that need the log scale of the tails take the term-by-term path.
+
+constexpr std::size_t kDirectPoints = 1000;
+constexpr double kWindowCut = 1e-20;
+constexpr std::size_t kMaxSeries = 48;
+
+// Taylor coefficients of the Gaussian kernel about tc:
+// Phi(tc + d) = phic + densc sum_{k>=1} cdf[k] d^k and
+// phi(tc + d) = densc sum_{k>=0} dens[k] d^k, for |d| <= dmax.
+struct GaussianSeries {
+    double tc = 0.0, phic = 0.0, densc = 0.0;
+    std::array<double, kMaxSeries + 1> cdf{}, dens{};
+    std::size_t ncdf = 0, ndens = 0;  // the highest powers kept
+};
+
+bool MakeGaussianSeries(double tc, double dmax, GaussianSeries& s) {
+    if (!std::isfinite(tc) || !(dmax <= 0.05)) return false;
+    s.tc = tc;
+    s.phic = KernelK(KernelType::Gaussian, tc);
+    if (!(s.phic > 0x1p-900)) return false;
+    s.densc = std::exp(-0.5 * tc * tc) * (0.5 * std::numbers::inv_sqrtpi * std::numbers::sqrt2);
+    const double grow = std::exp(std::fabs(tc) * dmax);
+    // he = He_k(tc); the remainder after the power k of either series is at
+    // most densc e^(|tc| d) (|tc| + d + sqrt(k+1))^(k+1) d^(k+1) / (k+1)!.
+    double he_prev = 0.0, he = 1.0, fact = 1.0;
+    s.ncdf = s.ndens = 0;
+    s.dens[0] = 1.0;
+    for (std::size_t k = 1; k <= kMaxSeries; ++k) {
+        fact *= static_cast<double>(k);
+        // He_k from He_(k-1), He_(k-2); cdf[k] = (-1)^(k-1) He_(k-1) / k!.
+        s.cdf[k] = ((k - 1) % 2 == 0 ? he : -he) / fact;
+        const double he_next = tc * he - static_cast<double>(k - 1) * he_prev;
+        he_prev = he;
+        he = he_next;
+        s.dens[k] = (k % 2 == 0 ? he : -he) / fact;
+        const double base = std::fabs(tc) + dmax + std::sqrt(static_cast<double>(k + 1));
+        const double bound = s.densc * grow * std::pow(base * dmax, static_cast<double>(k + 1)) /
+                             (fact * static_cast<double>(k + 1));
+        if (s.ncdf == 0 && bound < 0x1p-60 * s.phic) s.ncdf = k;
+        if (s.ndens == 0 && bound < 0x1p-60 * s.densc / grow) s.ndens = k;
+        if (s.ncdf != 0 && s.ndens != 0) return true;
+    }
+    return false;
+}
+
+// sum_k p[k] m[k] for the first n + 1 entries.
+double Dot(std::span<const double> p, std::span<const double> m, std::size_t n) {
+    double s = 0.0;
+    for (std::size_t k = 0; k <= n && k < p.size() && k < m.size(); ++k) s += p[k] * m[k];
+    return s;
+}
+
+// The product of two polynomials (coefficients by power).
+std::vector<double> Times(std::span<const double> a, std::span<const double> b) {
+    std::vector<double> c(a.size() + b.size() - 1, 0.0);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (std::size_t k = 0; k < b.size(); ++k) c[i + k] += a[i] * b[k];
+    return c;
+}
+
+// One form's sums for the large-form evaluation: its kernel and linear
+// continuizations, the grid d_j of the linear one, and the prefix and suffix
+// sums of the delta method.
+struct LargeForm {
+    const Continuized* c = nullptr;    // the kernel
+    const Continuized* lin = nullptr;  // the linear kernel
+    const KernelPresmoothed* f = nullptr;
+    std::size_t n = 0, t = 0;  // scores; columns of C (0: unsmoothed)
+    double mid = 0.0, dmax = 0.0;
+    std::vector<double> d;                 // d_j
+    std::vector<double> pmass, smass;      // sum_{i<j} r_i and sum_{i>=j} r_i
+    std::vector<double> moments;           // sum_j r_j d_j^k
+    std::size_t degree = 0;                // powers of the prefix sums built
+    std::vector<double> pre, suf;          // unsmoothed: (k, j) -> sum_{i<j} (i>=j) r_i d_i^k
+    std::vector<double> prec, sufc;        // smoothed: (j, col) -> sum_{i<j} (i>=j) C_i,col
+    std::vector<double> cd;                // smoothed: (k, col) -> sum_j d_j^k C_j,col
+    std::vector<double> cq1, cq2;          // smoothed: C'j and C'(j - mu)^2
+
+    double Pre(std::size_t k, std::size_t j) const { return pre[k * (n + 1) + j]; }
+    double Suf(std::size_t k, std::size_t j) const { return suf[k * (n + 1) + j]; }
+
+    void Build(const Continuized& kernel, const Continuized& linear, const KernelPresmoothed& form) {
+        c = &kernel;
+        lin = &linear;
+        f = &form;
+        n = form.prob.size();
+        t = form.smoothed() ? static_cast<std::size_t>(form.columns) : 0;
+        mid = 0.5 * static_cast<double>(n - 1);
+        dmax = mid / linear.h;
+        d.resize(n);
+        for (std::size_t j = 0; j < n; ++j) d[j] = -(static_cast<double>(j) - mid) / linear.h;
+        const std::vector<double>& r = form.prob;
+        pmass.assign(n + 1, 0.0);
+        smass.assign(n + 1, 0.0);
+        for (std::size_t j = 0; j < n; ++j) pmass[j + 1] = pmass[j] + r[j];
+        for (std::size_t j = n; j-- > 0;) smass[j] = smass[j + 1] + r[j];
+        if (t > 0) {
+            prec.assign((n + 1) * t, 0.0);
+            sufc.assign((n + 1) * t, 0.0);
+            cq1.assign(t, 0.0);
+            cq2.assign(t, 0.0);
+            for (std::size_t j = 0; j < n; ++j) {
+                const double xj = static_cast<double>(j);
+                for (std::size_t k = 0; k < t; ++k) {
+                    const double cj = form.c[j * t + k];
+                    prec[(j + 1) * t + k] = prec[j * t + k] + cj;
+                    cq1[k] += xj * cj;
+                    cq2[k] += (xj - kernel.mean) * (xj - kernel.mean) * cj;
+                }
+            }
+            for (std::size_t j = n; j-- > 0;)
+                for (std::size_t k = 0; k < t; ++k) sufc[j * t + k] = sufc[(j + 1) * t + k] + form.c[j * t + k];
+        }
+        degree = 0;
+        Extend(8);
+    }
+
+    // Moments up to 2 (degree + 2) and prefix sums (or C'd^k) up to degree + 2.
+    void Extend(std::size_t want) {
+        if (want <= degree) return;
+        degree = want;
+        const std::size_t top = degree + 2;
+        const std::vector<double>& r = f->prob;
+        moments.assign(2 * top + 1, 0.0);
+        for (std::size_t j = 0; j < n; ++j) {
+            double p = r[j];
+            for (std::size_t k = 0; k <= 2 * top; ++k, p *= d[j]) moments[k] += p;
+        }
+        if (t == 0) {
+            pre.assign((top + 1) * (n + 1), 0.0);
+            suf.assign((top + 1) * (n + 1), 0.0);
+            for (std::size_t k = 0; k <= top; ++k) {
+                double* pk = pre.data() + k * (n + 1);
+                double* sk = suf.data() + k * (n + 1);
+                for (std::size_t j = 0; j < n; ++j) pk[j + 1] = pk[j] + r[j] * std::pow(d[j], static_cast<double>(k));
+                for (std::size_t j = n; j-- > 0;) sk[j] = sk[j + 1] + r[j] * std::pow(d[j], static_cast<double>(k));
+            }
+        } else {
+            cd.assign((top + 1) * t, 0.0);
+            for (std::size_t j = 0; j < n; ++j) {
+                double p = 1.0;
+                for (std::size_t k = 0; k <= top; ++k, p *= d[j])
+                    for (std::size_t col = 0; col < t; ++col) cd[k * t + col] += p * f->c[j * t + col];
+            }
+        }
+    }
+
+    // The series of the linear kernel at x (false: not available there).
+    bool Series(double x, GaussianSeries& s) const {
+        const double ah = lin->a * lin->h;
+        const double tc = (x - (1.0 - lin->a) * lin->mean - lin->a * mid) / ah;
+        return MakeGaussianSeries(tc, dmax, s);
+    }
+
+    // F and f of the linear kernel at x.
+    void LinearCdf(double x, double& cdf, double& dens) {
+        GaussianSeries s;
+        if (!Series(x, s)) {
+            cdf = KernelCdf(*lin, x);
+            dens = KernelDensity(*lin, x);
+            return;
+        }
+        Extend(std::max(s.ncdf, s.ndens));
+        double poly = 0.0;
+        for (std::size_t k = s.ncdf; k >= 1; --k) poly += s.cdf[k] * moments[k];
+        cdf = s.phic * moments[0] + s.densc * poly;
+        double dp = 0.0;
+        for (std::size_t k = s.ndens + 1; k-- > 0;) dp += s.dens[k] * moments[k];
+        dens = s.densc * dp / (lin->a * lin->h);
+    }
+
+    // The window [lo, hi) of the kernel's scores around x outside which
+    // K(R_j) is within cut of 1 (below) or of 0 (above).
+    void Window(double x, double cut, std::size_t& lo, std::size_t& hi) const {
+        const double ah = c->a * c->h;
+        const double shift = x - (1.0 - c->a) * c->mean;
+        auto tj = [&](std::size_t j) { return (shift - c->a * static_cast<double>(j)) / ah; };
+        const double top = static_cast<double>(n - 1);
+        const double guess = std::clamp(std::round(shift / c->a), 0.0, top);
+        const auto j0 = static_cast<std::size_t>(guess);
+        lo = j0;
+        while (lo > 0 && KernelK(c->kernel, -tj(lo - 1)) >= cut) --lo;
+        hi = j0 + 1;
+        while (hi < n && KernelK(c->kernel, tj(hi)) >= cut) ++hi;
+    }
+
+    // F_h of the kernel at x.
+    double KernelCdfAt(double x) const {
+        std::size_t lo = 0, hi = 0;
+        Window(x, kWindowCut, lo, hi);
+        const double ah = c->a * c->h;
+        const double shift = x - (1.0 - c->a) * c->mean;
+        double s = 0.0;
+        for (std::size_t j = lo; j < hi; ++j)
+            s += c->prob[j] * KernelK(c->kernel, (shift - c->a * static_cast<double>(j)) / ah);
+        return s + pmass[lo];
+    }
+};
+
+// Squared norms of one form's part of the three delta-method vectors at a
+// point: the kernel's (at xk, where this form's F_h is p, its density fk,
+// divided by gk = g(e)) and the linear kernel's (at xl, density fl, divided
+// by gl). False when the linear kernel's series is not available there.
+struct Norms {
+    double see = 0.0, see_linear = 0.0, seed = 0.0;
+};
+
+bool FormNorms(LargeForm& F, double xk, double p, double fk, double gk, double xl, double fl, double gl,
+               Norms& out) {
+    GaussianSeries s;
+    if (!F.Series(xl, s)) return false;
+    F.Extend(std::max<std::size_t>(s.ncdf, 2));
+    const Continuized& c = *F.c;
+    const Continuized& lin = *F.lin;
+    const std::vector<double>& r = F.f->prob;
+    const double hl = lin.h;
+    const double dm = F.mid - c.mean;
+    // The kernel's gradient K_j - M_j fk, in the upper half of F_h as
+    // -(1 - K_j) - M_j fk (constants over j change nothing).
+    const bool upper = p >= 0.5;
+    std::size_t lo = 0, hi = 0;
+    F.Window(xk, kWindowCut * std::max(std::min(p, 1.0 - p), 0x1p-1000), lo, hi);
+    const double ah = c.a * c.h;
+    const double shift = xk - (1.0 - c.a) * c.mean;
+    auto kb = [&](std::size_t j) {
+        const double tj = (shift - c.a * static_cast<double>(j)) / ah;
+        return upper ? -KernelK(c.kernel, -tj) : KernelK(c.kernel, tj);
+    };
+    const double lead = 0.5 * (xk - c.mean) * (1.0 - c.a * c.a) / c.var;
+    // The linear kernel's gradient, a polynomial in d: densc sum cdf[k] d^k
+    // - fl M^lin(d), with j = mid - h d.
+    const double leadl = 0.5 * (xl - lin.mean) * (1.0 - lin.a * lin.a) / lin.var;
+    std::vector<double> bc(s.ncdf + 1 > 3 ? s.ncdf + 1 : 3, 0.0);
+    for (std::size_t k = 1; k <= s.ncdf; ++k) bc[k] = s.densc * s.cdf[k];
+    bc[1] -= fl * (-2.0 * leadl * dm * hl - (1.0 - lin.a) * hl);
+    bc[2] -= fl * (leadl * hl * hl);
+    if (F.t > 0) {
+        const std::size_t t = F.t;
+        double see = 0.0, seel = 0.0, seed = 0.0;
+        for (std::size_t col = 0; col < t; ++col) {
+            double a = upper ? -F.sufc[hi * t + col] : F.prec[lo * t + col];
+            for (std::size_t j = lo; j < hi; ++j) a += kb(j) * F.f->c[j * t + col];
+            a -= fk * (lead * F.cq2[col] + (1.0 - c.a) * F.cq1[col]);
+            a /= gk;
+            double b = 0.0;
+            for (std::size_t k = 1; k < bc.size(); ++k) b += bc[k] * F.cd[k * t + col];
+            b /= gl;
+            see += a * a;
+            seel += b * b;
+            seed += (a - b) * (a - b);
+        }
+        out = {see, seel, seed};
+        return true;
+    }
+    // Without presmoothing: (sum r a^2 - (sum r a)^2) / N and the like. The
+    // kernel's M_j as a polynomial in d (its constant left out).
+    const std::array<double, 3> mc{0.0, -2.0 * lead * dm * hl - (1.0 - c.a) * hl, lead * hl * hl};
+    const std::vector<double>& mom = F.moments;
+    auto poly = [](std::span<const double> q, double x) {
+        double v = 0.0;
+        for (std::size_t k = q.size(); k-- > 0;) v = v * x + q[k];
+        return v;
+    };
+    auto edge = [&](std::span<const double> q) {
+        double v = 0.0;
+        for (std::size_t k = 0; k < q.size(); ++k) v += q[k] * (upper ? -F.Suf(k, hi) : F.Pre(k, lo));
+        return v;
+    };
+    double sk = upper ? -F.smass[hi] : F.pmass[lo];
+    double skk = upper ? F.smass[hi] : F.pmass[lo];
+    double skm = edge(mc), skb = edge(bc);
+    for (std::size_t j = lo; j < hi; ++j) {
+        const double k = kb(j);
+        const double rk = r[j] * k;
+        sk += rk;
+        skk += rk * k;
+        skm += rk * poly(mc, F.d[j]);
+        skb += rk * poly(bc, F.d[j]);
+    }
+    const std::vector<double> mm = Times(mc, mc), mb = Times(mc, bc), bb = Times(bc, bc);
+    const double m1 = Dot(mc, mom, mc.size() - 1);
+    const double sa = sk - fk * m1;
+    const double saa = skk - 2.0 * fk * skm + fk * fk * Dot(mm, mom, mm.size() - 1);
+    const double sb = Dot(bc, mom, bc.size() - 1);
+    const double sbb = Dot(bb, mom, bb.size() - 1);
+    const double sab = skb - fk * Dot(mb, mom, mb.size() - 1);
+    const double va = std::max(0.0, saa - sa * sa) / (gk * gk);
+    const double vb = std::max(0.0, sbb - sb * sb) / (gl * gl);
+    const double cab = (sab - sa * sb) / (gk * gl);
+    const double n = F.f->n;
+    out = {va / n, vb / n, std::max(0.0, va + vb - 2.0 * cab) / n};
+    return true;
+}
+
+// y with cdf(y) = p, 0 < p < 1, from start: the bracket grows from start
+// -/+ 1/2, then Newton steps safeguarded by bisection, as KernelInverseCdf.
+template <class Cdf, class Dens>
+bool InverseWith(const Cdf& cdf, const Dens& dens, double p, double start, double& y) {
+    if (!(p > 0.0 && p < 1.0) || !std::isfinite(start)) return false;
+    double lo = start - 0.5, hi = start + 0.5, width = 1.0;
+    double flo = cdf(lo) - p;
+    for (int k = 0; k < 64 && flo >= 0.0; ++k, width *= 2.0) flo = cdf(lo -= width) - p;
+    width = 1.0;
+    double fhi = cdf(hi) - p;
+    for (int k = 0; k < 64 && fhi <= 0.0; ++k, width *= 2.0) fhi = cdf(hi += width) - p;
+    if (!(flo < 0.0 && fhi > 0.0) || !std::isfinite(lo) || !std::isfinite(hi)) return false;
+    double x = start, dx = hi - lo, dxold = dx;
+    for (int iter = 0; iter < 400; ++iter) {
+        const double fx = cdf(x) - p;
+        if (std::fabs(fx) <= kCdfRounding) {
+            y = x;
+            return true;
+        }
+        if (fx < 0.0) lo = x; else hi = x;
+        const double g = dens(x);
+        bool newton = g > 0.0 && std::fabs(2.0 * fx) <= std::fabs(dxold * g);
+        const double next = newton ? x - fx / g : x;
+        if (newton && !(next > lo && next < hi)) newton = false;
+        dxold = dx;
+        if (newton) {
+            dx = x - next;
+            x = next;
+        } else {
+            dx = 0.5 * (hi - lo);
+            x = lo + dx;
+        }
+        if (std::fabs(dx) <= kInverseTol * std::max(1.0, std::fabs(x))) {
+            y = x;
+            return true;
+        }
+    }
+    return false;
+}
+
 KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOptions& options,
-                        KernelResult& out) {
+                        KernelResult& out, const KernelProgress& progress) {
     if (!std::isfinite(options.penalty) || options.penalty < 0.0) return KernelStatus::InvalidInput;
     KernelPresmoothed fx, fy;
     if (const KernelStatus s = PresmoothForKernel(x.prob, x.n, x.degree, fx); s != KernelStatus::Ok)
@@ -443,28 +1068,89 @@ KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOp
     // kernel one, and exactly known.
     const double slope = std::sqrt(vy / vx);
     StartTracker track, track_lin;
+    // Large forms whose linear kernel has its series (a spread of the
+    // scores within 1/20 of h = 1000 sigma) take the sums of LargeForm.
+    const bool large = std::max(jx, fy.prob.size()) > kDirectPoints &&
+                       0.5 * static_cast<double>(jx - 1) / lx.h <= 0.05 &&
+                       0.5 * static_cast<double>(fy.prob.size() - 1) / ly.h <= 0.05;
+    LargeForm sx, sy;
+    if (large) {
+        sx.Build(cx, lx, fx);
+        sy.Build(cy, ly, fy);
+    }
     for (std::size_t i = 0; i < jx; ++i) {
+        if (progress) progress(i, jx);
         const double score = static_cast<double>(i);
         const double guess = my + slope * (score - mx);
-        double e = 0.0, el = 0.0, g = 0.0, gl = 0.0, f = 0.0, fl = 0.0;
-        if (!EquatePoint(cx, cy, fx, fy, score, track.Next(guess), guess, work, v, e, g, f) ||
-            !EquatePoint(lx, ly, fx, fy, score, track_lin.Next(guess), guess, work, vlin, el, gl,
-                         fl))
+        double e = 0.0, el = 0.0, step = 0.0, step_lin = 0.0;
+        if (large) {
+            const double p = sx.KernelCdfAt(score);
+            const double fk = KernelDensity(cx, score);
+            double pl = 0.0, fl = 0.0, gl = 0.0, unused = 0.0;
+            sx.LinearCdf(score, pl, fl);
+            const bool solved =
+                InverseWith([&](double at) { return sy.KernelCdfAt(at); },
+                            [&](double at) { return KernelDensity(cy, at); }, p, track.Next(guess), e) &&
+                InverseWith(
+                    [&](double at) {
+                        double cdf = 0.0, dens = 0.0;
+                        sy.LinearCdf(at, cdf, dens);
+                        return cdf;
+                    },
+                    [&](double at) {
+                        double cdf = 0.0, dens = 0.0;
+                        sy.LinearCdf(at, cdf, dens);
+                        return dens;
+                    },
+                    pl, track_lin.Next(guess), el);
+            const bool kernel_ok = solved && Resolved(KernelDensity(cy, e), e);
+            if (solved) sy.LinearCdf(el, unused, gl);
+            const bool linear_ok = solved && Resolved(gl, el);
+            const double g = kernel_ok ? KernelDensity(cy, e) : 0.0;
+            Norms nx, ny;
+            if (kernel_ok && linear_ok && FormNorms(sx, score, p, fk, g, score, fl, gl, nx) &&
+                FormNorms(sy, e, p, g, g, el, gl, gl, ny)) {
+                track.Push(e, fk / g);
+                track_lin.Push(el, fl / gl);
+                out.equivalent[i] = e;
+                out.linear_equivalent[i] = el;
+                out.see[i] = std::sqrt(nx.see + ny.see);
+                out.see_linear[i] = std::sqrt(nx.see_linear + ny.see_linear);
+                out.seed[i] = std::sqrt(nx.seed + ny.seed);
+                continue;
+            }
+            if (linear_ok && !kernel_ok) {
+                // A score in the kernel's tails: the kernel equivalent on the
+                // log scale, the linear one as solved, both vectors term by
+                // term.
+                if (!EquatePoint(cx, cy, fx, fy, score, track.Next(guess), guess, work, v, e, step, true))
+                    return KernelStatus::InverseFailed;
+                VectorAt(lx, ly, fx, fy, score, el, fl, gl, work, vlin);
+                track.Push(e, step);
+                track_lin.Push(el, fl / gl);
+                out.equivalent[i] = e;
+                out.linear_equivalent[i] = el;
+                out.see[i] = Norm(v);
+                out.see_linear[i] = Norm(vlin);
+                for (std::size_t k = 0; k < v.size(); ++k) v[k] -= vlin[k];
+                out.seed[i] = Norm(v);
+                continue;
+            }
+        }
+        if (!EquatePoint(cx, cy, fx, fy, score, track.Next(guess), guess, work, v, e, step) ||
+            !EquatePoint(lx, ly, fx, fy, score, track_lin.Next(guess), guess, work, vlin, el, step_lin))
             return KernelStatus::InverseFailed;
-        track.Push(e, f, g);
-        track_lin.Push(el, fl, gl);
+        track.Push(e, step);
+        track_lin.Push(el, step_lin);
         out.equivalent[i] = e;
         out.linear_equivalent[i] = el;
-        out.see[i] = g > 0.0 ? Norm(v) : kInf;
-        out.see_linear[i] = gl > 0.0 ? Norm(vlin) : kInf;
-        if (g > 0.0 && gl > 0.0) {
-            for (std::size_t k = 0; k < v.size(); ++k) v[k] -= vlin[k];
-            out.seed[i] = Norm(v);
-        } else {
-            out.seed[i] = kInf;
-        }
+        out.see[i] = Norm(v);
+        out.see_linear[i] = Norm(vlin);
+        for (std::size_t k = 0; k < v.size(); ++k) v[k] -= vlin[k];
+        out.seed[i] = Norm(v);
     }
 
+    if (progress) progress(jx, jx);
     for (int p = 1; p <= 10; ++p) {
         double ex = 0.0, ey = 0.0;
         for (std::size_t i = 0; i < jx; ++i) ex += std::pow(out.equivalent[i], p) * fx.prob[i];
@@ -716,9 +1402,9 @@ void KernelCdfGradient(const Continuized& c, double x, std::span<double> grad) {
 }
 
 KernelStatus KernelEquate(const KernelForm& x, const KernelForm& y, const KernelOptions& options,
-                          KernelResult& out) {
+                          KernelResult& out, const KernelProgress& progress) {
     try {
-        return EquateImpl(x, y, options, out);
+        return EquateImpl(x, y, options, out, progress);
     } catch (const std::bad_alloc&) {
         return KernelStatus::NoMemory;
     } catch (const std::length_error&) {

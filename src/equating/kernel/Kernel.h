@@ -30,6 +30,7 @@ struct Continuized {
     double var = 0.0;
     double h = 1.0;
     double a = 1.0;
+    double rmax = -1.0;  // the largest probability; below 0: not yet known
 };
 
 // Mean and N/(N-1) variance of the probabilities over the scores 0..J-1.
@@ -88,6 +89,9 @@ struct KernelOptions {
     double penalty = 0.0;  // K >= 0, the weight of PEN2
 };
 
+// Called with (scores done, scores) before each Form X score and at the end.
+using KernelProgress = std::function<void(std::size_t, std::size_t)>;
+
 struct KernelResult {
     double h_x = 0.0, h_y = 0.0;
     double h_x_linear = 0.0, h_y_linear = 0.0;   // 1000 sigma, Gaussian kernel
@@ -100,12 +104,16 @@ struct KernelResult {
     std::vector<double> prob_x, prob_y;          // the probabilities equated (fitted or observed)
 };
 
-// Kernel equating of Form X to Form Y. SEE(x) = ||(dF'C_r, -dG'C_s)|| / g(e(x));
-// SEE is +inf where g(e(x)) is 0 (a gap of the uniform kernel).
+// Kernel equating of Form X to Form Y. SEE(x) = ||(dF'C_r, -dG'C_s)|| / g(e(x)).
+// Far in the tails (F_h(x) 0 or 1 in double, or g(e) too small for the
+// equivalent to be resolved) e and its SEE are solved on the log scale of the
+// tail; with the uniform kernel a score beyond the support of F_h gets the
+// end of the support of G_h on that side.
 // PRE(p) = 100 (sum_j e(x_j)^p r_j - sum_k y_k^p s_k) / sum_k y_k^p s_k (NaN
 // when Form Y's moment is 0). On a status other than Ok the result is
 // unspecified.
 [[nodiscard]] KernelStatus KernelEquate(const KernelForm& x, const KernelForm& y,
-                                        const KernelOptions& options, KernelResult& out);
+                                        const KernelOptions& options, KernelResult& out,
+                                        const KernelProgress& progress = {});
 
 }  // namespace moldanix
