@@ -1,6 +1,5 @@
 // Kernel equating through the whole program: the bundled example with every
-// file, the published 20-item example of von Davier, Holland and Thayer
-// (2004), forms of different lengths, the bootstrap against the analytic
+// file, the published 20-item example of kernel equating, forms of different lengths, the bootstrap against the analytic
 // standard errors, a failed kernel file, the same-file refusal, and runs
 // without the option left as they were.
 #include <gtest/gtest.h>
@@ -180,8 +179,7 @@ TEST(KernelEndToEnd, BundledExampleGivesEveryKernelFileAndLeavesTheOtherOutputsA
     }
 }
 
-// The 20-item equivalent-groups example of von Davier, Holland and Thayer
-// (2004): 1453 and 1455 examinees, log-linear degrees 2 (X) and 3 (Y).
+// The published 20-item equivalent-groups example of kernel equating: 1453 and 1455 examinees, log-linear degrees 2 (X) and 3 (Y).
 const std::vector<int> kBookX = {1, 3, 8, 25, 30, 64, 67, 95, 116, 124, 156, 147, 120, 129, 110, 86, 66, 51, 29, 15, 11};
 const std::vector<int> kBookY = {0, 4, 11, 16, 18, 34, 63, 89, 87, 129, 124, 154, 125, 131, 109, 98, 89, 66, 54, 37, 17};
 

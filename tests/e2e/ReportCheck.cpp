@@ -910,7 +910,7 @@ std::vector<double> RefStandardErrors(const std::vector<double>& px, const std::
         std::size_t j = 0;
         while (j + 1 < cy.size() && !(cy[j] >= P)) ++j;
         const double g = ry[j], G = cy[j];
-        // Lord (1982): var = [P(1-P)(1/Nx + 1/Ny) - (G-P)(P-(G-g))/(Ny g)] / g^2,
+        // Lord's variance: var = [P(1-P)(1/Nx + 1/Ny) - (G-P)(P-(G-g))/(Ny g)] / g^2,
         // with the small-value replacements when P or g vanish.
         const double Pp = P < 1e-9 ? 1.0 / (2.0 * tx) : P;
         const double gp = g < 1e-9 ? 1.0 / (2.0 * ty) : g;

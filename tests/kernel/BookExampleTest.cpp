@@ -1,5 +1,5 @@
-// The 20-item equivalent-groups example of von Davier, Holland and Thayer
-// (2004), chapter 7: log-linear degrees 2 (X) and 3 (Y), sample sizes 1453 and
+// The published 20-item equivalent-groups example of kernel equating:
+// log-linear degrees 2 (X) and 3 (Y), sample sizes 1453 and
 // 1455, against the values published for it.
 //
 // Tolerances: half a unit in the last published digit (5e-7 for six

@@ -1,5 +1,5 @@
-// Score distributions for the kernel equating tests: the 20-item
-// equivalent-groups example of von Davier, Holland and Thayer (2004), and
+// Score distributions for the kernel equating tests: the published
+// 20-item equivalent-groups example of kernel equating, and
 // beta-binomial forms of different lengths.
 #pragma once
 

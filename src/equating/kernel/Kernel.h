@@ -1,6 +1,5 @@
-// Kernel equating of Form X to Form Y for equivalent groups (the kernel
-// method of von Davier, Holland and Thayer, 2004): continuization of the two
-// discrete score distributions, bandwidth selection, the equating function,
+// Kernel equating of Form X to Form Y for equivalent groups: continuization
+// of the two discrete score distributions, bandwidth selection, the equating function,
 // linear kernel equating, and the delta-method standard errors (SEE, SEED)
 // through the presmoothing model.
 //
