@@ -236,14 +236,34 @@ int Finish(int status, std::FILE* out) {
     return status;
 }
 
-// The run's working memory could not be had: no result is reported. Prints
-// literals only, which needs no memory.
-int OutOfMemory(std::FILE* out, std::FILE* err) {
-    std::fputs("\n \a ERROR-->Allocating memory failed", out);
-    std::fputs("\n (code 5)(simulation)\n", out);
-    std::fputs("moldanix: not enough memory: the run was stopped (code 5)\n", err);
+// Prints the outcome's console text and its code line; the exit status.
+int Finish(const Outcome& outcome, std::FILE* out) {
+    std::fputs(outcome.text.c_str(), out);
+    std::fputs(outcome.CodeLine().c_str(), out);
+    return Finish(outcome.ok() ? kExitSuccess : kExitFailure, out);
+}
+
+}  // namespace
+
+void PrintOutOfMemory(std::FILE* out, std::FILE* err) {
+    // The table's text as it stands and the code line in a buffer of its own:
+    // nothing here asks for memory.
+    const OutcomeRow& row = RowOf(OutcomeId::kOutOfMemory);
+    char code_line[64];
+    std::snprintf(code_line, sizeof code_line, "\n (code %d)(%s)\n", row.code, StageName(row.stage));
+    std::fputs(row.format, out);
+    std::fputs(code_line, out);
+    std::fprintf(err, "moldanix: not enough memory: the run was stopped (code %d)\n", row.code);
     std::fflush(err);
-    return Finish(1, out);
+    std::fflush(out);
+}
+
+namespace {
+
+// The run's working memory could not be had: no result is reported.
+int OutOfMemory(std::FILE* out, std::FILE* err) {
+    PrintOutOfMemory(out, err);
+    return kExitFailure;
 }
 
 
@@ -329,16 +349,16 @@ int RunProgram(const std::vector<std::string>& args, std::FILE* in, std::FILE* o
     std::string error;
     if (!ParseCommandLine(args, &cl, &error)) {
         std::fprintf(out, "%s\n", error.c_str());
-        return Finish(1, out);
+        return Finish(kExitFailure, out);
     }
     if (cl.action == CommandLine::Action::kVersion) {
         std::fputs(kVersionLine, out);
-        return Finish(0, out);
+        return Finish(kExitSuccess, out);
     }
     if (cl.action == CommandLine::Action::kHelp) {
         std::fputs(kVersionLine, out);
         std::fputs(kUsage, out);
-        return Finish(0, out);
+        return Finish(kExitSuccess, out);
     }
 
     Diagnostics diag(err);  // printed on standard error as they arise
@@ -362,35 +382,30 @@ int RunProgram(const std::vector<std::string>& args, std::FILE* in, std::FILE* o
     std::fprintf(out, "\n\nThe control file you entered is: %s\n", cfile.c_str());
     if (!cl.has_cfile && cfile.empty()) {
         // The prompt was answered with nothing: no file is looked for.
-        std::fputs("\n \a\a ERROR-->Openning  failed\n (code 1)(control)\n", out);
+        const Outcome none = Outcome::Of(OutcomeId::kControlOpenFailed, {cfile});
+        std::fputs((none.text + none.CodeLine()).c_str(), out);
         std::fflush(out);
         diag.Error("", 0,
                    "no control file was named: the answer to the prompt was empty (name the control file on "
                    "the command line, such as moldanix run.ctl, or answer the prompt with its name)");
-        return Finish(1, out);
+        return Finish(kExitFailure, out);
     }
 
-    const int16_t control_code = ReadControlFile(cfile, &options, &ifile, &ofile, out, &diag);
-    if (control_code != 0) {
-        std::fprintf(out, "\n (code %d)(control)\n", control_code);
-        return Finish(1, out);
+    if (const Outcome control = ReadControlFile(cfile, &options, &ifile, &ofile, &diag); !control.ok()) {
+        return Finish(control, out);
     }
     cl.ApplyTo(&options);
     // Every option is checked here, before the run starts.
     if (const auto problem = CheckOptions(options)) {
         if (problem->diagnostic) diag.Add(*problem->diagnostic);
-        std::fputs(problem->message.c_str(), out);
-        if (problem->code != 0) std::fprintf(out, "\n (code %d)(simulation)\n", problem->code);
-        return Finish(1, out);
+        return Finish(problem->outcome, out);
     }
     std::fflush(out);
-    const int16_t run_code = run(options, ifile, ofile, out, &diag, cfile);
-    if (run_code != 0) {
-        std::fprintf(out, "\n (code %d)(simulation)\n", run_code);
-        return Finish(1, out);
+    if (const Outcome outcome = run(options, ifile, ofile, out, &diag, cfile); !outcome.ok()) {
+        return Finish(outcome, out);
     }
     std::fprintf(out, "\nPlease close this window and see output file (%s) for results.", ofile.c_str());
-    return Finish(0, out);
+    return Finish(kExitSuccess, out);
 }
 
 }  // namespace
@@ -421,7 +436,7 @@ int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* 
         std::fputs("moldanix: internal error: an unknown fault; the run was stopped\n", err);
     }
     std::fflush(err);
-    return Finish(1, out);
+    return Finish(kExitFailure, out);
 }
 
 }  // namespace moldanix

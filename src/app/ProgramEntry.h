@@ -10,8 +10,13 @@
 
 #include "control/SimOptions.h"
 #include "text/Diagnostics.h"
+#include "text/Outcome.h"
 
 namespace moldanix {
+
+// The process exit statuses: a completed run, and every failure.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
 
 // Runs the program with the command-line arguments `args` (without the
 // program name), reading the prompt answer from `in` and writing every console
@@ -29,13 +34,17 @@ int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* 
                 std::FILE* err);
 
 // The analysis run as ProgramMain calls it: DoSimulation's shape.
-using RunFunction = std::function<int16_t(const SimOptions& options, const std::string& inputFile,
+using RunFunction = std::function<Outcome(const SimOptions& options, const std::string& inputFile,
                                           const std::string& outputFile, std::FILE* console,
                                           Diagnostics* diag, const std::string& controlFile)>;
 
 // ProgramMain with another analysis run in place of DoSimulation.
 int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
                 std::FILE* err, const RunFunction& run);
+
+// The out-of-memory outcome's console text and code line on `out`, and its
+// line on `err`, asking for no memory.
+void PrintOutOfMemory(std::FILE* out, std::FILE* err);
 
 // What the command line asks for.
 struct CommandLine {

@@ -230,7 +230,9 @@ TEST(ProgramMain, BootstrapCountAndSeedReachTheBootstrapFiles) {
     {
         testing::ScopedChdir cwd(d.path());
         testing::CaptureFile console;
-        ASSERT_EQ(DoSimulation(o, "data.txt", "out/rep.txt", console.get()), 0) << console.Contents();
+        ASSERT_EQ(moldanix::testing::Printed(DoSimulation(o, "data.txt", "out/rep.txt", console.get()), console.get()),
+                  0)
+            << console.Contents();
     }
     EXPECT_EQ(d.Read("out/rep_bootstrap.txt"), txt);
 }

@@ -110,7 +110,7 @@ TEST(KernelOptions, PenaltyWithoutKernelOrWithTheUniformKernelIsWarnedAbout) {
             [&](const SimOptions& o, const std::string&, const std::string&, std::FILE*, Diagnostics*,
                 const std::string&) {
                 seen = o;
-                return int16_t{0};
+                return Outcome{};
             });
         EXPECT_EQ(status, 0);
         EXPECT_EQ(err.Contents(), c.errors);

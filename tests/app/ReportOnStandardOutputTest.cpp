@@ -79,7 +79,7 @@ TEST(ReportOnStandardOutput, AFinalFlushThatFailsIsCode28) {
     dir.Write("data.txt", kData);
     auto console = std::make_unique<Console>();
     ASSERT_NE(console->get(), nullptr);
-    EXPECT_EQ(DoSimulation(Options(), "data.txt", "", console->get()), 28);
+    EXPECT_EQ(DoSimulation(Options(), "data.txt", "", console->get()).code(), 28);
     EXPECT_GE(console->refused(), 1);
     EXPECT_EQ(console->delivered().find("Raw-to-Raw"), std::string::npos);
 }

@@ -27,9 +27,9 @@ struct ReadResult {
 ReadResult ReadFile(const std::string& path) {
     ReadResult r;
     r.path = path;
-    CaptureFile console;
-    r.code = ReadControlFile(path, &r.options, &r.ifile, &r.ofile, console.get(), &r.diag);
-    r.console = console.Contents();
+    const Outcome outcome = ReadControlFile(path, &r.options, &r.ifile, &r.ofile, &r.diag);
+    r.code = outcome.code();
+    r.console = outcome.text;
     return r;
 }
 

@@ -41,8 +41,7 @@ void Compute(const Vec& fx, const Vec& fy, SimOptions o, Computed* out) {
                 (i < fy.size() ? outputs_test::Fmt("%.17g", fy[i]) : std::string("-")) + " " +
                 std::to_string(i + 1) + "\n";
     }
-    CaptureFile console;
-    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", data), console.get(), &out->run), 0) << console.Contents();
+    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", data), &out->run).text, "");
     ComputeAnalysis(out->run, &out->res, nullptr, o.outputs);
 }
 

@@ -69,7 +69,9 @@ TEST(SelectOption, AFailedSelectionFileIsCode30) {
     MemoryFiles files;
     files.fail_finish = {"rep_selection.csv"};
     CaptureFile console;
-    EXPECT_EQ(WriteRunOutputs(o, run, res, "data.txt", paths, console.get(), files, nullptr), 30);
+    EXPECT_EQ(moldanix::testing::Printed(WriteRunOutputs(o, run, res, "data.txt", paths, console.get(), files, nullptr),
+                                         console.get()),
+              30);
     EXPECT_NE(console.Contents().find("\n \a ERROR-->Writing output file rep_selection.csv failed."),
               std::string::npos)
         << console.Contents();

@@ -73,9 +73,9 @@ TEST(WriteHeader, ByteForByte) {
         // Frequencies with fractions: Form X sums to 11.8, Form Y to 8.75.
         const std::string data =
             dir.Write("d.dat", "1.5 2.25 1\n2.5 2.25 2\n3.5 2.25 3\n4.3 2.0 4\n");
-        CaptureFile console, report;
+        CaptureFile report;
         RunData run;
-        ASSERT_EQ(SetupRun(c.options, data, console.get(), &run), 0) << c.what;
+        ASSERT_EQ(SetupRun(c.options, data, &run).text, "") << c.what;
         StreamSink sink(report.get());
         ReportWriter out(&sink);
         WriteHeader(run, data, c.output_name, out);
@@ -98,9 +98,9 @@ TEST(WriteHeader, ShowsColumnsAsGiven) {
     SimOptions o;
     o.smoothnum = 0;
     o.datacols = {3, 4, 2};
-    CaptureFile console, report;
+    CaptureFile report;
     RunData run;
-    ASSERT_EQ(SetupRun(o, data, console.get(), &run), 0);
+    ASSERT_EQ(SetupRun(o, data, &run).text, "");
     StreamSink sink(report.get());
     ReportWriter out(&sink);
     WriteHeader(run, data, "o", out);

@@ -41,8 +41,7 @@ void Compute(const Vec& fx, const Vec& fy, SimOptions options, Computed* out) {
         data += x + " " + y + " " + std::to_string(i + 1) + "\n";
     }
     const std::string path = dir.Write("data.txt", data);
-    CaptureFile console;
-    ASSERT_EQ(SetupRun(options, path, console.get(), &out->run, &out->diag), 0) << console.Contents();
+    ASSERT_EQ(SetupRun(options, path, &out->run, &out->diag).text, "");
     ComputeAnalysis(out->run, &out->res, &out->diag);
 }
 

@@ -45,8 +45,7 @@ void MakeRun(const TempDir& dir, const std::string& data, KernelChoice kernel, R
     o.oldnum = 1;
     o.oldpara[0] = 3;
     o.kernel = kernel;
-    CaptureFile console;
-    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", data), console.get(), run), 0) << console.Contents();
+    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", data), run).text, "");
 }
 
 TEST(KernelRun, EachPresmoothingInOrderIsTheMethodsOwnEquating) {

@@ -90,10 +90,10 @@ TEST(SetupRun, RefusesInCheckOrderWithItsMessage) {
         TempDir dir;
         const std::string data = c.data ? dir.Write("data.txt", c.data)
                                         : (dir.path() / "data.txt").string();
-        CaptureFile console;
         RunData run;
-        EXPECT_EQ(SetupRun(c.options(), data, console.get(), &run), c.code) << c.what;
-        EXPECT_EQ(console.Contents(), c.message) << c.what;
+        const Outcome setup = SetupRun(c.options(), data, &run);
+        EXPECT_EQ(setup.code(), c.code) << c.what;
+        EXPECT_EQ(setup.text, c.message) << c.what;
     }
 }
 
@@ -105,10 +105,8 @@ TEST(SetupRun, AcceptsCapacitiesAndDerivesDistributions) {
         dir.Write("data.txt", "1.5 2.5 10.25\n4.5 2.5 20.5\n4.5 2.5 30\n1.5 2.5 40 last\n");
     SimOptions o = WithDegrees({15}, {1});
     o.smoothnum = 15;
-    CaptureFile console;
     RunData run;
-    ASSERT_EQ(SetupRun(o, data, console.get(), &run), 0);
-    EXPECT_EQ(console.Contents(), "");
+    ASSERT_EQ(SetupRun(o, data, &run).text, "");
     EXPECT_EQ(run.smoothnum(), 15);
     EXPECT_EQ(run.degreenum, 15);
     EXPECT_EQ(run.mtot, 4);
@@ -127,9 +125,8 @@ TEST(SetupRun, AcceptsCapacitiesAndDerivesDistributions) {
 TEST(SetupRun, ShorterFormKeepsZeroProportionsPastItsRange) {
     TempDir dir;
     const std::string data = dir.Write("data.txt", "1 1 1\n1 1 2\n1 1 3\n1 1 4\n- 4 5\n");
-    CaptureFile console;
     RunData run;
-    ASSERT_EQ(SetupRun(SimOptions{}, data, console.get(), &run), 0);
+    ASSERT_EQ(SetupRun(SimOptions{}, data, &run).text, "");
     EXPECT_EQ(run.mtot, 5);
     EXPECT_EQ(run.ncat1, 4);
     EXPECT_EQ(run.ncat2, 5);
@@ -193,8 +190,8 @@ TEST(CheckOptions, ValuesOutsideTheirMeaningAreRefusedNamingTheirLine) {
         c.edit(&o);
         const auto problem = CheckOptions(o);
         ASSERT_TRUE(problem.has_value()) << c.what;
-        EXPECT_EQ(problem->code, c.code) << c.what;
-        EXPECT_EQ(problem->message, c.message) << c.what;
+        EXPECT_EQ(problem->outcome.code(), c.code) << c.what;
+        EXPECT_EQ(problem->outcome.text, c.message) << c.what;
         ASSERT_TRUE(problem->diagnostic.has_value()) << c.what;
         EXPECT_EQ(problem->diagnostic->kind, Diagnostic::Kind::kError) << c.what;
         const std::string line = problem->diagnostic->Format();
@@ -237,20 +234,20 @@ TEST(SetupRun, NoFormXScoreInsideTheLimitsIsRefused) {
         SimOptions o;
         o.smoothlimit = c.limit;
         o.lines = {"run.ctl", c.line, 0, 0};
-        CaptureFile console;
         Diagnostics diag;
         RunData run;
-        EXPECT_EQ(SetupRun(o, data, console.get(), &run, &diag), c.code) << c.limit;
+        const Outcome setup = SetupRun(o, data, &run, &diag);
+        EXPECT_EQ(setup.code(), c.code) << c.limit;
         std::vector<Diagnostic> errors;
         for (const Diagnostic& d : diag.items()) {
             if (d.kind == Diagnostic::Kind::kError) errors.push_back(d);
         }
         if (c.code == 0) {
-            EXPECT_EQ(console.Contents(), "") << c.limit;
+            EXPECT_EQ(setup.text, "") << c.limit;
             EXPECT_TRUE(errors.empty()) << c.limit;
             continue;
         }
-        EXPECT_EQ(console.Contents(), "\n \a ERROR-->No Form X score lies inside the postsmoothing limits.");
+        EXPECT_EQ(setup.text, "\n \a ERROR-->No Form X score lies inside the postsmoothing limits.");
         ASSERT_EQ(errors.size(), 1u) << c.limit;
         const std::string expected_where = c.line != 0 ? "run.ctl" : data;
         EXPECT_EQ(errors[0].file, expected_where);

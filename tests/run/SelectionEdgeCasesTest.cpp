@@ -50,9 +50,7 @@ void Compute(const Vec& fx, const Vec& fy, const Pairs& pairs, const Vec& s_valu
                 (i < fy.size() ? analysis_test::Fmt("%.17g", fy[i]) : std::string("-")) + " " +
                 std::to_string(i + 1) + "\n";
     }
-    CaptureFile console;
-    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", data), console.get(), &out->run, &out->diag), 0)
-        << console.Contents();
+    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", data), &out->run, &out->diag).text, "");
     ComputeAnalysis(out->run, &out->res, &out->diag, o.outputs);
 }
 

@@ -182,8 +182,7 @@ inline SimOptions SmallRunOptions() {
 inline void SmallRun(const ScoreData& data, const TempDir& dir, RunData* run, AnalysisResults* res) {
     const SimOptions o = SmallRunOptions();
     const std::string path = dir.Write("data.txt", data.DataFile());
-    CaptureFile console;
-    ASSERT_EQ(SetupRun(o, path, console.get(), run), 0) << console.Contents();
+    ASSERT_EQ(SetupRun(o, path, run).text, "");
     ComputeAnalysis(*run, res);
 }
 
