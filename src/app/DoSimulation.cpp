@@ -161,7 +161,7 @@ Outcome WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     auto bootstrap = [&] {
         // Progress only where someone watches it.
         std::FILE* progress = isatty(fileno(stderr)) ? stderr : nullptr;
-        RunBootstrap(run, results, options.nrep, options.seed, outputs.threads, progress, &boot, diag);
+        RunBootstrap(run, results, options.nrep, options.seed, options.threads, progress, &boot, diag);
     };
     if (strict) {
         read_templates();

@@ -195,7 +195,7 @@ bool TakeValue(const OptionDef& opt, const std::string& value, CommandLine* cl, 
         cl->seed = static_cast<int32_t>(v);
         cl->seed_given = true;
     } else {
-        cl->outputs.threads = static_cast<int>(v);
+        cl->threads = static_cast<int>(v);
         cl->threads_given = true;
     }
     return true;
@@ -273,6 +273,7 @@ void CommandLine::ApplyTo(SimOptions* options) const {
     options->nrep = nrep;
     options->seed = seed;
     options->outputs = outputs;
+    options->threads = threads;
     options->kernel = kernel;
 }
 

@@ -52,7 +52,8 @@ struct CommandLine {
     Action action = Action::kRun;
     bool has_cfile = false;  // a control-file name was given
     std::string cfile;       // the first argument that is neither an option nor a value
-    OutputOptions outputs;   // --csv, --svg, --select, --html, --threads T, --stem PATH
+    OutputOptions outputs;   // --csv, --svg, --select, --html, --stem PATH
+    int threads = 0;         // --threads T
     int32_t nrep = 0;        // --bootstrap N; 0: not given
     int32_t seed = 0;        // --seed S
     bool seed_given = false;
@@ -61,7 +62,7 @@ struct CommandLine {
     bool kernel_penalty_given = false;
     bool strict = false;     // --strict: every warning is an error
 
-    // Writes the options the command line sets (nrep, seed, outputs, kernel) into
+    // Writes the options the command line sets (nrep, seed, threads, outputs, kernel) into
     // the record; the control file sets none of them.
     void ApplyTo(SimOptions* options) const;
 };

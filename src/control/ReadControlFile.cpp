@@ -221,20 +221,19 @@ void WarnIfNotWhole(const Line& ln, std::size_t i, int16_t read) {
 }
 void WarnIfNotWhole(const Line&, std::size_t, double) {}
 
-// A list entry: 1 to 19 values, the count stored before the values are converted.
+// A list entry: 1 to 19 values, in place of the entry's list.
 template <typename T>
-Outcome ReadList(const Line& ln, int16_t* count, T* values, OutcomeId missing, OutcomeId not_number) {
-    const int nvalues = static_cast<int>(ln.nvalues());
+Outcome ReadList(const Line& ln, std::vector<T>* values, OutcomeId missing, OutcomeId not_number) {
+    const std::size_t nvalues = ln.nvalues();
     if (nvalues < 1) return ln.Fail(missing, ln.NoValue(Expected(ln.entry)));
-    *count = static_cast<int16_t>(nvalues);
-    for (int i = 0; i < nvalues; ++i) {
-        const std::string& field = ln.fields[static_cast<std::size_t>(i) + 1];
-        if (!Convert(field, &values[i])) {
-            return ln.Fail(not_number,
-                           ln.BadValue(static_cast<std::size_t>(i) + 1, NotA(field, &values[i])) +
-                               ": expected " + Expected(ln.entry));
+    values->assign(nvalues, T{});
+    for (std::size_t i = 0; i < nvalues; ++i) {
+        const std::string& field = ln.fields[i + 1];
+        T& value = (*values)[i];
+        if (!Convert(field, &value)) {
+            return ln.Fail(not_number, ln.BadValue(i + 1, NotA(field, &value)) + ": expected " + Expected(ln.entry));
         }
-        WarnIfNotWhole(ln, static_cast<std::size_t>(i) + 1, values[i]);
+        WarnIfNotWhole(ln, i + 1, value);
     }
     return {};
 }
@@ -385,7 +384,7 @@ Outcome ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::
             return !o.ok() ? o : CheckColumnsDiffer(ln, options->datacols);
         }
         case Entry::kDegrees: {
-            Outcome o = ReadList(ln, &options->degreenum, options->degreepara.data(), OutcomeId::kDegreesMissing,
+            Outcome o = ReadList(ln, &options->degreepara, OutcomeId::kDegreesMissing,
                                  OutcomeId::kDegreesNotNumber);
             if (o.ok() && ln.diag != nullptr) {
                 ln.diag->Warning(ln.file, ln.number,
@@ -406,15 +405,15 @@ Outcome ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::
             options->lines.limit = ln.number;
             return {};
         case Entry::kNew:
-            return ReadList(ln, &options->newnum, options->newpara.data(), OutcomeId::kNewMissing,
+            return ReadList(ln, &options->newpara, OutcomeId::kNewMissing,
                             OutcomeId::kNewNotNumber);
         case Entry::kOld:
-            return ReadList(ln, &options->oldnum, options->oldpara.data(), OutcomeId::kOldMissing,
+            return ReadList(ln, &options->oldpara, OutcomeId::kOldMissing,
                             OutcomeId::kOldNotNumber);
         case Entry::kOutput:
             return ReadName(ln, OutcomeId::kOutputMissing, ofile);
         case Entry::kPost: {
-            Outcome o = ReadList(ln, &options->smoothnum, options->smoothpara.data(),
+            Outcome o = ReadList(ln, &options->smoothpara,
                                  OutcomeId::kPostsmoothingMissing, OutcomeId::kPostsmoothingNotNumber);
             if (o.ok()) options->lines.postsmoothing = ln.number;
             return o;

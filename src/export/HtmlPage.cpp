@@ -377,7 +377,7 @@ std::string CommandLineOptions(const SimOptions& o) {
     if (o.nrep > 0) {
         add("--bootstrap " + std::to_string(o.nrep));
         add("--seed " + std::to_string(o.seed));
-        if (o.outputs.threads > 0) add("--threads " + std::to_string(o.outputs.threads));
+        if (o.threads > 0) add("--threads " + std::to_string(o.threads));
     }
     return s.empty() ? "none" : "<code>" + s + "</code>";
 }

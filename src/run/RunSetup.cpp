@@ -88,18 +88,31 @@ void DeriveDistributions(RunData* run) {
     }
 }
 
+DegreePairs PairDegrees(const SimOptions& options) {
+    DegreePairs pairs;
+    pairs.newpara.assign(options.newpara.begin(), options.newpara.end());
+    pairs.oldpara.assign(options.oldpara.begin(), options.oldpara.end());
+    for (int d : pairs.newpara) pairs.highest = std::max(pairs.highest, d);
+    for (int d : pairs.oldpara) pairs.highest = std::max(pairs.highest, d);
+    // Pair filling: the shorter list is extended with its own last degree.
+    const std::size_t npairs = std::max(pairs.newpara.size(), pairs.oldpara.size());
+    while (!pairs.newpara.empty() && pairs.newpara.size() < npairs) pairs.newpara.push_back(pairs.newpara.back());
+    while (!pairs.oldpara.empty() && pairs.oldpara.size() < npairs) pairs.oldpara.push_back(pairs.oldpara.back());
+    return pairs;
+}
+
 std::optional<OptionProblem> CheckOptions(const SimOptions& options, OptionChecks checks) {
     const long post_line = options.lines.postsmoothing;
-    if (checks == OptionChecks::kProgram && options.smoothtype == 1 &&
+    if (checks == OptionChecks::kProgram && options.smoothtype == 1 && !options.smoothpara.empty() &&
         options.smoothpara[0] > 1.0) {
         return At(Problem(OutcomeId::kFirstSAboveOne), options, post_line,
                   Format("the first S of the Postsmoothing line, %g, is above 1.0, but the first S must not "
                          "exceed 1.0: %s, such as \"Postsmoothing 0.1 0.25 0.5\"",
                          options.smoothpara[0], kWhatS));
     }
-    const int smoothnum = options.smoothnum;
-    const int newnum = options.newnum;
-    const int oldnum = options.oldnum;
+    const int smoothnum = static_cast<int>(options.smoothpara.size());
+    const int newnum = static_cast<int>(options.newpara.size());
+    const int oldnum = static_cast<int>(options.oldpara.size());
     if (smoothnum > kMaxSmoothParams) {
         return Problem(OutcomeId::kTooManyS, {smoothnum, kMaxSmoothParams});
     }
@@ -109,16 +122,11 @@ std::optional<OptionProblem> CheckOptions(const SimOptions& options, OptionCheck
     if (oldnum > kMaxDegrees) {
         return Problem(OutcomeId::kTooManyOld, {oldnum, kMaxDegrees});
     }
-    const auto first = [](const auto& list, int count) {
-        return std::vector<int>(list.begin(), list.begin() + std::max(count, 0));
-    };
-    const std::vector<int> newpara = first(options.newpara, newnum);
-    const std::vector<int> oldpara = first(options.oldpara, oldnum);
-    int degreenum = 0;
-    for (int d : newpara) degreenum = std::max(degreenum, d);
-    for (int d : oldpara) degreenum = std::max(degreenum, d);
-    if (degreenum > kMaxDegree) {
-        return Problem(OutcomeId::kDegreeTooLarge, {degreenum, kMaxDegree});
+    const DegreePairs pairs = PairDegrees(options);
+    const std::vector<int>& newpara = pairs.newpara;
+    const std::vector<int>& oldpara = pairs.oldpara;
+    if (pairs.highest > kMaxDegree) {
+        return Problem(OutcomeId::kDegreeTooLarge, {pairs.highest, kMaxDegree});
     }
     // A pair list needs both lists; every degree names a fitted row.
     if (newpara.empty() != oldpara.empty()) {
@@ -179,22 +187,11 @@ Outcome SetupRun(const SimOptions& options, const std::string& inputFile, RunDat
     }
     run->scaleprop = options.scaleprop;
     run->smoothlimit = options.smoothlimit + kLimitOffset;
-    run->smooth_para.assign(options.smoothpara.begin(),
-                            options.smoothpara.begin() + std::max<int>(options.smoothnum, 0));
-    std::vector<int> newpara(options.newpara.begin(),
-                             options.newpara.begin() + std::max<int>(options.newnum, 0));
-    std::vector<int> oldpara(options.oldpara.begin(),
-                             options.oldpara.begin() + std::max<int>(options.oldnum, 0));
-    run->degreenum = 0;
-    for (int d : newpara) run->degreenum = std::max(run->degreenum, d);
-    for (int d : oldpara) run->degreenum = std::max(run->degreenum, d);
-
-    // Pair filling: the shorter list is extended with its own last degree.
-    const std::size_t npairs = std::max(newpara.size(), oldpara.size());
-    while (!newpara.empty() && newpara.size() < npairs) newpara.push_back(newpara.back());
-    while (!oldpara.empty() && oldpara.size() < npairs) oldpara.push_back(oldpara.back());
-    run->newpara = std::move(newpara);
-    run->oldpara = std::move(oldpara);
+    run->smooth_para = options.smoothpara;
+    DegreePairs pairs = PairDegrees(options);
+    run->degreenum = pairs.highest;
+    run->newpara = std::move(pairs.newpara);
+    run->oldpara = std::move(pairs.oldpara);
 
     run->cols = options.datacols;
     run->kernel = options.kernel;

@@ -73,6 +73,16 @@ struct OptionProblem {
     std::optional<Diagnostic> diagnostic;
 };
 
+// The presmoothing degrees as the run uses them, derived once from the New
+// and Old lines: the shorter list extended with its own last degree (an empty
+// list stays empty), and the highest degree named (0 when none).
+struct DegreePairs {
+    std::vector<int> newpara;
+    std::vector<int> oldpara;
+    int highest = 0;
+};
+DegreePairs PairDegrees(const SimOptions& options);
+
 // Which checks CheckOptions makes.
 enum class OptionChecks {
     kProgram,  // all of them: the program entry's check of the first S value, then the run's

@@ -85,7 +85,7 @@ TEST(ParseCommandLine, OptionsAnywhereAndTheFirstOtherArgumentNamesTheControlFil
         EXPECT_EQ(cl.outputs.csv, c.csv);
         EXPECT_EQ(cl.outputs.svg, c.svg);
         EXPECT_EQ(cl.nrep, c.bootstrap);
-        EXPECT_EQ(cl.outputs.threads, c.threads);
+        EXPECT_EQ(cl.threads, c.threads);
         EXPECT_EQ(cl.seed, c.seed);
     }
 }
@@ -226,7 +226,7 @@ TEST(ProgramMain, BootstrapCountAndSeedReachTheBootstrapFiles) {
     SimOptions o = outputs_test::SmallRunOptions();
     o.nrep = 3;
     o.seed = 11;
-    o.outputs.threads = 1;
+    o.threads = 1;
     {
         testing::ScopedChdir cwd(d.path());
         testing::CaptureFile console;

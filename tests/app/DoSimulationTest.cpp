@@ -30,12 +30,9 @@ const char* const kGraphs[] = {"graph_pre_x.sas", "graph_pre_y.sas", "graph_pre_
 
 SimOptions Options() {
     SimOptions o;
-    o.smoothnum = 1;
-    o.smoothpara[0] = 0.25;
-    o.newnum = 1;
-    o.newpara[0] = 2;
-    o.oldnum = 1;
-    o.oldpara[0] = 2;
+    o.smoothpara = {0.25};
+    o.newpara = {2};
+    o.oldpara = {2};
     o.scaleprop = {10, 20, 1};
     o.scalegiven = true;  // as from a Scale line
     return o;

@@ -215,13 +215,12 @@ TEST_F(ProgramMainTest, EveryOptionReachesTheRunInOneRecord) {
         ASSERT_TRUE(seen.has_value());
         EXPECT_EQ(seen->nrep, c.nrep);
         EXPECT_EQ(seen->seed, c.seed);
-        EXPECT_EQ(seen->outputs.threads, c.threads);
+        EXPECT_EQ(seen->threads, c.threads);
         EXPECT_EQ(seen->outputs.csv, c.csv);
         EXPECT_EQ(seen->outputs.svg, c.svg);
-        EXPECT_EQ(seen->smoothnum, 2);
-        EXPECT_EQ(seen->smoothpara[1], 0.3);
-        EXPECT_EQ(seen->newpara[0], 2);
-        EXPECT_EQ(seen->oldpara[0], 3);
+        EXPECT_EQ(seen->smoothpara, (std::vector<double>{0.1, 0.3}));
+        EXPECT_EQ(seen->newpara, (std::vector<int16_t>{2}));
+        EXPECT_EQ(seen->oldpara, (std::vector<int16_t>{3}));
         EXPECT_EQ(files, "d.txt|r.txt");
         EXPECT_EQ(r.errors, "");
     }

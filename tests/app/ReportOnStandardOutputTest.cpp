@@ -64,10 +64,8 @@ private:
 
 SimOptions Options() {
     SimOptions o;
-    o.smoothnum = 1;
-    o.smoothpara[0] = 0.25;
-    o.newnum = o.oldnum = 1;
-    o.newpara[0] = o.oldpara[0] = 2;
+    o.smoothpara = {0.25};
+    o.newpara = o.oldpara = {2};
     o.scaleprop = {10, 20, 1};
     o.scalegiven = true;
     return o;

@@ -166,14 +166,9 @@ inline void ExpectRefusedBeforeAnyFile(const std::vector<Refusal>& cases) {
 // and (3,3), scale 1 to 36 by 1.
 inline SimOptions SmallRunOptions() {
     SimOptions o;
-    o.smoothnum = 2;
-    o.smoothpara[0] = 0.1;
-    o.smoothpara[1] = 0.5;
-    o.newnum = 2;
-    o.newpara[0] = 2;
-    o.newpara[1] = 3;
-    o.oldnum = 1;
-    o.oldpara[0] = 3;
+    o.smoothpara = {0.1, 0.5};
+    o.newpara = {2, 3};
+    o.oldpara = {3};
     return o;
 }
 
