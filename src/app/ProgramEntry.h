@@ -2,12 +2,14 @@
 // boundary.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "control/CommandLineOptions.h"
 #include "control/SimOptions.h"
 #include "text/Diagnostics.h"
 #include "text/Outcome.h"
@@ -52,19 +54,12 @@ struct CommandLine {
     Action action = Action::kRun;
     bool has_cfile = false;  // a control-file name was given
     std::string cfile;       // the first argument that is neither an option nor a value
-    OutputOptions outputs;   // --csv, --svg, --select, --html, --stem PATH
-    int threads = 0;         // --threads T
-    int32_t nrep = 0;        // --bootstrap N; 0: not given
-    int32_t seed = 0;        // --seed S
-    bool seed_given = false;
-    bool threads_given = false;
-    KernelChoice kernel;     // --kernel KERNEL, --kernel-penalty K
-    bool kernel_penalty_given = false;
-    bool strict = false;     // --strict: every warning is an error
+    // The record with the entries the options set (the option table's rows
+    // say which); the control file sets the others.
+    SimOptions options;
+    std::array<bool, kOptionCount> given{};  // by OptionId: the option was given
 
-    // Writes the options the command line sets (nrep, seed, threads, outputs, kernel) into
-    // the record; the control file sets none of them.
-    void ApplyTo(SimOptions* options) const;
+    bool Given(OptionId id) const { return given[static_cast<std::size_t>(id)]; }
 };
 
 // Interprets the arguments (program name excluded). Options are "--name",

@@ -64,6 +64,7 @@ struct SimOptions {
     int32_t nrep = 0;         // --bootstrap N: bootstrap replications; 0: no bootstrap
     int32_t seed = 0;         // --seed S: bootstrap seed
     int threads = 0;          // --threads T: bootstrap worker threads; 0: the hardware concurrency
+    bool strict = false;      // --strict: every warning is an error
     double smoothlimit = 0.005;              // the Limit line
     std::vector<double> smoothpara{0.25};    // the Postsmoothing line's S values
     std::vector<int16_t> degreepara;         // the Degrees line's degrees (read, not used)

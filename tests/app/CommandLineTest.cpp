@@ -82,11 +82,11 @@ TEST(ParseCommandLine, OptionsAnywhereAndTheFirstOtherArgumentNamesTheControlFil
         ASSERT_TRUE(ParseCommandLine(c.args, &cl, &error)) << error;
         EXPECT_EQ(cl.action, c.action);
         EXPECT_EQ(cl.has_cfile ? cl.cfile : "<none>", c.cfile);
-        EXPECT_EQ(cl.outputs.csv, c.csv);
-        EXPECT_EQ(cl.outputs.svg, c.svg);
-        EXPECT_EQ(cl.nrep, c.bootstrap);
-        EXPECT_EQ(cl.threads, c.threads);
-        EXPECT_EQ(cl.seed, c.seed);
+        EXPECT_EQ(cl.options.outputs.csv, c.csv);
+        EXPECT_EQ(cl.options.outputs.svg, c.svg);
+        EXPECT_EQ(cl.options.nrep, c.bootstrap);
+        EXPECT_EQ(cl.options.threads, c.threads);
+        EXPECT_EQ(cl.options.seed, c.seed);
     }
 }
 
@@ -110,8 +110,8 @@ TEST(ParseCommandLine, StemIsTakenVerbatimAndStrictIsASwitch) {
         CommandLine cl;
         std::string error;
         ASSERT_TRUE(ParseCommandLine(c.args, &cl, &error)) << error;
-        EXPECT_EQ(cl.outputs.stem, c.stem);
-        EXPECT_EQ(cl.strict, c.strict);
+        EXPECT_EQ(cl.options.outputs.stem, c.stem);
+        EXPECT_EQ(cl.options.strict, c.strict);
         EXPECT_EQ(cl.has_cfile ? cl.cfile : "<none>", c.cfile);
     }
 }

@@ -43,14 +43,10 @@ TEST(KernelOptions, ValuesInBothFormsReachTheOptionsRecord) {
         CommandLine cl;
         std::string error;
         ASSERT_TRUE(ParseCommandLine(c.args, &cl, &error)) << error;
-        EXPECT_EQ(cl.kernel.method, c.method);
-        EXPECT_EQ(cl.kernel.penalty, c.penalty);
-        EXPECT_FALSE(std::signbit(cl.kernel.penalty));
-        EXPECT_EQ(cl.kernel_penalty_given, c.penalty_given);
-        SimOptions options;
-        cl.ApplyTo(&options);
-        EXPECT_EQ(options.kernel.method, c.method);
-        EXPECT_EQ(options.kernel.penalty, c.penalty);
+        EXPECT_EQ(cl.options.kernel.method, c.method);
+        EXPECT_EQ(cl.options.kernel.penalty, c.penalty);
+        EXPECT_FALSE(std::signbit(cl.options.kernel.penalty));
+        EXPECT_EQ(cl.Given(OptionId::kKernelPenalty), c.penalty_given);
     }
 }
 
@@ -117,8 +113,8 @@ TEST(KernelOptions, PenaltyWithoutKernelOrWithTheUniformKernelIsWarnedAbout) {
         CommandLine cl;
         std::string error;
         ASSERT_TRUE(ParseCommandLine(c.args, &cl, &error));
-        EXPECT_EQ(seen.kernel.method, cl.kernel.method);
-        EXPECT_EQ(seen.kernel.penalty, cl.kernel.penalty);
+        EXPECT_EQ(seen.kernel.method, cl.options.kernel.method);
+        EXPECT_EQ(seen.kernel.penalty, cl.options.kernel.penalty);
     }
 }
 

@@ -32,13 +32,11 @@ TEST(SelectOption, ParsedListedAndNamesItsFiles) {
     CommandLine cl;
     std::string error;
     ASSERT_TRUE(ParseCommandLine({"run.ctl", "--select"}, &cl, &error)) << error;
-    EXPECT_TRUE(cl.outputs.select);
-    EXPECT_FALSE(cl.outputs.csv);
-    SimOptions o;
-    cl.ApplyTo(&o);
-    EXPECT_TRUE(o.outputs.select);
+    EXPECT_TRUE(cl.options.outputs.select);
+    EXPECT_FALSE(cl.options.outputs.csv);
+    const SimOptions o = cl.options;
     ASSERT_TRUE(ParseCommandLine({"run.ctl"}, &cl, &error));
-    EXPECT_FALSE(cl.outputs.select);
+    EXPECT_FALSE(cl.options.outputs.select);
     EXPECT_FALSE(ParseCommandLine({"--select=yes"}, &cl, &error));
     EXPECT_EQ(error, "moldanix: option --select takes no value, not \"--select=yes\" (moldanix --help lists the options)");
 
