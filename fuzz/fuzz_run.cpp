@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string ifile, ofile;
     std::FILE* sink = std::fopen("/dev/null", "w");
     // The program's own checks: only options it would run reach the run.
-    if (moldanix::ReadControlFile(cpath, &options, &ifile, &ofile, sink) == 0 &&
+    if (moldanix::ReadControlFile(cpath, &options, &ifile, &ofile).ok() &&
         !moldanix::CheckOptions(options)) {
         // Keep the run inside the scratch folder and bounded in size.
         ifile = "fuzz.dat";
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.outputs.select = (pick & 2) != 0;
         options.outputs.html = (pick & 4) != 0;
         if (pick == 7) options.kernel.method = moldanix::KernelMethod::kGaussian;
-        moldanix::DoSimulation(options, ifile, ofile, sink, nullptr, cpath);
+        (void)moldanix::DoSimulation(options, ifile, ofile, sink, nullptr, cpath);
     }
     std::fclose(sink);
     return 0;

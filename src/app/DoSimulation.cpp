@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -75,10 +76,9 @@ private:
     Diagnostics* diag_;
 };
 
-// The same-file refusal: its console message and its line on standard error.
-int16_t SameFileRefusal(const std::string& output, const std::string& other, int input, bool at_start,
-                        std::FILE* console, Diagnostics* diag) {
-    std::fprintf(console, "\n \a ERROR-->Output file %s is the same file as %s.", output.c_str(), other.c_str());
+// The same-file refusal, after the console text `before`, and its line on standard error.
+Outcome SameFileRefusal(const std::string& output, const std::string& other, int input, bool at_start,
+                        std::string before, Diagnostics* diag) {
     if (diag != nullptr) {
         const std::string what = input >= 0 ? InputKind(input) + " " + other : "another output of this run, " + other;
         diag->Error(output, 0,
@@ -87,7 +87,7 @@ int16_t SameFileRefusal(const std::string& output, const std::string& other, int
                                   : ": its name was changed during the run to lead there; it was not written "
                                     "and " + other + " is as it was"));
     }
-    return 31;
+    return {OutcomeId::kSameFile, before + MessageOf(OutcomeId::kSameFile, {output, other})};
 }
 
 // The optional files go beside the report, named after it; a report that
@@ -97,28 +97,26 @@ bool NeedsStem(const SimOptions& options, const std::string& outputFile) {
     return optional && options.outputs.stem.empty() && IsStreamDevice(outputFile);
 }
 
-int16_t Run(const SimOptions& options, const std::string& inputFile, const std::string& outputFile,
+Outcome Run(const SimOptions& options, const std::string& inputFile, const std::string& outputFile,
             std::FILE* console, Diagnostics* diag, const std::string& controlFile) {
     if (NeedsStem(options, outputFile)) {
-        std::fprintf(console, "\n \a ERROR-->Output file %s is not a file: the optional files need --stem PATH.",
-                     outputFile.c_str());
         if (diag != nullptr) {
             diag->Error(outputFile, 0,
                         "the report goes to a device, a pipe or a terminal, so the CSV, SVG and other optional "
                         "files have no folder or name beside it; name them with --stem PATH (for example "
                         "--stem results/run)");
         }
-        return 39;
+        return Outcome::Of(OutcomeId::kNotAFileNeedsStem, {outputFile});
     }
     const OutputPaths paths = MakeOutputPaths(outputFile, options);
     std::vector<std::string> inputs = {controlFile, inputFile};
     for (const std::string& t : paths.Templates()) inputs.push_back(t);
     if (const auto clash = FindSameFile(inputs, paths.Outputs())) {
-        return SameFileRefusal(clash->output, clash->other, clash->input, true, console, diag);
+        return SameFileRefusal(clash->output, clash->other, clash->input, true, "", diag);
     }
 
     RunData run;
-    if (const int16_t code = SetupRun(options, inputFile, console, &run, diag); code != 0) return code;
+    if (Outcome setup = SetupRun(options, inputFile, &run, diag); !setup.ok()) return setup;
     AnalysisResults results;
     // Progress of long kernel equatings only where someone watches it.
     ComputeAnalysis(run, &results, diag, options.outputs, isatty(fileno(stderr)) ? stderr : nullptr);
@@ -129,7 +127,7 @@ int16_t Run(const SimOptions& options, const std::string& inputFile, const std::
 
 }  // namespace
 
-int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const AnalysisResults& results,
+Outcome WriteRunOutputs(const SimOptions& options, const RunData& run, const AnalysisResults& results,
                         const std::string& inputFile, const OutputPaths& paths, std::FILE* console,
                         SinkOpener& opener, Diagnostics* diag, const std::string& controlFile) {
     const OutputOptions& outputs = options.outputs;
@@ -141,7 +139,7 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     GraphTemplate post = LoadGraphTemplate(paths.template_post);
     for (const auto& [tpl, name] : {std::pair{&pre, &paths.template_pre}, std::pair{&pre_eq, &paths.template_pre_eq},
                                     std::pair{&post, &paths.template_post}}) {
-        if (tpl->too_long) return RefuseLongTemplate(*name, console, diag);
+        if (tpl->too_long) return RefuseLongTemplate(*name, diag);
     }
     ReportingOpener files(opener, diag);
     StreamSink console_sink(console);
@@ -151,37 +149,38 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     // runs first, so that their warnings come before the first file.
     const bool strict = diag != nullptr && diag->strict();
     auto read_templates = [&] {
-        ReportGraphTemplate(pre, paths.template_pre, "graph_pre_x.sas and graph_pre_y.sas", console, diag);
-        ReportGraphTemplate(pre_eq, paths.template_pre_eq, "graph_pre_eq.sas", console, diag);
-        ReportGraphTemplate(post, paths.template_post, "graph_post.sas", console, diag);
+        for (const auto& [tpl, name, programs] :
+             {std::tuple{&pre, &paths.template_pre, "graph_pre_x.sas and graph_pre_y.sas"},
+              std::tuple{&pre_eq, &paths.template_pre_eq, "graph_pre_eq.sas"},
+              std::tuple{&post, &paths.template_post, "graph_post.sas"}}) {
+            if (ReportGraphTemplate(*tpl, *name, programs, diag)) {
+                std::fputs(NoticeText(Notice::kTemplateUnreadable), console);
+            }
+        }
     };
     BootstrapResults boot;
     auto bootstrap = [&] {
         // Progress only where someone watches it.
         std::FILE* progress = isatty(fileno(stderr)) ? stderr : nullptr;
-        RunBootstrap(run, results, options.nrep, options.seed, outputs.threads, progress, &boot, diag);
+        RunBootstrap(run, results, options.nrep, options.seed, options.threads, progress, &boot, diag);
     };
     if (strict) {
         read_templates();
         if (options.nrep > 0) bootstrap();
         if (diag->warnings() > 0) {
-            std::fprintf(console, "\n \a ERROR-->Warnings are errors with --strict: no file was written.");
             const long n = diag->warnings();
             diag->Error("", 0,
                         "--strict: " + std::to_string(n) +
                             (n == 1 ? " warning (above) counts as an error" : " warnings (above) count as errors") +
                             "; no file was written");
-            return 40;
+            return Outcome::Of(OutcomeId::kStrictWarnings);
         }
     }
 
     std::unique_ptr<TextSink> report_file;
     if (!paths.report.empty()) {
         report_file = files.Open(paths.report);
-        if (!report_file) {
-            std::fprintf(console, "\n \a ERROR-->Cannot create output file %s.", paths.report.c_str());
-            return 13;
-        }
+        if (!report_file) return Outcome::Of(OutcomeId::kCannotCreateReport, {paths.report});
     }
     ReportWriter report(report_file ? report_file.get() : &console_sink);
 
@@ -194,7 +193,7 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     for (GraphOutput* g : {&prex, &prey, &pree, &gpost}) {
         g->sink = files.Open(*g->name);
         if (!g->sink) {
-            std::fprintf(console, "error in creating sas outfile");
+            std::fputs(NoticeText(Notice::kGraphProgramNotCreated), console);
             if (files.LastFailure().kept_existing) graph_failed.push_back(*g->name);
         }
     }
@@ -220,14 +219,13 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
 
     if (!report.close()) {
         const InputGuard::Clash clash = files.Clash();
-        if (clash.input >= 0) return SameFileRefusal(clash.output, clash.input_name, clash.input, false, console, diag);
-        std::fprintf(console, "\n \a ERROR-->Writing output file %s failed.",
-                     paths.report.empty() ? "(standard output)" : paths.report.c_str());
+        if (clash.input >= 0) return SameFileRefusal(clash.output, clash.input_name, clash.input, false, "", diag);
         if (paths.report.empty() && diag != nullptr) {
             diag->Error("", 0, "the report could not be written to standard output: " +
                                    Reason(console_sink.error()));
         }
-        return 28;
+        return Outcome::Of(OutcomeId::kWritingReportFailed,
+                           {paths.report.empty() ? std::string("(standard output)") : paths.report});
     }
     report_file.reset();
 
@@ -262,19 +260,19 @@ int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
         std::erase(graph_failed, clash.output);
         std::erase(failed_outputs, clash.output);
     }
-    for (const std::string& name : graph_failed) {
-        std::fprintf(console, "\n \a ERROR-->Writing graph file %s failed.", name.c_str());
+    // Every failed file is named; the first kind of failure gives the outcome.
+    std::string failures;
+    for (const std::string& name : graph_failed) failures += MessageOf(OutcomeId::kWritingGraphFailed, {name});
+    for (const std::string& name : failed_outputs) failures += MessageOf(OutcomeId::kWritingOutputFailed, {name});
+    if (clash.input >= 0) {
+        return SameFileRefusal(clash.output, clash.input_name, clash.input, false, std::move(failures), diag);
     }
-    for (const std::string& name : failed_outputs) {
-        std::fprintf(console, "\n \a ERROR-->Writing output file %s failed.", name.c_str());
-    }
-    if (clash.input >= 0) return SameFileRefusal(clash.output, clash.input_name, clash.input, false, console, diag);
-    if (!graph_failed.empty()) return 29;
-    if (!failed_outputs.empty()) return 30;
-    return 0;
+    if (!graph_failed.empty()) return {OutcomeId::kWritingGraphFailed, std::move(failures)};
+    if (!failed_outputs.empty()) return {OutcomeId::kWritingOutputFailed, std::move(failures)};
+    return {};
 }
 
-int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
+Outcome DoSimulation(const SimOptions& options, const std::string& inputFile,
                      const std::string& outputFile, std::FILE* console, Diagnostics* diag,
                      const std::string& controlFile) {
     return Run(options, inputFile, outputFile, console, diag, controlFile);

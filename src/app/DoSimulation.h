@@ -12,6 +12,7 @@
 #include "run/Analysis.h"
 #include "run/RunSetup.h"
 #include "text/Diagnostics.h"
+#include "text/Outcome.h"
 
 namespace moldanix {
 
@@ -23,22 +24,24 @@ namespace moldanix {
 // change the report or the graph programs. Before anything is read or
 // written, refuses (code 31) an output that is the same file as the control
 // file (`controlFile`, when given), the data file, a template or another
-// output. Console messages go to `console`. Returns 0, or the failure code
-// (30: the report is complete but a CSV, SVG, selection, kernel, bootstrap
-// or HTML file could
-// not be written).
-// A failure that is no code (memory, a fault in a method) is thrown to the
+// output. The report on standard output and the notices of a run that goes
+// on go to `console`. Returns the outcome (kWritingOutputFailed: the report
+// is complete but a CSV, SVG, selection, kernel, bootstrap or HTML file
+// could not be written), whose text the caller prints. A failure that is no
+// outcome of the table (memory, a fault in a method) is thrown to the
 // program's error boundary.
-int16_t DoSimulation(const SimOptions& options, const std::string& inputFile,
+Outcome DoSimulation(const SimOptions& options, const std::string& inputFile,
                      const std::string& outputFile, std::FILE* console,
                      Diagnostics* diag = nullptr, const std::string& controlFile = std::string());
 
 // The output half of a run: from the complete results, the report (to
 // `console` when paths.report is empty), the graph programs and the optional
-// outputs, every file opened through `files`. Returns 0 or the failure code
-// (13, 28, 29, 30) with its messages on `console`. `controlFile` is named on
-// the HTML page.
-int16_t WriteRunOutputs(const SimOptions& options, const RunData& run, const AnalysisResults& results,
+// outputs, every file opened through `files`. Returns kOk or the failure
+// (kCannotCreateReport, kWritingReportFailed, kWritingGraphFailed,
+// kWritingOutputFailed, kSameFile, kStrictWarnings, kTemplateTooLong) with
+// the messages of every file that failed. `controlFile` is named on the HTML
+// page.
+Outcome WriteRunOutputs(const SimOptions& options, const RunData& run, const AnalysisResults& results,
                         const std::string& inputFile, const OutputPaths& paths, std::FILE* console,
                         SinkOpener& files, Diagnostics* diag, const std::string& controlFile = std::string());
 

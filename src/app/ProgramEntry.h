@@ -2,16 +2,23 @@
 // boundary.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "control/CommandLineOptions.h"
 #include "control/SimOptions.h"
 #include "text/Diagnostics.h"
+#include "text/Outcome.h"
 
 namespace moldanix {
+
+// The process exit statuses: a completed run, and every failure.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
 
 // Runs the program with the command-line arguments `args` (without the
 // program name), reading the prompt answer from `in` and writing every console
@@ -29,7 +36,7 @@ int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* 
                 std::FILE* err);
 
 // The analysis run as ProgramMain calls it: DoSimulation's shape.
-using RunFunction = std::function<int16_t(const SimOptions& options, const std::string& inputFile,
+using RunFunction = std::function<Outcome(const SimOptions& options, const std::string& inputFile,
                                           const std::string& outputFile, std::FILE* console,
                                           Diagnostics* diag, const std::string& controlFile)>;
 
@@ -37,24 +44,22 @@ using RunFunction = std::function<int16_t(const SimOptions& options, const std::
 int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
                 std::FILE* err, const RunFunction& run);
 
+// The out-of-memory outcome's console text and code line on `out`, and its
+// line on `err`, asking for no memory.
+void PrintOutOfMemory(std::FILE* out, std::FILE* err);
+
 // What the command line asks for.
 struct CommandLine {
     enum class Action { kRun, kHelp, kVersion };
     Action action = Action::kRun;
     bool has_cfile = false;  // a control-file name was given
     std::string cfile;       // the first argument that is neither an option nor a value
-    OutputOptions outputs;   // --csv, --svg, --select, --html, --threads T, --stem PATH
-    int32_t nrep = 0;        // --bootstrap N; 0: not given
-    int32_t seed = 0;        // --seed S
-    bool seed_given = false;
-    bool threads_given = false;
-    KernelChoice kernel;     // --kernel KERNEL, --kernel-penalty K
-    bool kernel_penalty_given = false;
-    bool strict = false;     // --strict: every warning is an error
+    // The record with the entries the options set (the option table's rows
+    // say which); the control file sets the others.
+    SimOptions options;
+    std::array<bool, kOptionCount> given{};  // by OptionId: the option was given
 
-    // Writes the options the command line sets (nrep, seed, outputs, kernel) into
-    // the record; the control file sets none of them.
-    void ApplyTo(SimOptions* options) const;
+    bool Given(OptionId id) const { return given[static_cast<std::size_t>(id)]; }
 };
 
 // Interprets the arguments (program name excluded). Options are "--name",

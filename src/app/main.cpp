@@ -35,9 +35,8 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     } catch (...) {
         // Not even the arguments could be held.
-        std::fputs("\n \a ERROR-->Allocating memory failed\n (code 5)(simulation)\n", stdout);
-        std::fputs("moldanix: not enough memory: the run was stopped (code 5)\n", stderr);
-        return 1;
+        moldanix::PrintOutOfMemory(stdout, stderr);
+        return moldanix::kExitFailure;
     }
     return moldanix::ProgramMain(args, stdin, stdout, stderr);
 }

@@ -32,8 +32,6 @@ constexpr std::size_t kCheckedLetters = 3;
 constexpr const char* kKeywordList =
     " (keywords: Columns, Degrees, Input, Limit, New, Old, Output, Postsmoothing, Scale)";
 
-constexpr const char* kConversionFailed = "\n \a\a INTERNAL ERROR-->sscanf failed. Unknown reason.";
-
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -119,16 +117,14 @@ struct Line {
     Entry entry;
     const std::string& file;
     long number;
-    std::FILE* console;
     Diagnostics* diag;
 
     std::size_t nvalues() const { return fields.size() - 1; }
 
-    // Prints the code's console message, adds the diagnostic, returns the code.
-    int16_t Fail(int16_t code, const char* message, std::string text) const {
-        std::fputs(message, console);
+    // Adds the diagnostic and returns the outcome.
+    Outcome Fail(OutcomeId id, std::string text) const {
         if (diag != nullptr) diag->Error(file, number, std::move(text));
-        return code;
+        return Outcome::Of(id);
     }
 
     std::string Name() const { return std::string("the ") + WordOf(entry) + " line"; }
@@ -225,44 +221,41 @@ void WarnIfNotWhole(const Line& ln, std::size_t i, int16_t read) {
 }
 void WarnIfNotWhole(const Line&, std::size_t, double) {}
 
-// A list entry: 1 to 19 values, the count stored before the values are converted.
+// A list entry: 1 to 19 values, in place of the entry's list.
 template <typename T>
-int16_t ReadList(const Line& ln, int16_t* count, T* values, int16_t missing_code,
-                 const char* missing_message, int16_t convert_code) {
-    const int nvalues = static_cast<int>(ln.nvalues());
-    if (nvalues < 1) return ln.Fail(missing_code, missing_message, ln.NoValue(Expected(ln.entry)));
-    *count = static_cast<int16_t>(nvalues);
-    for (int i = 0; i < nvalues; ++i) {
-        const std::string& field = ln.fields[static_cast<std::size_t>(i) + 1];
-        if (!Convert(field, &values[i])) {
-            return ln.Fail(convert_code, kConversionFailed,
-                           ln.BadValue(static_cast<std::size_t>(i) + 1, NotA(field, &values[i])) +
-                               ": expected " + Expected(ln.entry));
+Outcome ReadList(const Line& ln, std::vector<T>* values, OutcomeId missing, OutcomeId not_number) {
+    const std::size_t nvalues = ln.nvalues();
+    if (nvalues < 1) return ln.Fail(missing, ln.NoValue(Expected(ln.entry)));
+    values->assign(nvalues, T{});
+    for (std::size_t i = 0; i < nvalues; ++i) {
+        const std::string& field = ln.fields[i + 1];
+        T& value = (*values)[i];
+        if (!Convert(field, &value)) {
+            return ln.Fail(not_number, ln.BadValue(i + 1, NotA(field, &value)) + ": expected " + Expected(ln.entry));
         }
-        WarnIfNotWhole(ln, static_cast<std::size_t>(i) + 1, values[i]);
+        WarnIfNotWhole(ln, i + 1, value);
     }
-    return 0;
+    return {};
 }
 
 // An entry of exactly three values.
 template <typename T>
-int16_t ReadTriple(const Line& ln, T* values, int16_t count_code, const char* count_message,
-                   int16_t convert_code) {
+Outcome ReadTriple(const Line& ln, T* values, OutcomeId wrong_count, OutcomeId not_number) {
     if (ln.nvalues() != 3) {
         const std::size_t n = ln.nvalues();
-        return ln.Fail(count_code, count_message,
+        return ln.Fail(wrong_count,
                        ln.Name() + " has " + std::to_string(n) + (n == 1 ? " value" : " values") +
                            ", but needs exactly 3: " + Expected(ln.entry));
     }
     for (std::size_t i = 0; i < 3; ++i) {
         if (!Convert(ln.fields[i + 1], &values[i])) {
-            return ln.Fail(convert_code, kConversionFailed,
+            return ln.Fail(not_number,
                            ln.BadValue(i + 1, NotA(ln.fields[i + 1], &values[i])) + ": expected " +
                                Expected(ln.entry));
         }
         WarnIfNotWhole(ln, i + 1, values[i]);
     }
-    return 0;
+    return {};
 }
 
 // The letters that begin `keyword`, up to its first character that is not one.
@@ -278,7 +271,7 @@ std::size_t LeadingLetters(const std::string& keyword) {
 // code 18: "Smoothing" is no Scale line); a shorter one is taken by its first
 // letter (two for the O entries). Any keyword that is not a beginning of its
 // entry's name is warned about with what it was taken as.
-int16_t CheckKeyword(const Line& ln) {
+Outcome CheckKeyword(const Line& ln) {
     const std::string& k = ln.fields[0];
     if (ln.entry == Entry::kNone) {
         std::string text;
@@ -289,24 +282,24 @@ int16_t CheckKeyword(const Line& ln) {
             text = Quote(k) + " is ignored: no keyword begins with " + Quote(begins);
         }
         ln.Warn(text + kKeywordList);
-        return 0;
+        return {};
     }
     const char* word = WordOf(ln.entry);
     const bool two = ln.entry == Entry::kOld || ln.entry == Entry::kOutput;
     const bool checked = LeadingLetters(k) >= kCheckedLetters;
     if (checked && !BeginsWord(k.substr(0, kCheckedLetters), word)) {
-        return ln.Fail(18, "\n\a\a ERROR-->Unknown keyword (its first three letters are not those of a keyword).",
+        return ln.Fail(OutcomeId::kUnknownKeyword,
                        Quote(k) + " is not a keyword: by its first " + (two ? "two letters" : "letter") +
                            " it would be read as " + word +
                            ", but a keyword of three or more letters must begin with the first three "
                            "letters of its entry's name" +
                            kKeywordList);
     }
-    if (BeginsWord(k, word)) return 0;
+    if (BeginsWord(k, word)) return {};
     ln.Warn(Quote(k) + " is read as " + word +
             (checked ? " (only the first three letters count)"
                      : two ? " (only the first two letters count)" : " (only the first letter counts)"));
-    return 0;
+    return {};
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -314,27 +307,25 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // The file name of an Input or Output line, from the text after its keyword:
 // one word, or a name in double quotes, which may hold blanks and '#'; after
 // the name only blanks and a comment may follow. Returns 0 with the name in
-// *name, or the line's code (12 or 13 without a name, 32 for more than one).
-int16_t ReadName(const Line& ln, int16_t missing_code, const char* missing_message, std::string* name) {
-    constexpr const char* kNameMessage =
-        "\n \a\a ERROR-->Invalid file name (write a name with blanks in double quotes).";
+// *name, or the line's outcome (`missing` without a name, kInvalidFileName for more than one).
+Outcome ReadName(const Line& ln, OutcomeId missing, std::string* name) {
     const std::string_view text = ln.rest;
     std::size_t pos = 0;
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
     if (pos >= text.size() || text[pos] == '#') {
-        return ln.Fail(missing_code, missing_message, ln.NoValue(Expected(ln.entry)));
+        return ln.Fail(missing, ln.NoValue(Expected(ln.entry)));
     }
     const std::string example = std::string(WordOf(ln.entry)) + " \"spring scores.txt\"";
     std::size_t end = 0;  // just past the name
     if (text[pos] == '"') {
         const std::size_t close = text.find('"', pos + 1);
         if (close == std::string_view::npos) {
-            return ln.Fail(32, kNameMessage,
+            return ln.Fail(OutcomeId::kInvalidFileName,
                            ln.Name() + "'s name begins with a double quote that is not closed: write the "
                                        "whole name between two double quotes, such as " + example);
         }
         if (close == pos + 1) {
-            return ln.Fail(missing_code, missing_message,
+            return ln.Fail(missing,
                            ln.Name() + " has an empty name (\"\"): expected " + Expected(ln.entry));
         }
         *name = std::string(text.substr(pos + 1, close - pos - 1));
@@ -362,89 +353,82 @@ int16_t ReadName(const Line& ln, int16_t missing_code, const char* missing_messa
             why += plain ? std::string(WordOf(ln.entry)) + " \"" + Quote(words).substr(1) : example;
         }
         name->clear();
-        return ln.Fail(32, kNameMessage, why);
+        return ln.Fail(OutcomeId::kInvalidFileName, why);
     }
-    return 0;
+    return {};
 }
 
 // The Columns line names three different columns.
-int16_t CheckColumnsDiffer(const Line& ln, const std::array<int16_t, 3>& cols) {
+Outcome CheckColumnsDiffer(const Line& ln, const std::array<int16_t, 3>& cols) {
     for (std::size_t i = 0; i < 3; ++i) {
         for (std::size_t j = i + 1; j < 3; ++j) {
             if (cols[i] != cols[j]) continue;
             static const char* const kWhat[] = {"the Form X frequency", "the Form Y frequency", "the scale score"};
-            return ln.Fail(19, "\n\a\a ERROR-->A column is named twice in the Columns line (new, old, scale). ",
+            return ln.Fail(OutcomeId::kColumnNamedTwice,
                            ln.Name() + " names column " + std::to_string(cols[i]) + " twice, for " + kWhat[i] +
                                " and for " + kWhat[j] + ": each needs a column of its own, such as "
                                "\"Columns 1 2 3\"");
         }
     }
-    return 0;
+    return {};
 }
 
 // Carries out one control line.
-int16_t ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::string* ofile) {
-    if (const int16_t code = CheckKeyword(ln); code != 0) return code;
+Outcome ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::string* ofile) {
+    if (Outcome o = CheckKeyword(ln); !o.ok()) return o;
     const bool has_value = ln.nvalues() >= 1;
     switch (ln.entry) {
         case Entry::kColumns: {
-            const int16_t code = ReadTriple(ln, options->datacols.data(), 10,
-                                            "\n\a\a ERROR-->The number of columns to read is not exactly 3 "
-                                            "(new, old, scale). ",
-                                            11);
-            return code != 0 ? code : CheckColumnsDiffer(ln, options->datacols);
+            Outcome o = ReadTriple(ln, options->datacols.data(), OutcomeId::kColumnsCount,
+                                   OutcomeId::kColumnsNotNumber);
+            return !o.ok() ? o : CheckColumnsDiffer(ln, options->datacols);
         }
         case Entry::kDegrees: {
-            const int16_t code = ReadList(ln, &options->degreenum, options->degreepara.data(), 6,
-                                          "\n\a\a ERROR-->Presmoothing parameters missing or too many", 7);
-            if (code == 0 && ln.diag != nullptr) {
+            Outcome o = ReadList(ln, &options->degreepara, OutcomeId::kDegreesMissing,
+                                 OutcomeId::kDegreesNotNumber);
+            if (o.ok() && ln.diag != nullptr) {
                 ln.diag->Warning(ln.file, ln.number,
                                  "the degrees of a Degrees line are not used: the New and Old lines "
                                  "set the presmoothing degrees");
             }
-            return code;
+            return o;
         }
         case Entry::kInput:
-            return ReadName(ln, 12, "\n \a\a ERROR-->Input file missing!", ifile);
+            return ReadName(ln, OutcomeId::kInputMissing, ifile);
         case Entry::kLimit:
-            if (!has_value) {
-                return ln.Fail(2, "\n \a\a ERROR-->Postsmoothing Limit parameter missing!",
-                               ln.NoValue(Expected(ln.entry)));
-            }
+            if (!has_value) return ln.Fail(OutcomeId::kLimitMissing, ln.NoValue(Expected(ln.entry)));
             if (!Convert(ln.fields[1], &options->smoothlimit)) {
-                return ln.Fail(3, kConversionFailed,
+                return ln.Fail(OutcomeId::kLimitNotNumber,
                                ln.BadValue(1, NotA(ln.fields[1], &options->smoothlimit)) +
                                    ": expected " + Expected(ln.entry));
             }
             options->lines.limit = ln.number;
-            return 0;
+            return {};
         case Entry::kNew:
-            return ReadList(ln, &options->newnum, options->newpara.data(), 8,
-                            "\n\a\a ERROR-->Presmoothing New Form parameters missing or too many", 9);
+            return ReadList(ln, &options->newpara, OutcomeId::kNewMissing,
+                            OutcomeId::kNewNotNumber);
         case Entry::kOld:
-            return ReadList(ln, &options->oldnum, options->oldpara.data(), 14,
-                            "\n\a\a ERROR-->Presmoothing Old Form parameters missing or too many", 15);
+            return ReadList(ln, &options->oldpara, OutcomeId::kOldMissing,
+                            OutcomeId::kOldNotNumber);
         case Entry::kOutput:
-            return ReadName(ln, 13, "\n \a\a ERROR-->Output file missing!", ofile);
+            return ReadName(ln, OutcomeId::kOutputMissing, ofile);
         case Entry::kPost: {
-            const int16_t code = ReadList(ln, &options->smoothnum, options->smoothpara.data(), 4,
-                                          "\n\a\a ERROR-->Postsmoothing parameters missing or too many", 5);
-            if (code == 0) options->lines.postsmoothing = ln.number;
-            return code;
+            Outcome o = ReadList(ln, &options->smoothpara,
+                                 OutcomeId::kPostsmoothingMissing, OutcomeId::kPostsmoothingNotNumber);
+            if (o.ok()) options->lines.postsmoothing = ln.number;
+            return o;
         }
         case Entry::kScale: {
-            const int16_t code = ReadTriple(ln, options->scaleprop.data(), 16,
-                                            "\n\a\a ERROR-->The number of columns to read is not "
-                                            "exactly 3 (min, max, step). ",
-                                            17);
-            if (code == 0) {
+            Outcome o = ReadTriple(ln, options->scaleprop.data(), OutcomeId::kScaleCount,
+                                   OutcomeId::kScaleNotNumber);
+            if (o.ok()) {
                 options->scalegiven = true;
                 options->lines.scale = ln.number;
             }
-            return code;
+            return o;
         }
         default:
-            return 0;
+            return {};
     }
 }
 
@@ -458,10 +442,9 @@ std::string FolderOf(const std::string& name) {
 
 }  // namespace
 
-int16_t ReadControlFile(const std::string& cfile, SimOptions* options, std::string* ifile,
-                        std::string* ofile, std::FILE* console, Diagnostics* diag) {
-    auto cannot = [&](const std::string& what, int err) -> int16_t {
-        std::fprintf(console, "\n \a\a ERROR-->Openning %s failed", cfile.c_str());
+Outcome ReadControlFile(const std::string& cfile, SimOptions* options, std::string* ifile,
+                        std::string* ofile, Diagnostics* diag) {
+    auto cannot = [&](const std::string& what, int err) {
         if (diag != nullptr) {
             std::string text = "cannot " + what + " the control file: " +
                                (err != 0 ? std::strerror(err) : "reason unknown");
@@ -471,16 +454,15 @@ int16_t ReadControlFile(const std::string& cfile, SimOptions* options, std::stri
             }
             diag->Error(cfile.empty() ? "\"\"" : cfile, 0, std::move(text));
         }
-        return 1;
+        return Outcome::Of(OutcomeId::kControlOpenFailed, {cfile});
     };
     std::unique_ptr<std::FILE, FileCloser> fp;
     // A name with a NUL in it names no file (the C string would be a different name).
     if (cfile.find('\0') != std::string::npos) {
-        std::fprintf(console, "\n \a\a ERROR-->Openning %s failed", cfile.c_str());
         if (diag != nullptr) {
             diag->Error("", 0, "cannot open the control file: its name holds a NUL byte");
         }
-        return 1;
+        return Outcome::Of(OutcomeId::kControlOpenFailed, {cfile});
     }
     errno = 0;
     fp.reset(std::fopen(cfile.c_str(), "r"));
@@ -495,13 +477,12 @@ int16_t ReadControlFile(const std::string& cfile, SimOptions* options, std::stri
         if (read == LineRead::kEnd) break;
         ++number;
         if (read == LineRead::kTooLong) {
-            std::fputs("\n\a\a ERROR-->A line of the control file is too long (Maximum is 1 MiB).", console);
             if (diag != nullptr) {
                 diag->Error(cfile, number,
                             "the line is longer than 1 MiB (1048576 characters) and is not read: a control "
                             "line holds a keyword and a few values (is this the control file?)");
             }
-            return 37;
+            return Outcome::Of(OutcomeId::kControlLineTooLong);
         }
         if (number == 1) StripByteOrderMark(line);
         if (SplitFields(line, kMaxFields, fields) == 0) continue;
@@ -516,13 +497,12 @@ int16_t ReadControlFile(const std::string& cfile, SimOptions* options, std::stri
         // The text after the keyword, up to where the fields end (a NUL).
         std::string_view text(line.data(), std::min(line.size(), line.find('\0')));
         text.remove_prefix(std::min(text.size(), text.find_first_not_of(" \t") + fields[0].size()));
-        const Line ln{fields, text, Select(fields[0]), cfile, number, console, diag};
-        const int16_t code = ApplyLine(ln, options, ifile, ofile);
-        if (code != 0) return code;
+        const Line ln{fields, text, Select(fields[0]), cfile, number, diag};
+        if (Outcome o = ApplyLine(ln, options, ifile, ofile); !o.ok()) return o;
     }
     // A name that opens but cannot be read (a folder, say) names no control file.
     if (std::ferror(fp.get())) return cannot("read", errno);
-    return 0;
+    return {};
 }
 
 }  // namespace moldanix

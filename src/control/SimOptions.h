@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace moldanix {
 
@@ -16,13 +17,10 @@ inline constexpr int kMaxBootstrap = 100000;
 inline constexpr int kMinThreads = 1;
 inline constexpr int kMaxThreads = 1024;
 
-// The files the command line asks for beside the report, and how the
-// bootstrap runs. The bootstrap's count and seed are SimOptions::nrep and
-// SimOptions::seed.
+// The files the command line asks for beside the report.
 struct OutputOptions {
     bool csv = false;    // --csv: STEM_conversions.csv, STEM_distributions.csv, STEM_fit.csv
     bool svg = false;    // --svg: graph_post.svg, graph_pre_eq.svg, graph_pre_x.svg, graph_pre_y.svg
-    int threads = 0;     // --threads T: bootstrap worker threads; 0: the hardware concurrency
     bool select = false; // --select: STEM_selection.txt, STEM_selection.csv, and columns in the CSV tables
     bool html = false;   // --html: STEM.html, the whole run as one self-contained page
     std::string stem;    // --stem PATH: the stem of the optional files; empty: from the report's name
@@ -65,20 +63,18 @@ struct ControlLines {
 struct SimOptions {
     int32_t nrep = 0;         // --bootstrap N: bootstrap replications; 0: no bootstrap
     int32_t seed = 0;         // --seed S: bootstrap seed
-    int16_t smoothnum = 1;    // entries of smoothpara in use
-    int16_t degreenum = 0;    // entries of degreepara in use
-    int16_t newnum = 0;       // entries of newpara in use
-    int16_t oldnum = 0;       // entries of oldpara in use
-    double smoothlimit = 0.005;
-    std::array<double, 64> smoothpara{0.25};
-    std::array<int16_t, 64> degreepara{};
-    std::array<int16_t, 64> newpara{};
-    std::array<int16_t, 64> oldpara{};
+    int threads = 0;          // --threads T: bootstrap worker threads; 0: the hardware concurrency
+    bool strict = false;      // --strict: every warning is an error
+    double smoothlimit = 0.005;              // the Limit line
+    std::vector<double> smoothpara{0.25};    // the Postsmoothing line's S values
+    std::vector<int16_t> degreepara;         // the Degrees line's degrees (read, not used)
+    std::vector<int16_t> newpara;            // the New line's Form X degrees
+    std::vector<int16_t> oldpara;            // the Old line's Form Y degrees
     int16_t smoothtype = 1;   // 1: the first S value may not exceed 1
     std::array<int16_t, 3> datacols{1, 2, 3};
     std::array<double, 3> scaleprop{1.0, 36.0, 1.0};
     bool scalegiven = false;  // a Scale line of the control file set scaleprop
-    OutputOptions outputs;    // --csv, --svg, --select, --threads, --html
+    OutputOptions outputs;    // --csv, --svg, --select, --html, --stem
     KernelChoice kernel;      // --kernel, --kernel-penalty
     ControlLines lines;       // the control-file lines of the checked entries
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "control/CommandLineOptions.h"
 #include "export/KernelFiles.h"
 #include "export/SvgPlots.h"
 #include "report/Format.h"
@@ -364,22 +365,8 @@ std::string ProgramLineText() {
 }
 
 std::string CommandLineOptions(const SimOptions& o) {
-    std::string s;
-    auto add = [&](const std::string& piece) { s += (s.empty() ? "" : " ") + piece; };
-    if (o.outputs.csv) add("--csv");
-    if (o.outputs.svg) add("--svg");
-    if (o.outputs.select) add("--select");
-    if (o.outputs.html) add("--html");
-    if (o.kernel.on()) {
-        add(std::string("--kernel ") + KernelMethodName(o.kernel.method));
-        if (o.kernel.penalty != 0.0) add("--kernel-penalty " + Esc(Format("%g", o.kernel.penalty)));
-    }
-    if (o.nrep > 0) {
-        add("--bootstrap " + std::to_string(o.nrep));
-        add("--seed " + std::to_string(o.seed));
-        if (o.outputs.threads > 0) add("--threads " + std::to_string(o.outputs.threads));
-    }
-    return s.empty() ? "none" : "<code>" + s + "</code>";
+    const std::string line = OptionLine(o);
+    return line.empty() ? "none" : "<code>" + Esc(line) + "</code>";
 }
 
 std::string FileName(const std::string& name) { return "<code>" + Esc(name) + "</code>"; }

@@ -40,10 +40,9 @@ GraphTemplate LoadGraphTemplate(const std::string& name) {
     return tpl;
 }
 
-void ReportGraphTemplate(const GraphTemplate& tpl, const std::string& name, const char* programs,
-                         std::FILE* console, Diagnostics* diag) {
-    if (tpl.error == 0) return;
-    std::fprintf(console, "error in reading template");
+bool ReportGraphTemplate(const GraphTemplate& tpl, const std::string& name, const char* programs,
+                         Diagnostics* diag) {
+    if (tpl.error == 0) return false;
     if (diag) {
         // Names are relative to the working directory.
         std::error_code ec;
@@ -55,22 +54,21 @@ void ReportGraphTemplate(const GraphTemplate& tpl, const std::string& name, cons
                           ") in the folder searched, " + folder.string() + "; " + programs +
                           " will hold only the run's data");
     }
+    return true;
 }
 
-int16_t RefuseLongTemplate(const std::string& name, std::FILE* console, Diagnostics* diag) {
-    std::fprintf(console, "\n \a ERROR-->Graph template %s is too long (Maximum is 16 MiB).", name.c_str());
+Outcome RefuseLongTemplate(const std::string& name, Diagnostics* diag) {
     if (diag) {
         diag->Error(name, 0,
                     "the graph template is longer than 16 MiB (16777216 bytes) and is not read: a template "
                     "is a SAS program of a few kilobytes; nothing was written");
     }
-    return 38;
+    return Outcome::Of(OutcomeId::kTemplateTooLong, {name});
 }
 
-GraphTemplate ReadGraphTemplate(const std::string& name, const char* programs, std::FILE* console,
-                                Diagnostics* diag) {
+GraphTemplate ReadGraphTemplate(const std::string& name, const char* programs, Diagnostics* diag) {
     GraphTemplate tpl = LoadGraphTemplate(name);
-    ReportGraphTemplate(tpl, name, programs, console, diag);
+    (void)ReportGraphTemplate(tpl, name, programs, diag);
     return tpl;
 }
 

@@ -11,6 +11,7 @@
 #include "run/Analysis.h"
 #include "run/RunSetup.h"
 #include "text/Diagnostics.h"
+#include "text/Outcome.h"
 
 namespace moldanix {
 
@@ -30,20 +31,19 @@ struct GraphTemplate {
 // be read, or is too long, is empty with `error` or `too_long` set.
 GraphTemplate LoadGraphTemplate(const std::string& name);
 
-// For a template that could not be read (not one that is too long): prints
-// "error in reading template" to `console` and warns through `diag` (may be
-// null) with the folder that was searched. `programs` names the graph
-// programs built from it, for the warning.
-void ReportGraphTemplate(const GraphTemplate& tpl, const std::string& name, const char* programs,
-                         std::FILE* console, Diagnostics* diag);
+// For a template that could not be read (not one that is too long): warns
+// through `diag` (may be null) with the folder that was searched, and returns
+// true (the run then prints Notice::kTemplateUnreadable). `programs` names
+// the graph programs built from it, for the warning.
+bool ReportGraphTemplate(const GraphTemplate& tpl, const std::string& name, const char* programs,
+                         Diagnostics* diag);
 
-// For a template that is too long: prints the refusal (code 38) to `console`
-// and the error through `diag` (may be null). Returns 38.
-int16_t RefuseLongTemplate(const std::string& name, std::FILE* console, Diagnostics* diag);
+// For a template that is too long: the error through `diag` (may be null),
+// and the refusal (kTemplateTooLong).
+Outcome RefuseLongTemplate(const std::string& name, Diagnostics* diag);
 
 // LoadGraphTemplate, then ReportGraphTemplate.
-GraphTemplate ReadGraphTemplate(const std::string& name, const char* programs, std::FILE* console,
-                                Diagnostics* diag);
+GraphTemplate ReadGraphTemplate(const std::string& name, const char* programs, Diagnostics* diag);
 
 // A template read in the pieces that split lines are recognised in: at most
 // 255 characters, through a line feed.

@@ -30,12 +30,8 @@ long TruncToLong(double v) { return static_cast<long>(std::trunc(v)); }
     return text;
 }
 
-[[gnu::format(printf, 2, 3)]] OptionProblem Problem(int16_t code, const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    OptionProblem p{code, VFormat(format, args), std::nullopt};
-    va_end(args);
-    return p;
+OptionProblem Problem(OutcomeId id, std::initializer_list<MessageArg> args = {}) {
+    return OptionProblem{Outcome::Of(id, args), std::nullopt};
 }
 
 // The problem with the standard-error line `text` about control-file line `line`.
@@ -92,52 +88,55 @@ void DeriveDistributions(RunData* run) {
     }
 }
 
+DegreePairs PairDegrees(const SimOptions& options) {
+    DegreePairs pairs;
+    pairs.newpara.assign(options.newpara.begin(), options.newpara.end());
+    pairs.oldpara.assign(options.oldpara.begin(), options.oldpara.end());
+    for (int d : pairs.newpara) pairs.highest = std::max(pairs.highest, d);
+    for (int d : pairs.oldpara) pairs.highest = std::max(pairs.highest, d);
+    // Pair filling: the shorter list is extended with its own last degree.
+    const std::size_t npairs = std::max(pairs.newpara.size(), pairs.oldpara.size());
+    while (!pairs.newpara.empty() && pairs.newpara.size() < npairs) pairs.newpara.push_back(pairs.newpara.back());
+    while (!pairs.oldpara.empty() && pairs.oldpara.size() < npairs) pairs.oldpara.push_back(pairs.oldpara.back());
+    return pairs;
+}
+
 std::optional<OptionProblem> CheckOptions(const SimOptions& options, OptionChecks checks) {
     const long post_line = options.lines.postsmoothing;
-    if (checks == OptionChecks::kProgram && options.smoothtype == 1 &&
+    if (checks == OptionChecks::kProgram && options.smoothtype == 1 && !options.smoothpara.empty() &&
         options.smoothpara[0] > 1.0) {
-        return At(Problem(0, "Invalid parameter for smoothing.\n"), options, post_line,
+        return At(Problem(OutcomeId::kFirstSAboveOne), options, post_line,
                   Format("the first S of the Postsmoothing line, %g, is above 1.0, but the first S must not "
                          "exceed 1.0: %s, such as \"Postsmoothing 0.1 0.25 0.5\"",
                          options.smoothpara[0], kWhatS));
     }
-    const int smoothnum = options.smoothnum;
-    const int newnum = options.newnum;
-    const int oldnum = options.oldnum;
+    const int smoothnum = static_cast<int>(options.smoothpara.size());
+    const int newnum = static_cast<int>(options.newpara.size());
+    const int oldnum = static_cast<int>(options.oldpara.size());
     if (smoothnum > kMaxSmoothParams) {
-        return Problem(20, "\n\a ERROR-->too many postsmooth parameters, %d (Maximum is %d)\n",
-                      smoothnum, kMaxSmoothParams);
+        return Problem(OutcomeId::kTooManyS, {smoothnum, kMaxSmoothParams});
     }
     if (newnum > kMaxDegrees) {
-        return Problem(21, "\n\a ERROR-->too many New Form parameters, %d (Maximum is %d)\n", newnum,
-                      kMaxDegrees);
+        return Problem(OutcomeId::kTooManyNew, {newnum, kMaxDegrees});
     }
     if (oldnum > kMaxDegrees) {
-        return Problem(22, "\n\a ERROR-->too many Old Form parameters, %d (Maximum is %d)\n", oldnum,
-                      kMaxDegrees);
+        return Problem(OutcomeId::kTooManyOld, {oldnum, kMaxDegrees});
     }
-    const auto first = [](const auto& list, int count) {
-        return std::vector<int>(list.begin(), list.begin() + std::max(count, 0));
-    };
-    const std::vector<int> newpara = first(options.newpara, newnum);
-    const std::vector<int> oldpara = first(options.oldpara, oldnum);
-    int degreenum = 0;
-    for (int d : newpara) degreenum = std::max(degreenum, d);
-    for (int d : oldpara) degreenum = std::max(degreenum, d);
-    if (degreenum > kMaxDegree) {
-        return Problem(23, "\n\a ERROR-->presmoothing parameter is too large, %d (Maximum is %d)\n",
-                      degreenum, kMaxDegree);
+    const DegreePairs pairs = PairDegrees(options);
+    const std::vector<int>& newpara = pairs.newpara;
+    const std::vector<int>& oldpara = pairs.oldpara;
+    if (pairs.highest > kMaxDegree) {
+        return Problem(OutcomeId::kDegreeTooLarge, {pairs.highest, kMaxDegree});
     }
     // A pair list needs both lists; every degree names a fitted row.
     if (newpara.empty() != oldpara.empty()) {
-        return Problem(24, "\n\a ERROR-->New Form and Old Form parameters must be given together\n");
+        return Problem(OutcomeId::kPairsNotTogether);
     }
     if (!newpara.empty()) {
         const int smallest = std::min(*std::min_element(newpara.begin(), newpara.end()),
                                       *std::min_element(oldpara.begin(), oldpara.end()));
         if (smallest < 1) {
-            return Problem(25, "\n\a ERROR-->presmoothing parameter is too small, %d (Minimum is %d)\n",
-                          smallest, 1);
+            return Problem(OutcomeId::kDegreeTooSmall, {smallest, 1});
         }
     }
     const double scale_min = options.scaleprop[0];
@@ -145,15 +144,14 @@ std::optional<OptionProblem> CheckOptions(const SimOptions& options, OptionCheck
     const double scale_inc = options.scaleprop[2];
     const long scale_line = options.lines.scale;
     if (!(scale_inc > 0.0)) {
-        return At(Problem(26, "\n\a ERROR-->scale increment must be positive, %-.2lf\n", scale_inc), options,
+        return At(Problem(OutcomeId::kScaleIncrementNotPositive, {scale_inc}), options,
                   scale_line,
                   Format("the increment of the Scale line, %g, is not positive: it is the step between "
                          "rounded scale scores (1 for whole scores, 0.5 for halves), such as \"Scale 1 36 1\"",
                          scale_inc));
     }
     if (!(scale_min < scale_max)) {
-        return At(Problem(33, "\n\a ERROR-->scale minimum must be below the maximum, %-.2lf %-.2lf\n", scale_min,
-                          scale_max),
+        return At(Problem(OutcomeId::kScaleMinimumNotBelowMaximum, {scale_min, scale_max}),
                   options, scale_line,
                   Format("the minimum of the Scale line, %g, is not below its maximum, %g: the values are the "
                          "lowest scale score, the highest and the increment, such as \"Scale 1 36 1\"",
@@ -162,7 +160,7 @@ std::optional<OptionProblem> CheckOptions(const SimOptions& options, OptionCheck
     for (int k = 0; k < smoothnum; ++k) {
         const double s = options.smoothpara[static_cast<std::size_t>(k)];
         if (s < 0.0) {
-            return At(Problem(34, "\n\a ERROR-->postsmoothing parameter is negative, %g (Minimum is 0)\n", s),
+            return At(Problem(OutcomeId::kNegativeS, {s}),
                       options, post_line,
                       Format("value %d of the Postsmoothing line, %g, is negative: %s, so it is 0 or "
                              "more, such as \"Postsmoothing 0.1 0.25 0.5\"",
@@ -174,8 +172,7 @@ std::optional<OptionProblem> CheckOptions(const SimOptions& options, OptionCheck
         // A limit written as a percentage reads as 100 times too large.
         const std::string percent =
             limit >= 0.5 && limit < 50.0 ? Format("; for %g percent write %g", limit, limit / 100.0) : "";
-        return At(Problem(35, "\n\a ERROR-->postsmoothing limit is out of range, %g (at least 0, below 0.5)\n",
-                          limit),
+        return At(Problem(OutcomeId::kLimitOutOfRange, {limit}),
                   options, options.lines.limit,
                   Format("the Limit line's %g is not from 0 to below 0.5: %s, such as \"Limit 0.005\"%s", limit,
                          kWhatLimit, percent.c_str()));
@@ -183,31 +180,18 @@ std::optional<OptionProblem> CheckOptions(const SimOptions& options, OptionCheck
     return std::nullopt;
 }
 
-int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::FILE* console,
-                 RunData* run, Diagnostics* diag) {
-    if (const auto problem = CheckOptions(options, OptionChecks::kRun)) {
+Outcome SetupRun(const SimOptions& options, const std::string& inputFile, RunData* run, Diagnostics* diag) {
+    if (auto problem = CheckOptions(options, OptionChecks::kRun)) {
         if (diag != nullptr && problem->diagnostic) diag->Add(*problem->diagnostic);
-        std::fputs(problem->message.c_str(), console);
-        return problem->code;
+        return std::move(problem->outcome);
     }
     run->scaleprop = options.scaleprop;
     run->smoothlimit = options.smoothlimit + kLimitOffset;
-    run->smooth_para.assign(options.smoothpara.begin(),
-                            options.smoothpara.begin() + std::max<int>(options.smoothnum, 0));
-    std::vector<int> newpara(options.newpara.begin(),
-                             options.newpara.begin() + std::max<int>(options.newnum, 0));
-    std::vector<int> oldpara(options.oldpara.begin(),
-                             options.oldpara.begin() + std::max<int>(options.oldnum, 0));
-    run->degreenum = 0;
-    for (int d : newpara) run->degreenum = std::max(run->degreenum, d);
-    for (int d : oldpara) run->degreenum = std::max(run->degreenum, d);
-
-    // Pair filling: the shorter list is extended with its own last degree.
-    const std::size_t npairs = std::max(newpara.size(), oldpara.size());
-    while (!newpara.empty() && newpara.size() < npairs) newpara.push_back(newpara.back());
-    while (!oldpara.empty() && oldpara.size() < npairs) oldpara.push_back(oldpara.back());
-    run->newpara = std::move(newpara);
-    run->oldpara = std::move(oldpara);
+    run->smooth_para = options.smoothpara;
+    DegreePairs pairs = PairDegrees(options);
+    run->degreenum = pairs.highest;
+    run->newpara = std::move(pairs.newpara);
+    run->oldpara = std::move(pairs.oldpara);
 
     run->cols = options.datacols;
     run->kernel = options.kernel;
@@ -215,23 +199,10 @@ int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::F
     int16_t ncat2 = 0;
     ScoreData data;
     const int32_t result = read_dist(inputFile, run->cols, &ncat1, &ncat2, &data, diag);
-    if (result == 0) {
-        std::fprintf(console, "\n \a ERROR-->Invalid data file or invalid columns parameter.");
-        return 10;
-    }
-    if (result == -1) {
-        std::fprintf(console, "\n \a ERROR-->Cannot open data file.");
-        return 11;
-    }
-    if (result == -2) {
-        std::fprintf(console, "\n \a ERROR-->Too many columns (should be less than 25).");
-        return 12;
-    }
-    if (result > kMaxRecords) {
+    if (const OutcomeId read = DataFileOutcome(result); read != OutcomeId::kOk) {
+        if (read != OutcomeId::kTooManyScorePoints) return Outcome::Of(read);
         if (diag) diag->Error(inputFile, 0, std::to_string(result) + " score points, but at most 32767 are allowed");
-        std::fprintf(console, "\n \a ERROR-->Too many score points in data file (Maximum is %d).",
-                     kMaxRecords);
-        return 27;
+        return Outcome::Of(read, {kMaxRecords});
     }
     run->mtot = result;
     run->ncat1 = ncat1;
@@ -248,8 +219,7 @@ int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::F
     }
     if (ncat1 <= 3 || ncat2 <= 3 || !(sum1 > 0.0) || !(sum2 > 0.0)) {
         DiagnoseTooFewEntries(ncat1, ncat2, sum1, sum2, run->cols, inputFile, diag);
-        std::fprintf(console, "\n \a ERROR-->Too few valid entries in data file.");
-        return 2;
+        return Outcome::Of(OutcomeId::kTooFewEntries);
     }
     CheckScoreData(data, ncat1, ncat2, run->cols, run->scaleprop, options.scalegiven, inputFile, diag);
     DeriveDistributions(run);
@@ -269,8 +239,7 @@ int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::F
                 diag->Error(inputFile, 0, text);
             }
         }
-        std::fprintf(console, "\n \a ERROR-->No Form X score lies inside the postsmoothing limits.");
-        return 36;
+        return Outcome::Of(OutcomeId::kNoScoreInsideLimits);
     }
     // The standard errors, the postsmoothing and the log-linear fits work on
     // counts: the proportions times the rounded sample size. A total below
@@ -290,7 +259,7 @@ int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::F
                                  f.form, f.total));
         }
     }
-    return 0;
+    return {};
 }
 
 }  // namespace moldanix

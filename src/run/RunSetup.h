@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "control/SimOptions.h"
+#include "scoredata/read_dist.h"
 #include "text/Diagnostics.h"
+#include "text/Outcome.h"
 
 namespace moldanix {
 
@@ -28,7 +30,7 @@ namespace moldanix {
 inline constexpr int kMaxSmoothParams = 15;
 inline constexpr int kMaxDegrees = 15;
 inline constexpr int kMaxDegree = 15;
-inline constexpr int kMaxRecords = 32767;
+inline constexpr int kMaxRecords = kMaxScorePoints;  // the data reader's limit
 
 // Everything the methods and the report need from the options and the data.
 // Every per-score vector has mtot entries, 0 past a form's score range.
@@ -62,16 +64,24 @@ struct RunData {
     }
 };
 
-// A reason why the options cannot be run, with its console message.
+// A reason why the options cannot be run.
 struct OptionProblem {
-    // The run's code (20 to 26, 33 to 35), printed after the message as the
-    // code of the simulation stage; 0 for the program entry's check of the
-    // first S value, which ends the run after its message with no code.
-    int16_t code = 0;
-    std::string message;  // exactly as printed on the console
+    // A simulation-stage outcome (codes 20 to 26, 33 to 35), or the program
+    // entry's check of the first S value, which has a message and no code.
+    Outcome outcome;
     // What the value means, naming its control-file line, for standard error.
     std::optional<Diagnostic> diagnostic;
 };
+
+// The presmoothing degrees as the run uses them, derived once from the New
+// and Old lines: the shorter list extended with its own last degree (an empty
+// list stays empty), and the highest degree named (0 when none).
+struct DegreePairs {
+    std::vector<int> newpara;
+    std::vector<int> oldpara;
+    int highest = 0;
+};
+DegreePairs PairDegrees(const SimOptions& options);
 
 // Which checks CheckOptions makes.
 enum class OptionChecks {
@@ -85,13 +95,13 @@ enum class OptionChecks {
 std::optional<OptionProblem> CheckOptions(const SimOptions& options,
                                           OptionChecks checks = OptionChecks::kProgram);
 
-// Checks the options (the run's checks), reads the data file and derives the run data. Prints
-// the message of a failure to `console` and returns its code; 0 on success.
-// Diagnostics about the options and the data file go to `diag` when it is not
-// null. A run in which no Form X score lies inside the postsmoothing limits
-// is refused with code 36 once the data are read.
-int16_t SetupRun(const SimOptions& options, const std::string& inputFile, std::FILE* console,
-                 RunData* run, Diagnostics* diag = nullptr);
+// Checks the options (the run's checks), reads the data file and derives the
+// run data. Returns the outcome of a failure, or kOk. Diagnostics about the
+// options and the data file go to `diag` when it is not null. A run in which
+// no Form X score lies inside the postsmoothing limits is refused
+// (kNoScoreInsideLimits) once the data are read.
+Outcome SetupRun(const SimOptions& options, const std::string& inputFile, RunData* run,
+                 Diagnostics* diag = nullptr);
 
 // Derives sample sizes and proportions from the raw frequencies already in
 // run->freq_pop1/freq_pop2 (mtot entries each; ncat1, ncat2 set).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "text/Diagnostics.h"
+#include "text/Outcome.h"
 
 namespace moldanix {
 
@@ -51,6 +52,7 @@ int32_t GetNumLines(std::FILE* file);
 // opened; -2 when a column number is 25 or more (tested before the columns
 // below 1; neither opens the file). ncat1/ncat2 count the Form X/Form Y score
 // points (at most 32767; a larger count stays at 32767).
+// DataFileOutcome names the result's outcome.
 // A refusal adds errors to `diag` (when it is not null) saying where the file
 // is wrong and how to fix it: one for each faulty line, in the order of the
 // lines, up to 20, then one saying how many more lines are faulty; a NUL
@@ -59,6 +61,20 @@ int32_t GetNumLines(std::FILE* file);
 int32_t read_dist(const std::string& inputFile, const std::array<int16_t, 3>& cols,
                   int16_t* ncat1, int16_t* ncat2, ScoreData* data,
                   Diagnostics* diag = nullptr);
+
+// The most score points a run takes.
+inline constexpr int32_t kMaxScorePoints = 32767;
+
+// The outcome of a read_dist result: kInvalidDataFile (0), kCannotOpenDataFile
+// (-1), kTooManyColumns (-2), kTooManyScorePoints (more than kMaxScorePoints
+// records), else kOk.
+inline OutcomeId DataFileOutcome(int32_t result) {
+    if (result == 0) return OutcomeId::kInvalidDataFile;
+    if (result == -1) return OutcomeId::kCannotOpenDataFile;
+    if (result == -2) return OutcomeId::kTooManyColumns;
+    if (result > kMaxScorePoints) return OutcomeId::kTooManyScorePoints;
+    return OutcomeId::kOk;
+}
 
 // Warnings about data that are legal but look wrong, after a successful read:
 // a form whose frequencies add up to 1 or less (proportions, not counts), a

@@ -82,11 +82,11 @@ TEST(ParseCommandLine, OptionsAnywhereAndTheFirstOtherArgumentNamesTheControlFil
         ASSERT_TRUE(ParseCommandLine(c.args, &cl, &error)) << error;
         EXPECT_EQ(cl.action, c.action);
         EXPECT_EQ(cl.has_cfile ? cl.cfile : "<none>", c.cfile);
-        EXPECT_EQ(cl.outputs.csv, c.csv);
-        EXPECT_EQ(cl.outputs.svg, c.svg);
-        EXPECT_EQ(cl.nrep, c.bootstrap);
-        EXPECT_EQ(cl.outputs.threads, c.threads);
-        EXPECT_EQ(cl.seed, c.seed);
+        EXPECT_EQ(cl.options.outputs.csv, c.csv);
+        EXPECT_EQ(cl.options.outputs.svg, c.svg);
+        EXPECT_EQ(cl.options.nrep, c.bootstrap);
+        EXPECT_EQ(cl.options.threads, c.threads);
+        EXPECT_EQ(cl.options.seed, c.seed);
     }
 }
 
@@ -110,8 +110,8 @@ TEST(ParseCommandLine, StemIsTakenVerbatimAndStrictIsASwitch) {
         CommandLine cl;
         std::string error;
         ASSERT_TRUE(ParseCommandLine(c.args, &cl, &error)) << error;
-        EXPECT_EQ(cl.outputs.stem, c.stem);
-        EXPECT_EQ(cl.strict, c.strict);
+        EXPECT_EQ(cl.options.outputs.stem, c.stem);
+        EXPECT_EQ(cl.options.strict, c.strict);
         EXPECT_EQ(cl.has_cfile ? cl.cfile : "<none>", c.cfile);
     }
 }
@@ -226,11 +226,13 @@ TEST(ProgramMain, BootstrapCountAndSeedReachTheBootstrapFiles) {
     SimOptions o = outputs_test::SmallRunOptions();
     o.nrep = 3;
     o.seed = 11;
-    o.outputs.threads = 1;
+    o.threads = 1;
     {
         testing::ScopedChdir cwd(d.path());
         testing::CaptureFile console;
-        ASSERT_EQ(DoSimulation(o, "data.txt", "out/rep.txt", console.get()), 0) << console.Contents();
+        ASSERT_EQ(moldanix::testing::Printed(DoSimulation(o, "data.txt", "out/rep.txt", console.get()), console.get()),
+                  0)
+            << console.Contents();
     }
     EXPECT_EQ(d.Read("out/rep_bootstrap.txt"), txt);
 }

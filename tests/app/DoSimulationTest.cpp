@@ -21,6 +21,7 @@ using analysis_test::Fmt;
 using analysis_test::ReadFile;
 using analysis_test::ScopedChdir;
 using analysis_test::TempDir;
+using moldanix::testing::Printed;
 
 // Both forms with the same symmetric distribution over six score points,
 // so the unsmoothed and the linear equating are the identity.
@@ -29,12 +30,9 @@ const char* const kGraphs[] = {"graph_pre_x.sas", "graph_pre_y.sas", "graph_pre_
 
 SimOptions Options() {
     SimOptions o;
-    o.smoothnum = 1;
-    o.smoothpara[0] = 0.25;
-    o.newnum = 1;
-    o.newpara[0] = 2;
-    o.oldnum = 1;
-    o.oldpara[0] = 2;
+    o.smoothpara = {0.25};
+    o.newpara = {2};
+    o.oldpara = {2};
     o.scaleprop = {10, 20, 1};
     o.scalegiven = true;  // as from a Scale line
     return o;
@@ -66,7 +64,7 @@ TEST(DoSimulation, MissingTemplatesStillGiveCompleteGraphFiles) {
     const std::string data = dir.Write("data.txt", kData);
     CaptureFile console;
     Diagnostics diag;
-    ASSERT_EQ(DoSimulation(Options(), data, "report.txt", console.get(), &diag), 0);
+    ASSERT_EQ(Printed(DoSimulation(Options(), data, "report.txt", console.get(), &diag), console.get()), 0);
     EXPECT_EQ(console.Contents(),
               "error in reading template"
               "error in reading template"
@@ -142,7 +140,7 @@ TEST(DoSimulation, EachRunRecreatesTheGraphFiles) {
     dir.Write("template_pre_eq.sas", "e1\n%a\ne2\n%b\ne3\n    lines;\ne4\n");
     dir.Write("template_post.sas", "q1\n%a\nq2\n%b\nq3\n    lines;\nq4\n");
     CaptureFile console;
-    ASSERT_EQ(DoSimulation(Options(), data, "report.txt", console.get()), 0);
+    ASSERT_EQ(Printed(DoSimulation(Options(), data, "report.txt", console.get()), console.get()), 0);
     std::vector<std::string> first;
     for (const char* n : kGraphs) first.push_back(ReadFile(dir.path() / n));
     const std::string report = ReadFile(dir.path() / "report.txt");
@@ -150,7 +148,7 @@ TEST(DoSimulation, EachRunRecreatesTheGraphFiles) {
     EXPECT_EQ(Head(first[3], post_head), post_head);
     EXPECT_EQ(first[3].substr(first[3].size() - 3), "q4\n");
 
-    ASSERT_EQ(DoSimulation(Options(), data, "report.txt", console.get()), 0);
+    ASSERT_EQ(Printed(DoSimulation(Options(), data, "report.txt", console.get()), console.get()), 0);
     for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(ReadFile(dir.path() / kGraphs[k]), first[k]) << kGraphs[k];
     EXPECT_EQ(ReadFile(dir.path() / "report.txt"), report);
     EXPECT_EQ(console.Contents(), "");
@@ -164,8 +162,8 @@ TEST(DoSimulation, ReportOnConsoleWhenNameIsEmpty) {
     dir.Write("template_pre.sas", "");
     dir.Write("template_pre_eq.sas", "");
     dir.Write("template_post.sas", "");
-    ASSERT_EQ(DoSimulation(Options(), data, "named.txt", quiet.get()), 0);
-    ASSERT_EQ(DoSimulation(Options(), data, "", console.get()), 0);
+    ASSERT_EQ(Printed(DoSimulation(Options(), data, "named.txt", quiet.get()), quiet.get()), 0);
+    ASSERT_EQ(Printed(DoSimulation(Options(), data, "", console.get()), console.get()), 0);
     std::string named = ReadFile(dir.path() / "named.txt");
     const std::string line = "Output file:\tnamed.txt\n";
     named.replace(named.find(line), line.size(), "Output file:\t\n");
@@ -178,7 +176,7 @@ TEST(DoSimulation, UncreatableReportStopsBeforeAnyGraphFile) {
     ScopedChdir cd(dir.path());
     const std::string data = dir.Write("data.txt", kData);
     CaptureFile console;
-    EXPECT_EQ(DoSimulation(Options(), data, "no/such/dir/report.txt", console.get()), 13);
+    EXPECT_EQ(Printed(DoSimulation(Options(), data, "no/such/dir/report.txt", console.get()), console.get()), 13);
     EXPECT_EQ(console.Contents(), "\n \a ERROR-->Cannot create output file no/such/dir/report.txt.");
     for (const char* n : kGraphs) EXPECT_FALSE(std::filesystem::exists(dir.path() / n)) << n;
 }
@@ -190,14 +188,14 @@ TEST(DoSimulation, UncreatableGraphFileIsSkippedAndReportIsComplete) {
         ScopedChdir cd(normal.path());
         const std::string data = normal.Write("data.txt", kData);
         CaptureFile console;
-        ASSERT_EQ(DoSimulation(Options(), "data.txt", "report.txt", console.get()), 0);
+        ASSERT_EQ(Printed(DoSimulation(Options(), "data.txt", "report.txt", console.get()), console.get()), 0);
         expected = ReadFile(normal.path() / "report.txt");
     }
     ScopedChdir cd(blocked.path());
     blocked.Write("data.txt", kData);
     std::filesystem::create_directory(blocked.path() / "graph_post.sas");
     CaptureFile console;
-    EXPECT_EQ(DoSimulation(Options(), "data.txt", "report.txt", console.get()), 0);
+    EXPECT_EQ(Printed(DoSimulation(Options(), "data.txt", "report.txt", console.get()), console.get()), 0);
     EXPECT_EQ(console.Contents(),
               "error in reading templateerror in reading templateerror in reading template"
               "error in creating sas outfile");
@@ -214,7 +212,7 @@ TEST(DoSimulation, FailedWritesAreReportedNotClaimedAsSuccess) {
     dir.Write("data.txt", kData);
     {
         CaptureFile console;
-        EXPECT_EQ(DoSimulation(Options(), "data.txt", "/dev/full", console.get()), 28);
+        EXPECT_EQ(Printed(DoSimulation(Options(), "data.txt", "/dev/full", console.get()), console.get()), 28);
         EXPECT_EQ(console.Contents(),
                   "error in reading templateerror in reading templateerror in reading template"
                   "\n \a ERROR-->Writing output file /dev/full failed.");
@@ -222,7 +220,7 @@ TEST(DoSimulation, FailedWritesAreReportedNotClaimedAsSuccess) {
     std::filesystem::remove(dir.path() / "graph_pre_x.sas");
     std::filesystem::create_symlink("/dev/full", dir.path() / "graph_pre_x.sas");
     CaptureFile console;
-    EXPECT_EQ(DoSimulation(Options(), "data.txt", "report.txt", console.get()), 29);
+    EXPECT_EQ(Printed(DoSimulation(Options(), "data.txt", "report.txt", console.get()), console.get()), 29);
     EXPECT_EQ(console.Contents(),
               "error in reading templateerror in reading templateerror in reading template"
               "\n \a ERROR-->Writing graph file graph_pre_x.sas failed.");
@@ -272,12 +270,13 @@ TEST(DoSimulation, EarlierReportIsIntactWhenWritingTheNewOneFails) {
     dir.Write("report.txt", earlier);
     RunData run;
     CaptureFile console;
-    ASSERT_EQ(SetupRun(Options(), data, console.get(), &run), 0);
+    ASSERT_EQ(SetupRun(Options(), data, &run).text, "");
     AnalysisResults results;
     ComputeAnalysis(run, &results);
     ShortReport files("report.txt", 500);
-    EXPECT_EQ(WriteRunOutputs(Options(), run, results, data, MakeOutputPaths("report.txt", Options()),
-                              console.get(), files, nullptr),
+    EXPECT_EQ(Printed(WriteRunOutputs(Options(), run, results, data, MakeOutputPaths("report.txt", Options()),
+                                      console.get(), files, nullptr),
+                      console.get()),
               28);
     EXPECT_EQ(ReadFile(dir.path() / "report.txt"), earlier);
     std::set<std::string> names;

@@ -43,14 +43,10 @@ TEST(KernelOptions, ValuesInBothFormsReachTheOptionsRecord) {
         CommandLine cl;
         std::string error;
         ASSERT_TRUE(ParseCommandLine(c.args, &cl, &error)) << error;
-        EXPECT_EQ(cl.kernel.method, c.method);
-        EXPECT_EQ(cl.kernel.penalty, c.penalty);
-        EXPECT_FALSE(std::signbit(cl.kernel.penalty));
-        EXPECT_EQ(cl.kernel_penalty_given, c.penalty_given);
-        SimOptions options;
-        cl.ApplyTo(&options);
-        EXPECT_EQ(options.kernel.method, c.method);
-        EXPECT_EQ(options.kernel.penalty, c.penalty);
+        EXPECT_EQ(cl.options.kernel.method, c.method);
+        EXPECT_EQ(cl.options.kernel.penalty, c.penalty);
+        EXPECT_FALSE(std::signbit(cl.options.kernel.penalty));
+        EXPECT_EQ(cl.Given(OptionId::kKernelPenalty), c.penalty_given);
     }
 }
 
@@ -110,15 +106,15 @@ TEST(KernelOptions, PenaltyWithoutKernelOrWithTheUniformKernelIsWarnedAbout) {
             [&](const SimOptions& o, const std::string&, const std::string&, std::FILE*, Diagnostics*,
                 const std::string&) {
                 seen = o;
-                return int16_t{0};
+                return Outcome{};
             });
         EXPECT_EQ(status, 0);
         EXPECT_EQ(err.Contents(), c.errors);
         CommandLine cl;
         std::string error;
         ASSERT_TRUE(ParseCommandLine(c.args, &cl, &error));
-        EXPECT_EQ(seen.kernel.method, cl.kernel.method);
-        EXPECT_EQ(seen.kernel.penalty, cl.kernel.penalty);
+        EXPECT_EQ(seen.kernel.method, cl.options.kernel.method);
+        EXPECT_EQ(seen.kernel.penalty, cl.options.kernel.penalty);
     }
 }
 

@@ -44,7 +44,7 @@ protected:
 
     // ProgramMain with `run` in place of the analysis run (the control-file
     // name it is also handed is not looked at here).
-    using Run5 = std::function<int16_t(const SimOptions&, const std::string&, const std::string&,
+    using Run5 = std::function<Outcome(const SimOptions&, const std::string&, const std::string&,
                                        std::FILE*, Diagnostics*)>;
     RunOutcome RunWith(const std::vector<std::string>& args, const Run5& run) {
         return CallProgramMain(args, "",
@@ -209,19 +209,18 @@ TEST_F(ProgramMainTest, EveryOptionReachesTheRunInOneRecord) {
                                                  const std::string& out, std::FILE*, Diagnostics*) {
             seen = o;
             files = in + "|" + out;
-            return int16_t{0};
+            return Outcome{};
         });
         ASSERT_EQ(r.status, 0) << r.console;
         ASSERT_TRUE(seen.has_value());
         EXPECT_EQ(seen->nrep, c.nrep);
         EXPECT_EQ(seen->seed, c.seed);
-        EXPECT_EQ(seen->outputs.threads, c.threads);
+        EXPECT_EQ(seen->threads, c.threads);
         EXPECT_EQ(seen->outputs.csv, c.csv);
         EXPECT_EQ(seen->outputs.svg, c.svg);
-        EXPECT_EQ(seen->smoothnum, 2);
-        EXPECT_EQ(seen->smoothpara[1], 0.3);
-        EXPECT_EQ(seen->newpara[0], 2);
-        EXPECT_EQ(seen->oldpara[0], 3);
+        EXPECT_EQ(seen->smoothpara, (std::vector<double>{0.1, 0.3}));
+        EXPECT_EQ(seen->newpara, (std::vector<int16_t>{2}));
+        EXPECT_EQ(seen->oldpara, (std::vector<int16_t>{3}));
         EXPECT_EQ(files, "d.txt|r.txt");
         EXPECT_EQ(r.errors, "");
     }
@@ -230,7 +229,7 @@ TEST_F(ProgramMainTest, EveryOptionReachesTheRunInOneRecord) {
 TEST_F(ProgramMainTest, SeedOrThreadsWithoutBootstrapWarnAndTheRunGoesOn) {
     Write("c.ctl", "Input d.txt\n");
     const auto accept = [](const SimOptions&, const std::string&, const std::string&, std::FILE*,
-                           Diagnostics*) { return int16_t{0}; };
+                           Diagnostics*) { return Outcome{}; };
     const struct {
         std::vector<std::string> args;
         std::string errors;
@@ -274,7 +273,7 @@ TEST_F(ProgramMainTest, OptionProblemsStopTheProgramBeforeTheRun) {
         const RunOutcome r = RunWith({"c.ctl"}, [&](const SimOptions&, const std::string&,
                                                     const std::string&, std::FILE*, Diagnostics*) {
             ran = true;
-            return int16_t{0};
+            return Outcome{};
         });
         EXPECT_EQ(r.status, 1) << c.control;
         EXPECT_FALSE(ran) << c.control;
@@ -288,10 +287,10 @@ TEST_F(ProgramMainTest, AThrownFaultInsideTheRunEndsTheProgramWithStatus1) {
     Write("c.ctl", "Input d.txt\n");
     const auto throwing = [](auto make) {
         return [make](const SimOptions&, const std::string&, const std::string&, std::FILE* console,
-                      Diagnostics*) -> int16_t {
+                      Diagnostics*) -> Outcome {
             std::fputs("half a report", console);
             make();
-            return 0;
+            return {};
         };
     };
     const RunOutcome memory = RunWith({"c.ctl"}, throwing([] { throw std::bad_alloc(); }));

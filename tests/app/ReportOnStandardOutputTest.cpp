@@ -64,10 +64,8 @@ private:
 
 SimOptions Options() {
     SimOptions o;
-    o.smoothnum = 1;
-    o.smoothpara[0] = 0.25;
-    o.newnum = o.oldnum = 1;
-    o.newpara[0] = o.oldpara[0] = 2;
+    o.smoothpara = {0.25};
+    o.newpara = o.oldpara = {2};
     o.scaleprop = {10, 20, 1};
     o.scalegiven = true;
     return o;
@@ -79,7 +77,7 @@ TEST(ReportOnStandardOutput, AFinalFlushThatFailsIsCode28) {
     dir.Write("data.txt", kData);
     auto console = std::make_unique<Console>();
     ASSERT_NE(console->get(), nullptr);
-    EXPECT_EQ(DoSimulation(Options(), "data.txt", "", console->get()), 28);
+    EXPECT_EQ(DoSimulation(Options(), "data.txt", "", console->get()).code(), 28);
     EXPECT_GE(console->refused(), 1);
     EXPECT_EQ(console->delivered().find("Raw-to-Raw"), std::string::npos);
 }

@@ -27,9 +27,9 @@ struct ReadResult {
 ReadResult ReadFile(const std::string& path) {
     ReadResult r;
     r.path = path;
-    CaptureFile console;
-    r.code = ReadControlFile(path, &r.options, &r.ifile, &r.ofile, console.get(), &r.diag);
-    r.console = console.Contents();
+    const Outcome outcome = ReadControlFile(path, &r.options, &r.ifile, &r.ofile, &r.diag);
+    r.code = outcome.code();
+    r.console = outcome.text;
     return r;
 }
 
@@ -53,10 +53,6 @@ ReadResult ReadText(const std::string& text) {
 void ExpectSameOptions(const SimOptions& a, const SimOptions& b, const std::string& what) {
     EXPECT_EQ(a.nrep, b.nrep) << what;
     EXPECT_EQ(a.seed, b.seed) << what;
-    EXPECT_EQ(a.smoothnum, b.smoothnum) << what;
-    EXPECT_EQ(a.degreenum, b.degreenum) << what;
-    EXPECT_EQ(a.newnum, b.newnum) << what;
-    EXPECT_EQ(a.oldnum, b.oldnum) << what;
     EXPECT_EQ(a.smoothlimit, b.smoothlimit) << what;
     EXPECT_EQ(a.smoothpara, b.smoothpara) << what;
     EXPECT_EQ(a.degreepara, b.degreepara) << what;
@@ -260,20 +256,11 @@ const char* const kFullFile =
 
 SimOptions FullFileOptions() {
     SimOptions o;
-    o.smoothnum = 3;
-    o.smoothpara[0] = 0.1;
-    o.smoothpara[1] = 0.25;
-    o.smoothpara[2] = 0.5;
+    o.smoothpara = {0.1, 0.25, 0.5};
     o.smoothlimit = 0.005;
-    o.newnum = 3;
-    o.newpara[0] = 2;
-    o.newpara[1] = 3;
-    o.newpara[2] = 4;
-    o.oldnum = 1;
-    o.oldpara[0] = 3;
-    o.degreenum = 2;
-    o.degreepara[0] = 1;
-    o.degreepara[1] = 2;
+    o.newpara = {2, 3, 4};
+    o.oldpara = {3};
+    o.degreepara = {1, 2};
     o.datacols = {3, 1, 2};
     o.scaleprop = {-1.5, 40.0, 0.5};
     return o;
@@ -312,15 +299,11 @@ TEST(ReadControlFile, LineEndConventionsGiveTheSameOptions) {
     }
 }
 
-TEST(ReadControlFile, LaterListLineSetsCountAnewAndKeepsOlderTail) {
+TEST(ReadControlFile, LaterListLineReplacesTheWholeList) {
     const ReadResult r = ReadText("postsmoothing 0.1 0.25 0.5\nP 0.3\nN 5 6\nN 7\n");
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.options.smoothnum, 1);
-    EXPECT_EQ(r.options.smoothpara[0], 0.3);
-    EXPECT_EQ(r.options.smoothpara[1], 0.25);  // beyond the count, kept
-    EXPECT_EQ(r.options.newnum, 1);
-    EXPECT_EQ(r.options.newpara[0], 7);
-    EXPECT_EQ(r.options.newpara[1], 6);
+    EXPECT_EQ(r.options.smoothpara, (std::vector<double>{0.3}));
+    EXPECT_EQ(r.options.newpara, (std::vector<int16_t>{7}));
 }
 
 TEST(ReadControlFile, ListTakesAtMost19Values) {
@@ -329,14 +312,12 @@ TEST(ReadControlFile, ListTakesAtMost19Values) {
     for (int i = 1; i <= 24; ++i) values += " " + std::to_string(i);
     const ReadResult r = ReadText("Post" + values + "\nN" + values + "\n");
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.options.smoothnum, 19);
-    EXPECT_EQ(r.options.newnum, 19);
+    ASSERT_EQ(r.options.smoothpara.size(), 19u);
+    ASSERT_EQ(r.options.newpara.size(), 19u);
     for (int i = 0; i < 19; ++i) {
         EXPECT_EQ(r.options.smoothpara[static_cast<std::size_t>(i)], i + 1.0);
         EXPECT_EQ(r.options.newpara[static_cast<std::size_t>(i)], i + 1);
     }
-    EXPECT_EQ(r.options.smoothpara[19], 0.0);
-    EXPECT_EQ(r.options.newpara[19], 0);
 }
 
 TEST(ReadControlFile, LinesAreReadWholeWhateverTheirLength) {
@@ -376,9 +357,8 @@ TEST(ReadControlFile, HashFieldEndsTheValuesAndByteOrderMarkIsSkipped) {
     EXPECT_TRUE(r.diag.empty());
     EXPECT_EQ(r.options.scaleprop, (std::array<double, 3>{1, 36, 1}));
     EXPECT_EQ(r.ifile, "d.dat");
-    EXPECT_EQ(r.options.newnum, 4);
-    EXPECT_EQ(r.options.newpara[3], 6);
-    EXPECT_EQ(r.options.oldnum, 1);
+    EXPECT_EQ(r.options.newpara, (std::vector<int16_t>{3, 4, 5, 6}));
+    EXPECT_EQ(r.options.oldpara.size(), 1u);
     EXPECT_EQ(r.options.datacols, (std::array<int16_t, 3>{3, 1, 2}));
 
     EXPECT_EQ(ReadText("Input # a name comes here\n").code, 12);
@@ -441,7 +421,7 @@ TEST(ReadControlFile, UndocumentedKeywordsAreWarnedAbout) {
     EXPECT_EQ(r.options.smoothpara[0], 0.3);
     EXPECT_EQ(r.options.oldpara[0], 2);
     EXPECT_EQ(r.options.newpara[0], 2);
-    EXPECT_EQ(r.options.degreenum, 2);
+    EXPECT_EQ(r.options.degreepara.size(), 2u);
 }
 
 // A keyword of three letters or more must begin with the first three letters
@@ -542,7 +522,7 @@ TEST(ReadControlFile, FractionsInWholeNumberEntriesAreReadAsTheirWholePart) {
                             "moldanix: run.ctl:4: warning: the degrees of a Degrees line are not used: the New "
                             "and Old lines set the presmoothing degrees",
                         }));
-    EXPECT_EQ(r.options.newnum, 4);
+    EXPECT_EQ(r.options.newpara.size(), 4u);
     EXPECT_EQ(r.options.newpara[0], 4);
     EXPECT_EQ(r.options.newpara[1], 3);
     EXPECT_EQ(r.options.newpara[2], 2);

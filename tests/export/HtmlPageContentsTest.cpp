@@ -41,8 +41,7 @@ void Compute(const Vec& fx, const Vec& fy, SimOptions o, Computed* out) {
                 (i < fy.size() ? outputs_test::Fmt("%.17g", fy[i]) : std::string("-")) + " " +
                 std::to_string(i + 1) + "\n";
     }
-    CaptureFile console;
-    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", data), console.get(), &out->run), 0) << console.Contents();
+    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", data), &out->run).text, "");
     ComputeAnalysis(out->run, &out->res, nullptr, o.outputs);
 }
 
@@ -217,7 +216,7 @@ TEST(HtmlPageContents, TheOptionsLineShowsThePenaltyOnlyWhenGiven) {
          [](SimOptions* o) {
              o->nrep = 200;
              o->seed = -7;
-             o->outputs.threads = 4;
+             o->threads = 4;
          },
          "--html --bootstrap 200 --seed -7 --threads 4"},
     };
@@ -260,8 +259,7 @@ TEST(HtmlPageContents, SelectionFitRowsAreLabelledAndABrokenDownFitSaysWhy) {
         SimOptions o;
         o.scalegiven = true;
         o.scaleprop = {1.0, static_cast<double>(c.fx.size()), 1.0};
-        o.newnum = o.oldnum = 1;
-        o.newpara[0] = o.oldpara[0] = static_cast<int16_t>(c.degree);
+        o.newpara = o.oldpara = {static_cast<int16_t>(c.degree)};
         o.outputs.select = o.outputs.html = true;
         Computed r;
         Compute(c.fx, c.fy, o, &r);
@@ -306,7 +304,8 @@ TEST(HtmlPageContents, SelectionFitRowsAreLabelledAndABrokenDownFitSaysWhy) {
 // the recommended S alone: the score and three columns, four decimals each.
 TEST(HtmlPageContents, RecommendedConversionsWithoutDegreesHoldOnlyTheS) {
     SimOptions o = Options();
-    o.newnum = o.oldnum = 0;
+    o.newpara.clear();
+    o.oldpara.clear();
     o.outputs.select = true;
     Computed r;
     Compute(Fx(), Fy(), o, &r);

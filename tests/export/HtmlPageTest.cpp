@@ -761,7 +761,10 @@ TEST(HtmlPage, AFailedWriteIsCode30AndTheReportIsComplete) {
         } else {
             files.fail_finish = {"rep.html"};
         }
-        EXPECT_EQ(WriteRunOutputs(o, run, res, "data.txt", paths, console.get(), files, nullptr, "run.ctl"), 30);
+        EXPECT_EQ(moldanix::testing::Printed(
+                      WriteRunOutputs(o, run, res, "data.txt", paths, console.get(), files, nullptr, "run.ctl"),
+                      console.get()),
+                  30);
         EXPECT_EQ(files.done.count("rep.html"), 0u);
         EXPECT_EQ(files.done.count("rep.txt"), 1u);
         EXPECT_EQ(files.opened.back(), "rep.html");

@@ -32,13 +32,11 @@ TEST(SelectOption, ParsedListedAndNamesItsFiles) {
     CommandLine cl;
     std::string error;
     ASSERT_TRUE(ParseCommandLine({"run.ctl", "--select"}, &cl, &error)) << error;
-    EXPECT_TRUE(cl.outputs.select);
-    EXPECT_FALSE(cl.outputs.csv);
-    SimOptions o;
-    cl.ApplyTo(&o);
-    EXPECT_TRUE(o.outputs.select);
+    EXPECT_TRUE(cl.options.outputs.select);
+    EXPECT_FALSE(cl.options.outputs.csv);
+    const SimOptions o = cl.options;
     ASSERT_TRUE(ParseCommandLine({"run.ctl"}, &cl, &error));
-    EXPECT_FALSE(cl.outputs.select);
+    EXPECT_FALSE(cl.options.outputs.select);
     EXPECT_FALSE(ParseCommandLine({"--select=yes"}, &cl, &error));
     EXPECT_EQ(error, "moldanix: option --select takes no value, not \"--select=yes\" (moldanix --help lists the options)");
 
@@ -69,7 +67,9 @@ TEST(SelectOption, AFailedSelectionFileIsCode30) {
     MemoryFiles files;
     files.fail_finish = {"rep_selection.csv"};
     CaptureFile console;
-    EXPECT_EQ(WriteRunOutputs(o, run, res, "data.txt", paths, console.get(), files, nullptr), 30);
+    EXPECT_EQ(moldanix::testing::Printed(WriteRunOutputs(o, run, res, "data.txt", paths, console.get(), files, nullptr),
+                                         console.get()),
+              30);
     EXPECT_NE(console.Contents().find("\n \a ERROR-->Writing output file rep_selection.csv failed."),
               std::string::npos)
         << console.Contents();

@@ -66,10 +66,8 @@ TEST(ReadGraphTemplate, ReadsTheWholeFileQuietly) {
     TempDir dir;
     const std::string text = std::string(5000, 'z') + "\n%\n" + std::string(1, '\0') + "tail";
     const std::string path = dir.Write("t.sas", text);
-    CaptureFile console;
     Diagnostics diag;
-    EXPECT_EQ(ReadGraphTemplate(path, "g.sas", console.get(), &diag).text, text);
-    EXPECT_EQ(console.Contents(), "");
+    EXPECT_EQ(ReadGraphTemplate(path, "g.sas", &diag).text, text);
     EXPECT_TRUE(diag.empty());
 }
 
@@ -87,13 +85,12 @@ TEST(LoadGraphTemplate, TemplatesOver16MiBAreTooLong) {
         EXPECT_TRUE(tpl.too_long) << path;
         EXPECT_EQ(tpl.error, 0) << path;
         EXPECT_TRUE(tpl.text.empty()) << path;
-        CaptureFile console;
         Diagnostics diag;
-        ReportGraphTemplate(tpl, path, "g.sas", console.get(), &diag);  // not an unreadable one
-        EXPECT_EQ(console.Contents(), "") << path;
+        EXPECT_FALSE(ReportGraphTemplate(tpl, path, "g.sas", &diag)) << path;  // not an unreadable one
         EXPECT_TRUE(diag.empty()) << path;
-        EXPECT_EQ(RefuseLongTemplate(path, console.get(), &diag), 38);
-        EXPECT_EQ(console.Contents(), "\n \a ERROR-->Graph template " + path + " is too long (Maximum is 16 MiB).");
+        const Outcome refusal = RefuseLongTemplate(path, &diag);
+        EXPECT_EQ(refusal.code(), 38);
+        EXPECT_EQ(refusal.text, "\n \a ERROR-->Graph template " + path + " is too long (Maximum is 16 MiB).");
         ASSERT_EQ(diag.items().size(), 1u);
         EXPECT_EQ(diag.items()[0].Format(), "moldanix: " + path +
                                                 ": the graph template is longer than 16 MiB (16777216 bytes) and is "
@@ -103,7 +100,8 @@ TEST(LoadGraphTemplate, TemplatesOver16MiBAreTooLong) {
 }
 
 // A missing template, or a folder in its place, is an empty template: the
-// console message as ever, and a warning that names the folder searched.
+// run is told to print its console notice, and a warning names the folder
+// searched.
 TEST(ReadGraphTemplate, UnreadableTemplateIsEmptyWithMessageAndWarning) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "folder.sas");
@@ -113,19 +111,17 @@ TEST(ReadGraphTemplate, UnreadableTemplateIsEmptyWithMessageAndWarning) {
     } cases[] = {{"absent.sas", "No such file or directory"}, {"folder.sas", "Is a directory"}};
     for (const auto& c : cases) {
         const std::string path = (dir.path() / c.name).string();
-        CaptureFile console;
         Diagnostics diag;
-        EXPECT_EQ(ReadGraphTemplate(path, "graph_x.sas", console.get(), &diag).text, "") << c.name;
-        EXPECT_EQ(console.Contents(), "error in reading template") << c.name;
+        const GraphTemplate tpl = LoadGraphTemplate(path);
+        EXPECT_EQ(tpl.text, "") << c.name;
+        EXPECT_TRUE(ReportGraphTemplate(tpl, path, "graph_x.sas", &diag)) << c.name;
         ASSERT_EQ(diag.items().size(), 1u) << c.name;
         EXPECT_EQ(diag.items()[0].Format(),
                   "moldanix: " + path + ": warning: graph template cannot be read (" + c.reason +
                       ") in the folder searched, " + dir.path().string() +
                       "; graph_x.sas will hold only the run's data");
     }
-    CaptureFile console;
-    EXPECT_EQ(ReadGraphTemplate((dir.path() / "absent.sas").string(), "g", console.get(), nullptr).text, "");
-    EXPECT_EQ(console.Contents(), "error in reading template");
+    EXPECT_EQ(ReadGraphTemplate((dir.path() / "absent.sas").string(), "g", nullptr).text, "");
 }
 
 }  // namespace

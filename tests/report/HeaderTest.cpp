@@ -27,27 +27,18 @@ struct HeaderCase {
 TEST(WriteHeader, ByteForByte) {
     SimOptions base;
     base.smoothlimit = 0.0045;  // shows 0.005 only because 1e-09 is added
-    base.smoothnum = 2;
-    base.smoothpara[0] = 0.1;
-    base.smoothpara[1] = 0.25;
+    base.smoothpara = {0.1, 0.25};
     base.scaleprop = {100.0, 130.0, 0.5};
 
     SimOptions three_pairs = base;
-    three_pairs.newnum = 3;
-    three_pairs.newpara[0] = 2;
-    three_pairs.newpara[1] = 3;
-    three_pairs.newpara[2] = 4;
-    three_pairs.oldnum = 1;
-    three_pairs.oldpara[0] = 3;
+    three_pairs.newpara = {2, 3, 4};
+    three_pairs.oldpara = {3};
 
     SimOptions old_longer = base;
-    old_longer.smoothnum = 0;
+    old_longer.smoothpara.clear();
     old_longer.smoothlimit = 0.005;
-    old_longer.newnum = 1;
-    old_longer.newpara[0] = 5;
-    old_longer.oldnum = 2;
-    old_longer.oldpara[0] = 1;
-    old_longer.oldpara[1] = 12;
+    old_longer.newpara = {5};
+    old_longer.oldpara = {1, 12};
 
     const std::string scale_and_sizes =
         "\n\nScale: min=100.00, max=130.00, inc=0.50\n"
@@ -73,9 +64,9 @@ TEST(WriteHeader, ByteForByte) {
         // Frequencies with fractions: Form X sums to 11.8, Form Y to 8.75.
         const std::string data =
             dir.Write("d.dat", "1.5 2.25 1\n2.5 2.25 2\n3.5 2.25 3\n4.3 2.0 4\n");
-        CaptureFile console, report;
+        CaptureFile report;
         RunData run;
-        ASSERT_EQ(SetupRun(c.options, data, console.get(), &run), 0) << c.what;
+        ASSERT_EQ(SetupRun(c.options, data, &run).text, "") << c.what;
         StreamSink sink(report.get());
         ReportWriter out(&sink);
         WriteHeader(run, data, c.output_name, out);
@@ -96,11 +87,11 @@ TEST(WriteHeader, ShowsColumnsAsGiven) {
     TempDir dir;
     const std::string data = dir.Write("d.dat", "x 10 1 2\nx 20 3 4\nx 30 5 6\nx 40 7 8\n");
     SimOptions o;
-    o.smoothnum = 0;
+    o.smoothpara.clear();
     o.datacols = {3, 4, 2};
-    CaptureFile console, report;
+    CaptureFile report;
     RunData run;
-    ASSERT_EQ(SetupRun(o, data, console.get(), &run), 0);
+    ASSERT_EQ(SetupRun(o, data, &run).text, "");
     StreamSink sink(report.get());
     ReportWriter out(&sink);
     WriteHeader(run, data, "o", out);

@@ -41,17 +41,14 @@ void Compute(const Vec& fx, const Vec& fy, SimOptions options, Computed* out) {
         data += x + " " + y + " " + std::to_string(i + 1) + "\n";
     }
     const std::string path = dir.Write("data.txt", data);
-    CaptureFile console;
-    ASSERT_EQ(SetupRun(options, path, console.get(), &out->run, &out->diag), 0) << console.Contents();
+    ASSERT_EQ(SetupRun(options, path, &out->run, &out->diag).text, "");
     ComputeAnalysis(out->run, &out->res, &out->diag);
 }
 
 SimOptions Degrees(int16_t degree) {
     SimOptions o;
-    o.newnum = 1;
-    o.newpara[0] = degree;
-    o.oldnum = 1;
-    o.oldpara[0] = degree;
+    o.newpara = {static_cast<int16_t>(degree)};
+    o.oldpara = {static_cast<int16_t>(degree)};
     return o;
 }
 
@@ -175,11 +172,9 @@ TEST(ComputePostsmoothing, StandardErrorsNeedNoSValue) {
     const Vec fx = {2, 5, 9, 14, 18, 16, 12, 8, 4, 2};
     const Vec fy = {1, 4, 8, 12, 17, 18, 15, 10, 6, 3};
     SimOptions none;
-    none.smoothnum = 0;
+    none.smoothpara.clear();
     SimOptions three;
-    three.smoothnum = 3;
-    three.smoothpara[1] = 0.5;
-    three.smoothpara[2] = 1.0;
+    three.smoothpara = {0.25, 0.5, 1.0};
     Computed a, b;
     Compute(fx, fy, none, &a);
     Compute(fx, fy, three, &b);

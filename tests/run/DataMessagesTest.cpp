@@ -44,11 +44,11 @@ TEST(DataMessages, TheFormWhoseFrequenciesAddUpToZeroIsNamed) {
         o.scalegiven = true;
         TempDir dir;
         const std::string path = dir.Write("data.txt", c.data);
-        CaptureFile console;
         Diagnostics diag;
         RunData run;
-        EXPECT_EQ(SetupRun(o, path, console.get(), &run, &diag), 2);
-        EXPECT_EQ(console.Contents(), "\n \a ERROR-->Too few valid entries in data file.");
+        const Outcome setup = SetupRun(o, path, &run, &diag);
+        EXPECT_EQ(setup.code(), 2);
+        EXPECT_EQ(setup.text, "\n \a ERROR-->Too few valid entries in data file.");
         ASSERT_EQ(diag.items().size(), 1u);
         EXPECT_EQ(diag.items()[0].kind, Diagnostic::Kind::kError);
         EXPECT_EQ(diag.items()[0].Format(), "moldanix: " + path + ": " + c.error);

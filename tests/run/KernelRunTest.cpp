@@ -40,14 +40,10 @@ std::string DataFile(const std::vector<int>& fx, const std::vector<int>& fy) {
 // The pairs (2,3) and (3,3), scale 1 to 36 by 1.
 void MakeRun(const TempDir& dir, const std::string& data, KernelChoice kernel, RunData* run) {
     SimOptions o;
-    o.newnum = 2;
-    o.newpara[0] = 2;
-    o.newpara[1] = 3;
-    o.oldnum = 1;
-    o.oldpara[0] = 3;
+    o.newpara = {2, 3};
+    o.oldpara = {3};
     o.kernel = kernel;
-    CaptureFile console;
-    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", data), console.get(), run), 0) << console.Contents();
+    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", data), run).text, "");
 }
 
 TEST(KernelRun, EachPresmoothingInOrderIsTheMethodsOwnEquating) {

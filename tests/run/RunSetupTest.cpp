@@ -18,12 +18,8 @@ const char kFourPoints[] = "1 2 10\n3 4 20\n5 6 30\n7 8 40\n";
 
 SimOptions WithDegrees(std::initializer_list<int16_t> news, std::initializer_list<int16_t> olds) {
     SimOptions o;
-    o.newnum = static_cast<int16_t>(news.size());
-    o.oldnum = static_cast<int16_t>(olds.size());
-    std::size_t i = 0;
-    for (int16_t d : news) o.newpara[i++] = d;
-    i = 0;
-    for (int16_t d : olds) o.oldpara[i++] = d;
+    o.newpara = news;
+    o.oldpara = olds;
     return o;
 }
 
@@ -46,12 +42,12 @@ TEST(SetupRun, RefusesInCheckOrderWithItsMessage) {
     const std::string too_many_records = ManyLines(32768);
     const SetupCase cases[] = {
         {"16 S values, data file missing",
-         [] { SimOptions o; o.smoothnum = 16; o.newnum = 16; return o; }, nullptr, 20,
+         [] { SimOptions o; o.smoothpara.assign(16, 0.25); o.newpara.assign(16, 0); return o; }, nullptr, 20,
          "\n\a ERROR-->too many postsmooth parameters, 16 (Maximum is 15)\n"},
         {"16 new-form degrees",
-         [] { SimOptions o; o.newnum = 16; o.oldnum = 16; return o; }, nullptr, 21,
+         [] { SimOptions o; o.newpara.assign(16, 0); o.oldpara.assign(16, 0); return o; }, nullptr, 21,
          "\n\a ERROR-->too many New Form parameters, 16 (Maximum is 15)\n"},
-        {"16 old-form degrees", [] { SimOptions o; o.oldnum = 16; return o; }, nullptr, 22,
+        {"16 old-form degrees", [] { SimOptions o; o.oldpara.assign(16, 0); return o; }, nullptr, 22,
          "\n\a ERROR-->too many Old Form parameters, 16 (Maximum is 15)\n"},
         {"a degree of 16 in short lists, one list empty",
          [] { return WithDegrees({2, 16}, {}); }, nullptr, 23,
@@ -90,10 +86,10 @@ TEST(SetupRun, RefusesInCheckOrderWithItsMessage) {
         TempDir dir;
         const std::string data = c.data ? dir.Write("data.txt", c.data)
                                         : (dir.path() / "data.txt").string();
-        CaptureFile console;
         RunData run;
-        EXPECT_EQ(SetupRun(c.options(), data, console.get(), &run), c.code) << c.what;
-        EXPECT_EQ(console.Contents(), c.message) << c.what;
+        const Outcome setup = SetupRun(c.options(), data, &run);
+        EXPECT_EQ(setup.code(), c.code) << c.what;
+        EXPECT_EQ(setup.text, c.message) << c.what;
     }
 }
 
@@ -104,11 +100,10 @@ TEST(SetupRun, AcceptsCapacitiesAndDerivesDistributions) {
     const std::string data =
         dir.Write("data.txt", "1.5 2.5 10.25\n4.5 2.5 20.5\n4.5 2.5 30\n1.5 2.5 40 last\n");
     SimOptions o = WithDegrees({15}, {1});
-    o.smoothnum = 15;
-    CaptureFile console;
+    o.smoothpara.assign(15, 0.0);
+    o.smoothpara[0] = 0.25;
     RunData run;
-    ASSERT_EQ(SetupRun(o, data, console.get(), &run), 0);
-    EXPECT_EQ(console.Contents(), "");
+    ASSERT_EQ(SetupRun(o, data, &run).text, "");
     EXPECT_EQ(run.smoothnum(), 15);
     EXPECT_EQ(run.degreenum, 15);
     EXPECT_EQ(run.mtot, 4);
@@ -127,9 +122,8 @@ TEST(SetupRun, AcceptsCapacitiesAndDerivesDistributions) {
 TEST(SetupRun, ShorterFormKeepsZeroProportionsPastItsRange) {
     TempDir dir;
     const std::string data = dir.Write("data.txt", "1 1 1\n1 1 2\n1 1 3\n1 1 4\n- 4 5\n");
-    CaptureFile console;
     RunData run;
-    ASSERT_EQ(SetupRun(SimOptions{}, data, console.get(), &run), 0);
+    ASSERT_EQ(SetupRun(SimOptions{}, data, &run).text, "");
     EXPECT_EQ(run.mtot, 5);
     EXPECT_EQ(run.ncat1, 4);
     EXPECT_EQ(run.ncat2, 5);
@@ -170,7 +164,7 @@ TEST(CheckOptions, ValuesOutsideTheirMeaningAreRefusedNamingTheirLine) {
          "\n\a ERROR-->scale minimum must be below the maximum, 36.00 1.00\n",
          "moldanix: run.ctl:5: the minimum of the Scale line, 36, is not below its maximum, 1"},
         {"a negative S after the first",
-         [](SimOptions* o) { o->smoothnum = 3; o->smoothpara[1] = 0.5; o->smoothpara[2] = -0.25; }, 34,
+         [](SimOptions* o) { o->smoothpara = {0.25, 0.5, -0.25}; }, 34,
          "\n\a ERROR-->postsmoothing parameter is negative, -0.25 (Minimum is 0)\n",
          "moldanix: run.ctl:3: value 3 of the Postsmoothing line, -0.25, is negative: " + what_s +
              ", so it is 0 or more, such as \"Postsmoothing 0.1 0.25 0.5\""},
@@ -193,8 +187,8 @@ TEST(CheckOptions, ValuesOutsideTheirMeaningAreRefusedNamingTheirLine) {
         c.edit(&o);
         const auto problem = CheckOptions(o);
         ASSERT_TRUE(problem.has_value()) << c.what;
-        EXPECT_EQ(problem->code, c.code) << c.what;
-        EXPECT_EQ(problem->message, c.message) << c.what;
+        EXPECT_EQ(problem->outcome.code(), c.code) << c.what;
+        EXPECT_EQ(problem->outcome.text, c.message) << c.what;
         ASSERT_TRUE(problem->diagnostic.has_value()) << c.what;
         EXPECT_EQ(problem->diagnostic->kind, Diagnostic::Kind::kError) << c.what;
         const std::string line = problem->diagnostic->Format();
@@ -206,9 +200,7 @@ TEST(CheckOptions, ValuesOutsideTheirMeaningAreRefusedNamingTheirLine) {
     // The edges that are values the run can use.
     SimOptions edges;
     edges.smoothlimit = 0.0;
-    edges.smoothnum = 2;
-    edges.smoothpara[0] = 1.0;
-    edges.smoothpara[1] = 0.0;
+    edges.smoothpara = {1.0, 0.0};
     edges.scaleprop = {-1, -0.5, 0.5};
     EXPECT_FALSE(CheckOptions(edges).has_value());
     edges.smoothlimit = 0.4999;
@@ -237,20 +229,20 @@ TEST(SetupRun, NoFormXScoreInsideTheLimitsIsRefused) {
         SimOptions o;
         o.smoothlimit = c.limit;
         o.lines = {"run.ctl", c.line, 0, 0};
-        CaptureFile console;
         Diagnostics diag;
         RunData run;
-        EXPECT_EQ(SetupRun(o, data, console.get(), &run, &diag), c.code) << c.limit;
+        const Outcome setup = SetupRun(o, data, &run, &diag);
+        EXPECT_EQ(setup.code(), c.code) << c.limit;
         std::vector<Diagnostic> errors;
         for (const Diagnostic& d : diag.items()) {
             if (d.kind == Diagnostic::Kind::kError) errors.push_back(d);
         }
         if (c.code == 0) {
-            EXPECT_EQ(console.Contents(), "") << c.limit;
+            EXPECT_EQ(setup.text, "") << c.limit;
             EXPECT_TRUE(errors.empty()) << c.limit;
             continue;
         }
-        EXPECT_EQ(console.Contents(), "\n \a ERROR-->No Form X score lies inside the postsmoothing limits.");
+        EXPECT_EQ(setup.text, "\n \a ERROR-->No Form X score lies inside the postsmoothing limits.");
         ASSERT_EQ(errors.size(), 1u) << c.limit;
         const std::string expected_where = c.line != 0 ? "run.ctl" : data;
         EXPECT_EQ(errors[0].file, expected_where);
@@ -265,6 +257,32 @@ TEST(SetupRun, NoFormXScoreInsideTheLimitsIsRefused) {
     }
 }
 
+// The degree lists derived once for the checks and the run: the shorter list
+// takes its own last degree until both are as long, an empty list stays
+// empty, and the highest degree is that of either list (0 with none above it).
+TEST(PairDegrees, FillsTheShorterListWithItsLastDegree) {
+    using V = std::vector<int>;
+    const struct {
+        std::vector<int16_t> news, olds;
+        V new_pairs, old_pairs;
+        int highest;
+    } cases[] = {
+        {{2, 3, 4}, {3}, {2, 3, 4}, {3, 3, 3}, 4},
+        {{5}, {1, 12}, {5, 5}, {1, 12}, 12},
+        {{2}, {}, {2}, {}, 2},
+        {{}, {}, {}, {}, 0},
+        {{-3}, {-1}, {-3}, {-1}, 0},
+    };
+    for (const auto& c : cases) {
+        SimOptions o;
+        o.newpara = c.news;
+        o.oldpara = c.olds;
+        const DegreePairs p = PairDegrees(o);
+        EXPECT_EQ(p.newpara, c.new_pairs);
+        EXPECT_EQ(p.oldpara, c.old_pairs);
+        EXPECT_EQ(p.highest, c.highest);
+    }
+}
 
 }  // namespace
 }  // namespace moldanix

@@ -32,9 +32,9 @@ void Compute(const Vec& fx, const Vec& fy, const std::vector<std::pair<int, int>
     o.scalegiven = true;
     const std::size_t n = std::max(fx.size(), fy.size());
     o.scaleprop = {1.0, static_cast<double>(n), 1.0};
-    o.smoothnum = static_cast<int16_t>(s_values.size());
-    for (std::size_t k = 0; k < s_values.size(); ++k) o.smoothpara[k] = s_values[k];
-    o.newnum = o.oldnum = static_cast<int16_t>(pairs.size());
+    o.smoothpara.assign(s_values.begin(), s_values.end());
+    o.newpara.assign(pairs.size(), 0);
+    o.oldpara.assign(pairs.size(), 0);
     for (std::size_t p = 0; p < pairs.size(); ++p) {
         o.newpara[p] = static_cast<int16_t>(pairs[p].first);
         o.oldpara[p] = static_cast<int16_t>(pairs[p].second);
@@ -47,8 +47,7 @@ void Compute(const Vec& fx, const Vec& fy, const std::vector<std::pair<int, int>
                 (i < fy.size() ? analysis_test::Fmt("%.17g", fy[i]) : std::string("-")) + " " +
                 std::to_string(i + 1) + "\n";
     }
-    CaptureFile console;
-    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", data), console.get(), &out->run), 0) << console.Contents();
+    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", data), &out->run).text, "");
     ComputeAnalysis(out->run, &out->res, nullptr, o.outputs);
 }
 

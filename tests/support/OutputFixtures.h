@@ -166,14 +166,9 @@ inline void ExpectRefusedBeforeAnyFile(const std::vector<Refusal>& cases) {
 // and (3,3), scale 1 to 36 by 1.
 inline SimOptions SmallRunOptions() {
     SimOptions o;
-    o.smoothnum = 2;
-    o.smoothpara[0] = 0.1;
-    o.smoothpara[1] = 0.5;
-    o.newnum = 2;
-    o.newpara[0] = 2;
-    o.newpara[1] = 3;
-    o.oldnum = 1;
-    o.oldpara[0] = 3;
+    o.smoothpara = {0.1, 0.5};
+    o.newpara = {2, 3};
+    o.oldpara = {3};
     return o;
 }
 
@@ -182,8 +177,7 @@ inline SimOptions SmallRunOptions() {
 inline void SmallRun(const ScoreData& data, const TempDir& dir, RunData* run, AnalysisResults* res) {
     const SimOptions o = SmallRunOptions();
     const std::string path = dir.Write("data.txt", data.DataFile());
-    CaptureFile console;
-    ASSERT_EQ(SetupRun(o, path, console.get(), run), 0) << console.Contents();
+    ASSERT_EQ(SetupRun(o, path, run).text, "");
     ComputeAnalysis(*run, res);
 }
 

@@ -16,7 +16,16 @@
 #include <system_error>
 #include <vector>
 
+#include "text/Outcome.h"
+
 namespace moldanix::testing {
+
+// The outcome's text printed on `console` after what the run printed there,
+// as the program entry prints it; returns the outcome's code.
+inline int Printed(const Outcome& outcome, std::FILE* console) {
+    std::fputs(outcome.text.c_str(), console);
+    return outcome.code();
+}
 
 // A uniquely named directory under the system temp path, removed with its
 // contents on destruction.
