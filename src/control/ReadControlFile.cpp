@@ -65,6 +65,7 @@ std::string FirstChars(const std::string& text, int n) {
 // The documented keywords; an entry is selected by its first letter, and
 // the two O entries by their first two.
 enum class Entry { kNone, kColumns, kDegrees, kInput, kLimit, kNew, kOld, kOutput, kPost, kScale };
+constexpr std::size_t kEntries = 10;
 
 struct KeywordDef {
     Entry entry;
@@ -116,6 +117,7 @@ bool BeginsWord(const std::string& keyword, const char* word) {
 struct Line {
     const std::vector<std::string>& fields;  // keyword first; values end before a '#' field
     std::string_view rest;                   // the text after the keyword, for a file name
+    std::size_t given;                       // values before any comment, also beyond those kept
     Entry entry;
     const std::string& file;
     long number;
@@ -186,37 +188,122 @@ std::string Expected(Entry e) {
     return std::string(x.noun) + ", such as \"" + x.example + "\"";
 }
 
-// A value converts as far as its leading number goes ("2.5" as a whole
-// number is 2), but a comma in it is refused: "0,005" would be read as 0.
-bool Convert(const std::string& field, int16_t* v) {
-    return field.find(',') == std::string::npos && ScanInt16(field, v);
+// A value is a decimal number as a whole field ("0.3%", "12abc" and
+// "0.1;0.5" are not). A whole-number entry takes the number's whole part:
+// "2.5" is 2 (WarnIfNotWhole says so), "4e1" is 40, as "4.0" is 4.
+bool IsWholeDecimal(const std::string& field) {
+    return !field.empty() && LeadingDecimalLength(field) == field.size();
 }
-bool Convert(const std::string& field, double* v) {
-    return field.find(',') == std::string::npos && ScanDouble(field, v);
+bool Convert(const std::string& field, double* v) { return IsWholeDecimal(field) && ScanDouble(field, v); }
+bool Convert(const std::string& field, int16_t* v) {
+    double number = 0.0;
+    if (!Convert(field, &number)) return false;
+    const double whole = std::trunc(number);
+    if (whole < -32768.0 || whole > 32767.0) return false;
+    *v = static_cast<int16_t>(whole);
+    return true;
 }
 
 constexpr const char* kDecimalComma = " (write a decimal point, not a comma: 0.5, not 0,5)";
 
 constexpr const char* kNotHexadecimal = " (numbers are decimal; hexadecimal, such as 0x10, is not read)";
 
-std::string NotA(const std::string& field, int16_t*) {
-    if (field.find(',') != std::string::npos) return std::string("a number") + kDecimalComma;
-    if (BeginsHexadecimal(field)) return std::string("a decimal whole number") + kNotHexadecimal;
-    return "a whole number from -32768 to 32767";
+std::string NumberText(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
 }
-std::string NotA(const std::string& field, double*) {
-    if (field.find(',') != std::string::npos) return std::string("a number") + kDecimalComma;
-    if (BeginsHexadecimal(field)) return std::string("a decimal number") + kNotHexadecimal;
+
+// A comma that can only be a decimal comma: one, between digits, in a field
+// of digits ("0,005", "2,5"); any other comma separates values.
+bool IsDecimalComma(const std::string& field) {
+    const std::size_t comma = field.find(',');
+    if (comma == std::string::npos || comma + 1 >= field.size()) return false;
+    if (field.find(',', comma + 1) != std::string::npos) return false;
+    const std::size_t start = field[0] == '-' || field[0] == '+' ? 1 : 0;
+    if (comma <= start) return false;
+    return field.find_first_not_of("0123456789,", start) == std::string::npos;
+}
+
+// The line's values split at blanks, commas and semicolons, as the entry
+// would be written ("Scale 1 36 1"); empty when that is long.
+std::string SeparatedByBlanks(const Line& ln) {
+    std::string out = WordOf(ln.entry);
+    for (std::size_t i = 1; i < ln.fields.size(); ++i) {
+        std::string value;
+        for (char c : ln.fields[i] + ";") {
+            if (c != ',' && c != ';') {
+                value.push_back(c);
+            } else if (!value.empty()) {
+                out += " " + value;
+                value.clear();
+            }
+        }
+    }
+    return out.size() <= kQuoteChars ? out : "";
+}
+
+// The number of values the line's values make when split at commas and
+// semicolons as well as blanks.
+std::size_t ValuesAtSeparators(const Line& ln) {
+    std::size_t n = 0;
+    for (std::size_t i = 1; i < ln.fields.size(); ++i) {
+        bool in_value = false;
+        for (char c : ln.fields[i]) {
+            const bool sep = c == ',' || c == ';';
+            if (!sep && !in_value) ++n;
+            in_value = !sep;
+        }
+    }
+    return n;
+}
+
+// The hint for values run together with semicolons or commas.
+std::string SeparatorHint(const Line& ln, bool semicolons) {
+    const std::string example = SeparatedByBlanks(ln);
+    return std::string("values are separated by blanks, not ") + (semicolons ? "semicolons" : "commas") +
+           (example.empty() ? "" : ": " + example);
+}
+
+// Why value i does not convert, and what to write; whole: a whole-number entry.
+std::string NotA(const Line& ln, std::size_t i, bool whole) {
+    const std::string& field = ln.fields[i];
+    const char* const number = whole ? "a whole number" : "a number";
+    if (BeginsHexadecimal(field)) {
+        return std::string(whole ? "a decimal whole number" : "a decimal number") + kNotHexadecimal;
+    }
+    if (field.find(';') != std::string::npos) return std::string(number) + " (" + SeparatorHint(ln, true) + ")";
+    if (field.find(',') != std::string::npos) {
+        if (IsDecimalComma(field)) return std::string("a number") + kDecimalComma;
+        return std::string(number) + " (" + SeparatorHint(ln, false) + ")";
+    }
+    const std::size_t length = LeadingDecimalLength(field);
+    if (length > 0 && length < field.size()) {
+        const std::string rest = field.substr(length);
+        double v = 0.0;
+        ScanDouble(field, &v);
+        if (rest == "%") {
+            if (ln.entry == Entry::kLimit) {
+                return "a number (Limit is a proportion, not a percentage: " + field + " is " +
+                       NumberText(v / 100.0) + ")";
+            }
+            return std::string(number) + " (write the number without a percent sign)";
+        }
+        return std::string(number) + " (" + Quote(rest) + " follows the number " + field.substr(0, length) +
+               "; a value is a number alone)";
+    }
+    if (whole) return "a whole number from -32768 to 32767";
     // What strtod would take as infinite or not a number: "inf", "nan", "1e999".
     char* end = nullptr;
     const double v = std::strtod(field.c_str(), &end);
     if (end != field.c_str() && !std::isfinite(v)) return "a finite number";
     return "a number";
 }
+std::string NotA(const Line& ln, std::size_t i, int16_t*) { return NotA(ln, i, true); }
+std::string NotA(const Line& ln, std::size_t i, double*) { return NotA(ln, i, false); }
 
-// A whole-number value is read up to its first character that is not a
-// digit, so "4.5" is 4; a warning says so when the decimal number the field
-// begins with is not the whole number read.
+// A whole-number value is read as the whole part of its number, so "4.5"
+// is 4; a warning says so when the number is not a whole number.
 void WarnIfNotWhole(const Line& ln, std::size_t i, int16_t read) {
     double number = 0.0;
     if (!ScanDouble(ln.fields[i], &number) || number == static_cast<double>(read)) return;
@@ -225,21 +312,23 @@ void WarnIfNotWhole(const Line& ln, std::size_t i, int16_t read) {
 }
 void WarnIfNotWhole(const Line&, std::size_t, double) {}
 
-// A list entry: 1 to 19 values, the count stored before the values are converted.
+// A list entry: its first 19 values converted. *count is the number of
+// values the line holds, also beyond the 19 kept, when `all_counted` (the
+// run's checks refuse more than 15, naming that number); else the number kept.
 template <typename T>
 int16_t ReadList(const Line& ln, int16_t* count, T* values, int16_t missing_code,
-                 const char* missing_message, int16_t convert_code) {
+                 const char* missing_message, int16_t convert_code, bool all_counted) {
     const int nvalues = static_cast<int>(ln.nvalues());
     if (nvalues < 1) return ln.Fail(missing_code, missing_message, ln.NoValue(Expected(ln.entry)));
-    *count = static_cast<int16_t>(nvalues);
+    const std::size_t given = all_counted ? std::max(ln.given, ln.nvalues()) : ln.nvalues();
+    *count = static_cast<int16_t>(std::min<std::size_t>(given, 32767));
     for (int i = 0; i < nvalues; ++i) {
-        const std::string& field = ln.fields[static_cast<std::size_t>(i) + 1];
-        if (!Convert(field, &values[i])) {
+        const auto k = static_cast<std::size_t>(i) + 1;
+        if (!Convert(ln.fields[k], &values[i])) {
             return ln.Fail(convert_code, kConversionFailed,
-                           ln.BadValue(static_cast<std::size_t>(i) + 1, NotA(field, &values[i])) +
-                               ": expected " + Expected(ln.entry));
+                           ln.BadValue(k, NotA(ln, k, &values[i])) + ": expected " + Expected(ln.entry));
         }
-        WarnIfNotWhole(ln, static_cast<std::size_t>(i) + 1, values[i]);
+        WarnIfNotWhole(ln, k, values[i]);
     }
     return 0;
 }
@@ -250,14 +339,25 @@ int16_t ReadTriple(const Line& ln, T* values, int16_t count_code, const char* co
                    int16_t convert_code) {
     if (ln.nvalues() != 3) {
         const std::size_t n = ln.nvalues();
-        return ln.Fail(count_code, count_message,
-                       ln.Name() + " has " + std::to_string(n) + (n == 1 ? " value" : " values") +
-                           ", but needs exactly 3: " + Expected(ln.entry));
+        std::string text = ln.Name() + " has " + std::to_string(n) + (n == 1 ? " value" : " values") +
+                           ", but needs exactly 3: ";
+        // "Scale 1;36;1" holds the three values, run together.
+        bool semicolons = false, commas = false;
+        for (std::size_t i = 1; i < ln.fields.size(); ++i) {
+            semicolons = semicolons || ln.fields[i].find(';') != std::string::npos;
+            commas = commas || ln.fields[i].find(',') != std::string::npos;
+        }
+        if ((semicolons || commas) && ValuesAtSeparators(ln) == 3) {
+            text += SeparatorHint(ln, semicolons) + " (" + Expected(ln.entry) + ")";
+        } else {
+            text += Expected(ln.entry);
+        }
+        return ln.Fail(count_code, count_message, std::move(text));
     }
     for (std::size_t i = 0; i < 3; ++i) {
         if (!Convert(ln.fields[i + 1], &values[i])) {
             return ln.Fail(convert_code, kConversionFailed,
-                           ln.BadValue(i + 1, NotA(ln.fields[i + 1], &values[i])) + ": expected " +
+                           ln.BadValue(i + 1, NotA(ln, i + 1, &values[i])) + ": expected " +
                                Expected(ln.entry));
         }
         WarnIfNotWhole(ln, i + 1, values[i]);
@@ -396,7 +496,7 @@ int16_t ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::
         }
         case Entry::kDegrees: {
             const int16_t code = ReadList(ln, &options->degreenum, options->degreepara.data(), 6,
-                                          "\n\a\a ERROR-->Presmoothing parameters missing or too many", 7);
+                                          "\n\a\a ERROR-->Presmoothing parameters missing or too many", 7, false);
             if (code == 0 && ln.diag != nullptr) {
                 ln.diag->Warning(ln.file, ln.number,
                                  "the degrees of a Degrees line are not used: the New and Old lines "
@@ -411,24 +511,36 @@ int16_t ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::
                 return ln.Fail(2, "\n \a\a ERROR-->Postsmoothing Limit parameter missing!",
                                ln.NoValue(Expected(ln.entry)));
             }
-            if (!Convert(ln.fields[1], &options->smoothlimit)) {
-                return ln.Fail(3, kConversionFailed,
-                               ln.BadValue(1, NotA(ln.fields[1], &options->smoothlimit)) +
-                                   ": expected " + Expected(ln.entry));
+            // "Limit 0.3 %" is a percentage as much as "Limit 0.3%".
+            if (!Convert(ln.fields[1], &options->smoothlimit) || (ln.nvalues() >= 2 && ln.fields[2] == "%")) {
+                const std::string text =
+                    ln.nvalues() >= 2 && ln.fields[2] == "%" && IsWholeDecimal(ln.fields[1])
+                        ? ln.Name() + " holds " + Quote(ln.fields[1] + " %") +
+                              ", a percentage, but Limit is a proportion: " + ln.fields[1] + " % is " +
+                              NumberText(options->smoothlimit / 100.0)
+                        : ln.BadValue(1, NotA(ln, 1, &options->smoothlimit));
+                return ln.Fail(3, kConversionFailed, text + ": expected " + Expected(ln.entry));
+            }
+            if (ln.given > 1) {
+                std::string rest;
+                for (std::size_t i = 2; i < ln.fields.size(); ++i) rest += (i > 2 ? " " : "") + ln.fields[i];
+                ln.Warn(ln.Name() + " has " + std::to_string(ln.given) + " values, but Limit is one value: " +
+                        ln.fields[1] + " is read and " + Quote(rest) +
+                        " is ignored (the upper limit is 1 minus the Limit)");
             }
             options->lines.limit = ln.number;
             return 0;
         case Entry::kNew:
             return ReadList(ln, &options->newnum, options->newpara.data(), 8,
-                            "\n\a\a ERROR-->Presmoothing New Form parameters missing or too many", 9);
+                            "\n\a\a ERROR-->Presmoothing New Form parameters missing or too many", 9, true);
         case Entry::kOld:
             return ReadList(ln, &options->oldnum, options->oldpara.data(), 14,
-                            "\n\a\a ERROR-->Presmoothing Old Form parameters missing or too many", 15);
+                            "\n\a\a ERROR-->Presmoothing Old Form parameters missing or too many", 15, true);
         case Entry::kOutput:
             return ReadName(ln, 13, "\n \a\a ERROR-->Output file missing!", ofile);
         case Entry::kPost: {
             const int16_t code = ReadList(ln, &options->smoothnum, options->smoothpara.data(), 4,
-                                          "\n\a\a ERROR-->Postsmoothing parameters missing or too many", 5);
+                                          "\n\a\a ERROR-->Postsmoothing parameters missing or too many", 5, true);
             if (code == 0) options->lines.postsmoothing = ln.number;
             return code;
         }
@@ -445,6 +557,19 @@ int16_t ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::
         }
         default:
             return 0;
+    }
+}
+
+// The values of a line, from the text after its keyword up to a field that
+// begins with '#' (a comment), however many there are.
+std::size_t CountValues(std::string_view text) {
+    std::size_t n = 0;
+    std::size_t pos = 0;
+    for (;;) {
+        while (pos < text.size() && IsBlank(text[pos])) ++pos;
+        if (pos >= text.size() || text[pos] == '#') return n;
+        ++n;
+        while (pos < text.size() && !IsBlank(text[pos])) ++pos;
     }
 }
 
@@ -489,6 +614,7 @@ int16_t ReadControlFile(const std::string& cfile, SimOptions* options, std::stri
     std::string line;
     std::vector<std::string> fields;
     long number = 0;
+    std::array<long, kEntries> set_at{};  // the line that set each entry, 0: none
     errno = 0;
     for (;;) {
         const LineRead read = ReadBoundedLine(fp.get(), line, kMaxLineChars);
@@ -504,6 +630,16 @@ int16_t ReadControlFile(const std::string& cfile, SimOptions* options, std::stri
             return 37;
         }
         if (number == 1) StripByteOrderMark(line);
+        // UTF-16 text holds a NUL byte beside every ASCII character.
+        if (line.find('\0') != std::string::npos) {
+            std::fprintf(console, "\n \a\a ERROR-->Openning %s failed", cfile.c_str());
+            if (diag != nullptr) {
+                diag->Error(cfile, number,
+                            "the line holds a NUL byte: the control file is not plain text (saved as UTF-16 "
+                            "\"Unicode\" text?); save it as plain text (ASCII or UTF-8)");
+            }
+            return 1;
+        }
         if (SplitFields(line, kMaxFields, fields) == 0) continue;
         if (fields[0][0] == '#') continue;  // a comment line
         // A field that begins with '#' ends the values: the rest is a comment.
@@ -516,9 +652,19 @@ int16_t ReadControlFile(const std::string& cfile, SimOptions* options, std::stri
         // The text after the keyword, up to where the fields end (a NUL).
         std::string_view text(line.data(), std::min(line.size(), line.find('\0')));
         text.remove_prefix(std::min(text.size(), text.find_first_not_of(" \t") + fields[0].size()));
-        const Line ln{fields, text, Select(fields[0]), cfile, number, console, diag};
+        const std::size_t given = fields.size() < kMaxFields ? fields.size() - 1 : CountValues(text);
+        const Line ln{fields, text, given, Select(fields[0]), cfile, number, console, diag};
         const int16_t code = ApplyLine(ln, options, ifile, ofile);
         if (code != 0) return code;
+        // An entry set twice takes its later line; the earlier one is named.
+        if (ln.entry != Entry::kNone) {
+            long& before = set_at[static_cast<std::size_t>(ln.entry)];
+            if (before != 0) {
+                ln.Warn(std::string("this ") + WordOf(ln.entry) + " line replaces the " + WordOf(ln.entry) +
+                        " line of line " + std::to_string(before) + " (an entry set twice takes its later line)");
+            }
+            before = number;
+        }
     }
     // A name that opens but cannot be read (a folder, say) names no control file.
     if (std::ferror(fp.get())) return cannot("read", errno);

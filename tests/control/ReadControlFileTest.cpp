@@ -251,7 +251,7 @@ const char* const kFullFile =
     " \t\n"
     "i Data.TXT\t# the data\n"
     "oUT report.txt\n"
-    "L .005x\n"
+    "L .005\n"
     "new 2 3 4\n"
     "Old 3\n"
     "Degrees 1 2.5\n"
@@ -323,14 +323,17 @@ TEST(ReadControlFile, LaterListLineSetsCountAnewAndKeepsOlderTail) {
     EXPECT_EQ(r.options.newpara[1], 6);
 }
 
-TEST(ReadControlFile, ListTakesAtMost19Values) {
-    // A keyword and 24 values: 25 fields, of which the splitter keeps 20.
+TEST(ReadControlFile, ListKeeps19ValuesAndCountsEveryValue) {
+    // A keyword and 24 values: 25 fields, of which the splitter keeps 20;
+    // the count is of every value before a comment, for the run's check.
     std::string values;
     for (int i = 1; i <= 24; ++i) values += " " + std::to_string(i);
-    const ReadResult r = ReadText("Post" + values + "\nN" + values + "\n");
+    const ReadResult r = ReadText("Post" + values + " # more\nN" + values + "\nOld" + values + "\nDegrees" + values + "\n");
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.options.smoothnum, 19);
-    EXPECT_EQ(r.options.newnum, 19);
+    EXPECT_EQ(r.options.smoothnum, 24);
+    EXPECT_EQ(r.options.newnum, 24);
+    EXPECT_EQ(r.options.oldnum, 24);
+    EXPECT_EQ(r.options.degreenum, 19);  // not used by the run, so not checked
     for (int i = 0; i < 19; ++i) {
         EXPECT_EQ(r.options.smoothpara[static_cast<std::size_t>(i)], i + 1.0);
         EXPECT_EQ(r.options.newpara[static_cast<std::size_t>(i)], i + 1);
@@ -422,6 +425,8 @@ TEST(ReadControlFile, UndocumentedKeywordsAreWarnedAbout) {
     EXPECT_EQ(Lines(r), (std::vector<std::string>{
                             "moldanix: run.ctl:4: warning: \"Pr\" is read as Postsmoothing "
                             "(only the first letter counts)",
+                            "moldanix: run.ctl:4: warning: this Postsmoothing line replaces the Postsmoothing "
+                            "line of line 2 (an entry set twice takes its later line)",
                             "moldanix: run.ctl:5: warning: \"Otuput\" is ignored: no keyword begins "
                             "with \"Ot\"" + known,
                             "moldanix: run.ctl:7: warning: \"Oldform\" is read as Old (only the first "
@@ -452,13 +457,14 @@ TEST(ReadControlFile, KeywordsOfThreeLettersOrMoreMustBeginTheirEntrysName) {
         std::string keyword;
         int16_t code;         // 18: refused
         std::string warning;  // the warning when it is read, "" for none
+        std::string values = " 1 36 1";
     };
     const std::string three = "(only the first three letters count)";
     const std::vector<KeywordCase> cases = {
         {"Smoothing", 18, ""}, {"Sample", 18, ""},    {"Presmoothing", 18, ""}, {"PRE", 18, ""},
         {"Inx", 18, ""},       {"Lix", 18, ""},       {"Clumns", 18, ""},       {"Ouput", 18, ""},
         {"Oldx", 0, "\"Oldx\" is read as Old " + three},
-        {"Limits", 0, "\"Limits\" is read as Limit " + three},
+        {"Limits", 0, "\"Limits\" is read as Limit " + three, " 0.01"},
         {"Scal3", 0, "\"Scal3\" is read as Scale " + three},
         {"SCA", 0, ""}, {"sc", 0, ""}, {"Scale", 0, ""}, {"s", 0, ""},
         {"Sm", 0, "\"Sm\" is read as Scale (only the first letter counts)"},
@@ -468,7 +474,7 @@ TEST(ReadControlFile, KeywordsOfThreeLettersOrMoreMustBeginTheirEntrysName) {
                       "Input, Limit, New, Old, Output, Postsmoothing, Scale)"},
     };
     for (const KeywordCase& c : cases) {
-        const ReadResult r = ReadText("# a keyword on line 2\n" + c.keyword + " 1 36 1\n");
+        const ReadResult r = ReadText("# a keyword on line 2\n" + c.keyword + c.values + "\n");
         EXPECT_EQ(r.code, c.code) << c.keyword;
         const std::vector<std::string> lines = Lines(r);
         if (c.code != 0) {
@@ -525,13 +531,14 @@ TEST(ReadControlFile, FileNamesMayBeQuotedToHoldBlanks) {
 }
 
 TEST(ReadControlFile, FractionsInWholeNumberEntriesAreReadAsTheirWholePart) {
-    const ReadResult r = ReadText("New 4.5 3.0 2e1 3\nOld -2.5\nColumns 1.9 2 3\nDegrees 2.25\nL 0.5\n");
+    // An exponent gives the number's value: "2e1" is 20 and "25e-1" is 2.5.
+    const ReadResult r = ReadText("New 4.5 3.0 2e1 25e-1\nOld -2.5\nColumns 1.9 2 3\nDegrees 2.25\nL 0.5\n");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.console, "");
     EXPECT_EQ(Lines(r), (std::vector<std::string>{
                             "moldanix: run.ctl:1: warning: value 1 of the New line, \"4.5\", is not a whole "
                             "number: read as 4",
-                            "moldanix: run.ctl:1: warning: value 3 of the New line, \"2e1\", is not a whole "
+                            "moldanix: run.ctl:1: warning: value 4 of the New line, \"25e-1\", is not a whole "
                             "number: read as 2",
                             "moldanix: run.ctl:2: warning: value 1 of the Old line, \"-2.5\", is not a whole "
                             "number: read as -2",
@@ -545,7 +552,8 @@ TEST(ReadControlFile, FractionsInWholeNumberEntriesAreReadAsTheirWholePart) {
     EXPECT_EQ(r.options.newnum, 4);
     EXPECT_EQ(r.options.newpara[0], 4);
     EXPECT_EQ(r.options.newpara[1], 3);
-    EXPECT_EQ(r.options.newpara[2], 2);
+    EXPECT_EQ(r.options.newpara[2], 20);
+    EXPECT_EQ(r.options.newpara[3], 2);
     EXPECT_EQ(r.options.oldpara[0], -2);
     EXPECT_EQ(r.options.datacols, (std::array<int16_t, 3>{1, 2, 3}));
     // A fraction that makes a column named twice is refused.
