@@ -321,7 +321,13 @@ int16_t ReadList(const Line& ln, int16_t* count, T* values, int16_t missing_code
     const int nvalues = static_cast<int>(ln.nvalues());
     if (nvalues < 1) return ln.Fail(missing_code, missing_message, ln.NoValue(Expected(ln.entry)));
     const std::size_t given = all_counted ? std::max(ln.given, ln.nvalues()) : ln.nvalues();
-    *count = static_cast<int16_t>(std::min<std::size_t>(given, 32767));
+    // A count beyond 16 bits is refused here, with the entry's code for too many values.
+    if (given > 32767) {
+        return ln.Fail(missing_code, missing_message,
+                       ln.Name() + " has " + std::to_string(given) + " values, but at most 15 are allowed: " +
+                           "expected " + Expected(ln.entry));
+    }
+    *count = static_cast<int16_t>(given);
     for (int i = 0; i < nvalues; ++i) {
         const auto k = static_cast<std::size_t>(i) + 1;
         if (!Convert(ln.fields[k], &values[i])) {
