@@ -300,9 +300,9 @@ private:
     bool last_numeric_[2] = {false, false};  // the last record holds a number for the form
     bool all_frequencies_read_ = true;       // no line or frequency was skipped as faulty
 
-    // Each record's number of fields (trailing text and a '#' comment after
-    // the columns read aside) and, when it holds one, the first pair of fields
-    // that reads as a number with a blank as thousands separator ("1 980").
+    // Each record's number of fields (records with words after the columns
+    // read left out) and, when it holds one, the first pair of fields that
+    // reads as a number with a blank as thousands separator ("1 980").
     struct Shape {
         long line;
         std::size_t fields;
@@ -588,24 +588,21 @@ bool AllDigits(const std::string& f, std::size_t least, std::size_t most) {
 }
 
 void Reader::NoteShape(long line, const std::vector<std::string>& fields, std::size_t record) {
-    std::size_t end = fields.size();
-    for (std::size_t i = needed_; i < fields.size(); ++i) {
-        if (fields[i][0] == '#') {
-            end = i;
-            break;
-        }
+    // A line with words after the columns read (a note, a '#' comment) is
+    // not compared: its number of fields says nothing of its columns.
+    bool note = false;
+    for (std::size_t i = needed_; i < fields.size() && !note; ++i) {
+        const auto c = static_cast<unsigned char>(fields[i][0]);
+        note = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '#' || c >= 0x80;
     }
-    while (end > needed_ && !IsNumeric(fields[end - 1]) && fields[end - 1][0] != '-' && fields[end - 1][0] != '+') {
-        --end;
-    }
-    Shape shape{line, end, ""};
-    for (std::size_t i = 0; i + 1 < end; ++i) {
+    Shape shape{line, fields.size(), ""};
+    for (std::size_t i = 0; i + 1 < fields.size(); ++i) {
         if (AllDigits(fields[i], 1, 3) && fields[i][0] != '0' && AllDigits(fields[i + 1], 3, 3)) {
             shape.split = fields[i] + " " + fields[i + 1];
             break;
         }
     }
-    shapes_.push_back(std::move(shape));
+    if (!note) shapes_.push_back(std::move(shape));
     const double index = static_cast<double>(record);
     for (std::size_t c = 0; c < kMaxFields; ++c) {
         double v = 0.0;
@@ -623,7 +620,7 @@ void Reader::WarnAboutShape(std::size_t records) const {
     if (diag_ == nullptr || records == 0) return;
     // A number split by a blank only adds fields: the records with the
     // fewest fields are taken to hold the columns as meant.
-    const Shape* fewest = &shapes_.front();
+    const Shape* fewest = shapes_.empty() ? nullptr : &shapes_.front();
     for (const Shape& s : shapes_) {
         if (s.fields < fewest->fields) fewest = &s;
     }
@@ -658,7 +655,7 @@ void Reader::WarnAboutShape(std::size_t records) const {
     for (std::size_t c = 0; c < kMaxFields && records >= kLeastPoints; ++c) {
         if (!counting_down_[c] || first_value_[c] != static_cast<double>(records - 1)) continue;
         std::string text = "column " + std::to_string(c + 1) + " counts down from " + Number(first_value_[c]) +
-                           " on line 1 to 0 on line " + std::to_string(shapes_.back().line) +
+                           " on line 1 to 0 on line " + std::to_string(last_record_line_) +
                            ", like raw scores from the top score down, but the lines are read from score 0 "
                            "upward (line 1 is raw score 0): if the lines run from the top score down, "
                            "reverse their order";

@@ -618,7 +618,7 @@ TEST(ReadDist, WarnsAboutShiftedFieldsAndScoresFromTheTopDown) {
          "numbers without thousands separators, and one field for each column"},
         {"lines of the same shape", "3 2 10 1\n9 5 12 1\n14 9 15 1\n11 12 19 1\n", {1, 2, 3}, 0, ""},
         {"text and comments after the columns",
-         "3 2 10 lowest\n9 5 12 # 3 retested\n14 9 15\n11 12 19\t\n", {1, 2, 3}, 0, ""},
+         "3 2 10 lowest\n9 5 12 # 3 retested\n14 9 15 2 retested\n11 12 19\t\n", {1, 2, 3}, 0, ""},
         {"placeholders after a form's last score point", "3 2 10\n9 5 12\n14 9 15\n* 12 19\n* 4 20\n",
          {1, 2, 3}, 0, ""},
         {"the scores from the top down", "4 3 2 10\n3 9 5 12\n2 14 9 15\n1 11 12 19\n0 6 10 24\n", {2, 3, 4}, 1,
