@@ -281,8 +281,7 @@ std::string NotA(const Line& ln, std::size_t i, bool whole) {
     if (length > 0 && length < field.size()) {
         const std::string rest = field.substr(length);
         double v = 0.0;
-        ScanDouble(field, &v);
-        if (rest == "%") {
+        if (rest == "%" && ScanDouble(field, &v)) {
             if (ln.entry == Entry::kLimit) {
                 return "a number (Limit is a proportion, not a percentage: " + field + " is " +
                        NumberText(v / 100.0) + ")";
