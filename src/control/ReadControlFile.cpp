@@ -63,6 +63,7 @@ std::string FirstChars(const std::string& text, int n) {
 // The documented keywords; an entry is selected by its first letter, and
 // the two O entries by their first two.
 enum class Entry { kNone, kColumns, kDegrees, kInput, kLimit, kNew, kOld, kOutput, kPost, kScale };
+constexpr std::size_t kEntries = 10;
 
 struct KeywordDef {
     Entry entry;
@@ -114,6 +115,7 @@ bool BeginsWord(const std::string& keyword, const char* word) {
 struct Line {
     const std::vector<std::string>& fields;  // keyword first; values end before a '#' field
     std::string_view rest;                   // the text after the keyword, for a file name
+    std::size_t given;                       // values before any comment, also beyond those kept
     Entry entry;
     const std::string& file;
     long number;
@@ -182,37 +184,121 @@ std::string Expected(Entry e) {
     return std::string(x.noun) + ", such as \"" + x.example + "\"";
 }
 
-// A value converts as far as its leading number goes ("2.5" as a whole
-// number is 2), but a comma in it is refused: "0,005" would be read as 0.
-bool Convert(const std::string& field, int16_t* v) {
-    return field.find(',') == std::string::npos && ScanInt16(field, v);
+// A value is a decimal number as a whole field ("0.3%", "12abc" and
+// "0.1;0.5" are not). A whole-number entry takes the number's whole part:
+// "2.5" is 2 (WarnIfNotWhole says so), "4e1" is 40, as "4.0" is 4.
+bool IsWholeDecimal(const std::string& field) {
+    return !field.empty() && LeadingDecimalLength(field) == field.size();
 }
-bool Convert(const std::string& field, double* v) {
-    return field.find(',') == std::string::npos && ScanDouble(field, v);
+bool Convert(const std::string& field, double* v) { return IsWholeDecimal(field) && ScanDouble(field, v); }
+bool Convert(const std::string& field, int16_t* v) {
+    double number = 0.0;
+    if (!Convert(field, &number)) return false;
+    const double whole = std::trunc(number);
+    if (whole < -32768.0 || whole > 32767.0) return false;
+    *v = static_cast<int16_t>(whole);
+    return true;
 }
 
 constexpr const char* kDecimalComma = " (write a decimal point, not a comma: 0.5, not 0,5)";
 
 constexpr const char* kNotHexadecimal = " (numbers are decimal; hexadecimal, such as 0x10, is not read)";
 
-std::string NotA(const std::string& field, int16_t*) {
-    if (field.find(',') != std::string::npos) return std::string("a number") + kDecimalComma;
-    if (BeginsHexadecimal(field)) return std::string("a decimal whole number") + kNotHexadecimal;
-    return "a whole number from -32768 to 32767";
+std::string NumberText(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
 }
-std::string NotA(const std::string& field, double*) {
-    if (field.find(',') != std::string::npos) return std::string("a number") + kDecimalComma;
-    if (BeginsHexadecimal(field)) return std::string("a decimal number") + kNotHexadecimal;
+
+// A comma that can only be a decimal comma: one, between digits, in a field
+// of digits ("0,005", "2,5"); any other comma separates values.
+bool IsDecimalComma(const std::string& field) {
+    const std::size_t comma = field.find(',');
+    if (comma == std::string::npos || comma + 1 >= field.size()) return false;
+    if (field.find(',', comma + 1) != std::string::npos) return false;
+    const std::size_t start = field[0] == '-' || field[0] == '+' ? 1 : 0;
+    if (comma <= start) return false;
+    return field.find_first_not_of("0123456789,", start) == std::string::npos;
+}
+
+// The line's values split at blanks, commas and semicolons, as the entry
+// would be written ("Scale 1 36 1"); empty when that is long.
+std::string SeparatedByBlanks(const Line& ln) {
+    std::string out = WordOf(ln.entry);
+    for (std::size_t i = 1; i < ln.fields.size(); ++i) {
+        std::string value;
+        for (char c : ln.fields[i] + ";") {
+            if (c != ',' && c != ';') {
+                value.push_back(c);
+            } else if (!value.empty()) {
+                out += " " + value;
+                value.clear();
+            }
+        }
+    }
+    return out.size() <= kQuoteChars ? out : "";
+}
+
+// The number of values the line's values make when split at commas and
+// semicolons as well as blanks.
+std::size_t ValuesAtSeparators(const Line& ln) {
+    std::size_t n = 0;
+    for (std::size_t i = 1; i < ln.fields.size(); ++i) {
+        bool in_value = false;
+        for (char c : ln.fields[i]) {
+            const bool sep = c == ',' || c == ';';
+            if (!sep && !in_value) ++n;
+            in_value = !sep;
+        }
+    }
+    return n;
+}
+
+// The hint for values run together with semicolons or commas.
+std::string SeparatorHint(const Line& ln, bool semicolons) {
+    const std::string example = SeparatedByBlanks(ln);
+    return std::string("values are separated by blanks, not ") + (semicolons ? "semicolons" : "commas") +
+           (example.empty() ? "" : ": " + example);
+}
+
+// Why value i does not convert, and what to write; whole: a whole-number entry.
+std::string NotA(const Line& ln, std::size_t i, bool whole) {
+    const std::string& field = ln.fields[i];
+    const char* const number = whole ? "a whole number" : "a number";
+    if (BeginsHexadecimal(field)) {
+        return std::string(whole ? "a decimal whole number" : "a decimal number") + kNotHexadecimal;
+    }
+    if (field.find(';') != std::string::npos) return std::string(number) + " (" + SeparatorHint(ln, true) + ")";
+    if (field.find(',') != std::string::npos) {
+        if (IsDecimalComma(field)) return std::string("a number") + kDecimalComma;
+        return std::string(number) + " (" + SeparatorHint(ln, false) + ")";
+    }
+    const std::size_t length = LeadingDecimalLength(field);
+    if (length > 0 && length < field.size()) {
+        const std::string rest = field.substr(length);
+        double v = 0.0;
+        if (rest == "%" && ScanDouble(field, &v)) {
+            if (ln.entry == Entry::kLimit) {
+                return "a number (Limit is a proportion, not a percentage: " + field + " is " +
+                       NumberText(v / 100.0) + ")";
+            }
+            return std::string(number) + " (write the number without a percent sign)";
+        }
+        return std::string(number) + " (" + Quote(rest) + " follows the number " + field.substr(0, length) +
+               "; a value is a number alone)";
+    }
+    if (whole) return "a whole number from -32768 to 32767";
     // What strtod would take as infinite or not a number: "inf", "nan", "1e999".
     char* end = nullptr;
     const double v = std::strtod(field.c_str(), &end);
     if (end != field.c_str() && !std::isfinite(v)) return "a finite number";
     return "a number";
 }
+std::string NotA(const Line& ln, std::size_t i, int16_t*) { return NotA(ln, i, true); }
+std::string NotA(const Line& ln, std::size_t i, double*) { return NotA(ln, i, false); }
 
-// A whole-number value is read up to its first character that is not a
-// digit, so "4.5" is 4; a warning says so when the decimal number the field
-// begins with is not the whole number read.
+// A whole-number value is read as the whole part of its number, so "4.5"
+// is 4; a warning says so when the number is not a whole number.
 void WarnIfNotWhole(const Line& ln, std::size_t i, int16_t read) {
     double number = 0.0;
     if (!ScanDouble(ln.fields[i], &number) || number == static_cast<double>(read)) return;
@@ -221,19 +307,28 @@ void WarnIfNotWhole(const Line& ln, std::size_t i, int16_t read) {
 }
 void WarnIfNotWhole(const Line&, std::size_t, double) {}
 
-// A list entry: 1 to 19 values, in place of the entry's list.
+// A list entry: its first 19 values converted, in place of the entry's list.
+// The list holds as many entries as the line has values before any comment,
+// also beyond the 19 converted (the run's checks refuse more than 15, naming
+// that number, before any value is used).
 template <typename T>
 Outcome ReadList(const Line& ln, std::vector<T>* values, OutcomeId missing, OutcomeId not_number) {
     const std::size_t nvalues = ln.nvalues();
     if (nvalues < 1) return ln.Fail(missing, ln.NoValue(Expected(ln.entry)));
-    values->assign(nvalues, T{});
+    const std::size_t given = std::max(ln.given, nvalues);
+    // A count beyond 16 bits is refused here, with the entry's code for too many values.
+    if (given > 32767) {
+        return ln.Fail(missing, ln.Name() + " has " + std::to_string(given) +
+                                    " values, but at most 15 are allowed: expected " + Expected(ln.entry));
+    }
+    values->assign(given, T{});
     for (std::size_t i = 0; i < nvalues; ++i) {
-        const std::string& field = ln.fields[i + 1];
+        const std::size_t k = i + 1;
         T& value = (*values)[i];
-        if (!Convert(field, &value)) {
-            return ln.Fail(not_number, ln.BadValue(i + 1, NotA(field, &value)) + ": expected " + Expected(ln.entry));
+        if (!Convert(ln.fields[k], &value)) {
+            return ln.Fail(not_number, ln.BadValue(k, NotA(ln, k, &value)) + ": expected " + Expected(ln.entry));
         }
-        WarnIfNotWhole(ln, i + 1, value);
+        WarnIfNotWhole(ln, k, value);
     }
     return {};
 }
@@ -243,14 +338,25 @@ template <typename T>
 Outcome ReadTriple(const Line& ln, T* values, OutcomeId wrong_count, OutcomeId not_number) {
     if (ln.nvalues() != 3) {
         const std::size_t n = ln.nvalues();
-        return ln.Fail(wrong_count,
-                       ln.Name() + " has " + std::to_string(n) + (n == 1 ? " value" : " values") +
-                           ", but needs exactly 3: " + Expected(ln.entry));
+        std::string text = ln.Name() + " has " + std::to_string(n) + (n == 1 ? " value" : " values") +
+                           ", but needs exactly 3: ";
+        // "Scale 1;36;1" holds the three values, run together.
+        bool semicolons = false, commas = false;
+        for (std::size_t i = 1; i < ln.fields.size(); ++i) {
+            semicolons = semicolons || ln.fields[i].find(';') != std::string::npos;
+            commas = commas || ln.fields[i].find(',') != std::string::npos;
+        }
+        if ((semicolons || commas) && ValuesAtSeparators(ln) == 3) {
+            text += SeparatorHint(ln, semicolons) + " (" + Expected(ln.entry) + ")";
+        } else {
+            text += Expected(ln.entry);
+        }
+        return ln.Fail(wrong_count, std::move(text));
     }
     for (std::size_t i = 0; i < 3; ++i) {
         if (!Convert(ln.fields[i + 1], &values[i])) {
             return ln.Fail(not_number,
-                           ln.BadValue(i + 1, NotA(ln.fields[i + 1], &values[i])) + ": expected " +
+                           ln.BadValue(i + 1, NotA(ln, i + 1, &values[i])) + ": expected " +
                                Expected(ln.entry));
         }
         WarnIfNotWhole(ln, i + 1, values[i]);
@@ -397,10 +503,22 @@ Outcome ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::
             return ReadName(ln, OutcomeId::kInputMissing, ifile);
         case Entry::kLimit:
             if (!has_value) return ln.Fail(OutcomeId::kLimitMissing, ln.NoValue(Expected(ln.entry)));
-            if (!Convert(ln.fields[1], &options->smoothlimit)) {
-                return ln.Fail(OutcomeId::kLimitNotNumber,
-                               ln.BadValue(1, NotA(ln.fields[1], &options->smoothlimit)) +
-                                   ": expected " + Expected(ln.entry));
+            // "Limit 0.3 %" is a percentage as much as "Limit 0.3%".
+            if (!Convert(ln.fields[1], &options->smoothlimit) || (ln.nvalues() >= 2 && ln.fields[2] == "%")) {
+                const std::string text =
+                    ln.nvalues() >= 2 && ln.fields[2] == "%" && IsWholeDecimal(ln.fields[1])
+                        ? ln.Name() + " holds " + Quote(ln.fields[1] + " %") +
+                              ", a percentage, but Limit is a proportion: " + ln.fields[1] + " % is " +
+                              NumberText(options->smoothlimit / 100.0)
+                        : ln.BadValue(1, NotA(ln, 1, &options->smoothlimit));
+                return ln.Fail(OutcomeId::kLimitNotNumber, text + ": expected " + Expected(ln.entry));
+            }
+            if (ln.given > 1) {
+                std::string rest;
+                for (std::size_t i = 2; i < ln.fields.size(); ++i) rest += (i > 2 ? " " : "") + ln.fields[i];
+                ln.Warn(ln.Name() + " has " + std::to_string(ln.given) + " values, but Limit is one value: " +
+                        ln.fields[1] + " is read and " + Quote(rest) +
+                        " is ignored (the upper limit is 1 minus the Limit)");
             }
             options->lines.limit = ln.number;
             return {};
@@ -429,6 +547,19 @@ Outcome ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::
         }
         default:
             return {};
+    }
+}
+
+// The values of a line, from the text after its keyword up to a field that
+// begins with '#' (a comment), however many there are.
+std::size_t CountValues(std::string_view text) {
+    std::size_t n = 0;
+    std::size_t pos = 0;
+    for (;;) {
+        while (pos < text.size() && IsBlank(text[pos])) ++pos;
+        if (pos >= text.size() || text[pos] == '#') return n;
+        ++n;
+        while (pos < text.size() && !IsBlank(text[pos])) ++pos;
     }
 }
 
@@ -471,6 +602,7 @@ Outcome ReadControlFile(const std::string& cfile, SimOptions* options, std::stri
     std::string line;
     std::vector<std::string> fields;
     long number = 0;
+    std::array<long, kEntries> set_at{};  // the line that set each entry, 0: none
     errno = 0;
     for (;;) {
         const LineRead read = ReadBoundedLine(fp.get(), line, kMaxLineChars);
@@ -485,6 +617,15 @@ Outcome ReadControlFile(const std::string& cfile, SimOptions* options, std::stri
             return Outcome::Of(OutcomeId::kControlLineTooLong);
         }
         if (number == 1) StripByteOrderMark(line);
+        // UTF-16 text holds a NUL byte beside every ASCII character.
+        if (line.find('\0') != std::string::npos) {
+            if (diag != nullptr) {
+                diag->Error(cfile, number,
+                            "the line holds a NUL byte: the control file is not plain text (saved as UTF-16 "
+                            "\"Unicode\" text?); save it as plain text (ASCII or UTF-8)");
+            }
+            return Outcome::Of(OutcomeId::kControlOpenFailed, {cfile});
+        }
         if (SplitFields(line, kMaxFields, fields) == 0) continue;
         if (fields[0][0] == '#') continue;  // a comment line
         // A field that begins with '#' ends the values: the rest is a comment.
@@ -497,8 +638,18 @@ Outcome ReadControlFile(const std::string& cfile, SimOptions* options, std::stri
         // The text after the keyword, up to where the fields end (a NUL).
         std::string_view text(line.data(), std::min(line.size(), line.find('\0')));
         text.remove_prefix(std::min(text.size(), text.find_first_not_of(" \t") + fields[0].size()));
-        const Line ln{fields, text, Select(fields[0]), cfile, number, diag};
+        const std::size_t given = fields.size() < kMaxFields ? fields.size() - 1 : CountValues(text);
+        const Line ln{fields, text, given, Select(fields[0]), cfile, number, diag};
         if (Outcome o = ApplyLine(ln, options, ifile, ofile); !o.ok()) return o;
+        // An entry set twice takes its later line; the earlier one is named.
+        if (ln.entry != Entry::kNone) {
+            long& before = set_at[static_cast<std::size_t>(ln.entry)];
+            if (before != 0) {
+                ln.Warn(std::string("this ") + WordOf(ln.entry) + " line replaces the " + WordOf(ln.entry) +
+                        " line of line " + std::to_string(before) + " (an entry set twice takes its later line)");
+            }
+            before = number;
+        }
     }
     // A name that opens but cannot be read (a folder, say) names no control file.
     if (std::ferror(fp.get())) return cannot("read", errno);

@@ -276,6 +276,12 @@ private:
     // A last line whose frequencies equal, in both forms, the sums of all the
     // lines above it.
     void CheckTotalRow(const ScoreData& data);
+    // Notes how many fields the record holds and which of its columns still
+    // count down by one from line 1.
+    void NoteShape(long line, const std::vector<std::string>& fields, std::size_t record);
+    // Warnings about a file that was read: records with different numbers of
+    // fields, a column that counts down to 0 (the scores from the top down).
+    void WarnAboutShape(std::size_t records) const;
     // The smallest line a later error may still be about.
     long LowestOpenLine(long current) const;
 
@@ -293,6 +299,20 @@ private:
     bool last_record_ok_ = false;
     bool last_numeric_[2] = {false, false};  // the last record holds a number for the form
     bool all_frequencies_read_ = true;       // no line or frequency was skipped as faulty
+
+    // Each record's number of fields (records with words after the columns
+    // read left out) and, when it holds one, the first pair of fields that
+    // reads as a number with a blank as thousands separator ("1 980").
+    struct Shape {
+        long line;
+        std::size_t fields;
+        std::string split;
+    };
+    std::vector<Shape> shapes_;
+    // Columns whose value on line 1, less the record's index, is their value
+    // on every record so far (a score column from the top down).
+    std::array<bool, kMaxFields> counting_down_{};
+    std::array<double, kMaxFields> first_value_{};
 
     std::map<long, std::string> shown_;  // the first kShownFaults faulty lines
     std::set<long> recent_;              // faulty lines at or after LowestOpenLine
@@ -527,6 +547,7 @@ bool Reader::Read(std::FILE* fp, ScoreData* data) {
             all_frequencies_read_ = false;
             continue;
         }
+        NoteShape(lineno, fields, data->pdist1.size());
         last_record_ok_ = Record(lineno, fields, data);
     }
     if (!stopped && std::ferror(fp)) {
@@ -557,7 +578,95 @@ bool Reader::Read(std::FILE* fp, ScoreData* data) {
             }
         }
     }
+    WarnAboutShape(data->pdist1.size());
     return true;
+}
+
+// Digits only, at most `most` of them (at least one).
+bool AllDigits(const std::string& f, std::size_t least, std::size_t most) {
+    return f.size() >= least && f.size() <= most && f.find_first_not_of("0123456789") == std::string::npos;
+}
+
+void Reader::NoteShape(long line, const std::vector<std::string>& fields, std::size_t record) {
+    // A line with words after the columns read (a note, a '#' comment) is
+    // not compared: its number of fields says nothing of its columns.
+    bool note = false;
+    for (std::size_t i = needed_; i < fields.size() && !note; ++i) {
+        const auto c = static_cast<unsigned char>(fields[i][0]);
+        note = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '#' || c >= 0x80;
+    }
+    Shape shape{line, fields.size(), ""};
+    for (std::size_t i = 0; i + 1 < fields.size(); ++i) {
+        if (AllDigits(fields[i], 1, 3) && fields[i][0] != '0' && AllDigits(fields[i + 1], 3, 3)) {
+            shape.split = fields[i] + " " + fields[i + 1];
+            break;
+        }
+    }
+    if (!note) shapes_.push_back(std::move(shape));
+    const double index = static_cast<double>(record);
+    for (std::size_t c = 0; c < kMaxFields; ++c) {
+        double v = 0.0;
+        const bool number = c < fields.size() && ReadDecimal(fields[c], &v);
+        if (record == 0) {
+            counting_down_[c] = number;
+            first_value_[c] = v;
+        } else if (counting_down_[c] && !(number && v == first_value_[c] - index)) {
+            counting_down_[c] = false;
+        }
+    }
+}
+
+void Reader::WarnAboutShape(std::size_t records) const {
+    if (diag_ == nullptr || records == 0) return;
+    // A number split by a blank only adds fields: the records with the
+    // fewest fields are taken to hold the columns as meant.
+    const Shape* fewest = shapes_.empty() ? nullptr : &shapes_.front();
+    for (const Shape& s : shapes_) {
+        if (s.fields < fewest->fields) fewest = &s;
+    }
+    const Shape* first_more = nullptr;
+    std::size_t more = 0;
+    for (const Shape& s : shapes_) {
+        if (s.fields == fewest->fields) continue;
+        if (first_more == nullptr) first_more = &s;
+        ++more;
+    }
+    if (first_more != nullptr) {
+        const Shape& s = *first_more;
+        std::string text = "the line has " + std::to_string(s.fields) + " fields, but line " +
+                           std::to_string(fewest->line) + " has " + std::to_string(fewest->fields) + " (" +
+                           std::to_string(more) + (more == 1 ? " line has" : " lines have") + " more than " +
+                           std::to_string(fewest->fields) +
+                           "), so its columns may not be those of the other lines: ";
+        if (!s.split.empty()) {
+            std::string joined = s.split;
+            joined.erase(joined.find(' '), 1);
+            text += Quote(s.split) +
+                    " looks like one number written with a blank as thousands separator; write numbers "
+                    "without thousands separators (" + joined + ", not " + s.split + ")";
+        } else {
+            text += "a number written with a blank as thousands separator (1 980) is two fields; write "
+                    "numbers without thousands separators, and one field for each column";
+        }
+        diag_->Warning(file_, s.line, std::move(text));
+    }
+    // A column reading n, n - 1, ..., 0 holds the raw scores from the top down.
+    constexpr std::size_t kLeastPoints = 4;
+    for (std::size_t c = 0; c < kMaxFields && records >= kLeastPoints; ++c) {
+        if (!counting_down_[c] || first_value_[c] != static_cast<double>(records - 1)) continue;
+        std::string text = "column " + std::to_string(c + 1) + " counts down from " + Number(first_value_[c]) +
+                           " on line 1 to 0 on line " + std::to_string(last_record_line_) +
+                           ", like raw scores from the top score down, but the lines are read from score 0 "
+                           "upward (line 1 is raw score 0): if the lines run from the top score down, "
+                           "reverse their order";
+        for (int role = 0; role < 3; ++role) {
+            if (static_cast<std::size_t>(cols_[static_cast<std::size_t>(role)]) == c + 1) {
+                text += std::string(" (the column is read as the ") + kColumnRole[role] + ")";
+            }
+        }
+        diag_->Warning(file_, 1, std::move(text));
+        break;
+    }
 }
 
 // The folder in which a relative name is looked for.
@@ -656,6 +765,30 @@ int32_t read_dist(const std::string& inputFile, const std::array<int16_t, 3>& co
     return static_cast<int32_t>(data->pdist1.size());
 }
 
+namespace {
+
+// Frequencies with fractions whose sum is 100 within the rounding of their
+// decimals: the fewest decimals d (at most 6) that write every one, each
+// value off by at most half a unit of the d-th decimal, so the sum by at
+// most n times that (two-decimal percentages of 41 score points: 0.205).
+bool LooksLikePercentages(const std::vector<double>& f, std::size_t n, double sum) {
+    int decimals = 0;
+    double scale = 1.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (;;) {
+            const double v = f[i] * scale;
+            if (std::fabs(v - std::round(v)) <= 1e-9 * std::max(1.0, std::fabs(v)) || decimals == 6) break;
+            ++decimals;
+            scale *= 10.0;
+        }
+    }
+    if (decimals == 0) return false;
+    const double tolerance = 0.5 / scale * static_cast<double>(n) + 1e-9;
+    return std::fabs(sum - 100.0) <= tolerance;
+}
+
+}  // namespace
+
 void CheckScoreData(const ScoreData& data, int ncat1, int ncat2,
                     const std::array<int16_t, 3>& cols, const std::array<double, 3>& scaleprop,
                     bool scale_given, const std::string& inputFile, Diagnostics* diag) {
@@ -677,7 +810,35 @@ void CheckScoreData(const ScoreData& data, int ncat1, int ncat2,
                               std::to_string(cols[static_cast<std::size_t>(form)]) + ") add up to " +
                               Number(sum) + ": they look like proportions, but the smoothing " +
                               "needs counts of examinees; give the frequencies");
+        } else if (n > 0 && LooksLikePercentages(*freq[form], n, sum)) {
+            diag->Warning(inputFile, 0,
+                          std::string("the ") + kFormName[form] + " frequencies (column " +
+                              std::to_string(cols[static_cast<std::size_t>(form)]) + ") have fractions and add " +
+                              "up to " + Number(sum) + ": they look like percentages, but the smoothing and " +
+                              "the standard errors need counts of examinees; give the frequencies");
         }
+    }
+    // Frequencies that never decrease, in both forms, from a smaller first
+    // to a larger last value are what running totals look like.
+    bool rising[2] = {false, false};
+    for (int form = 0; form < 2; ++form) {
+        const auto n = std::min(static_cast<std::size_t>(std::max(ncat[form], 0)), freq[form]->size());
+        const std::vector<double>& f = *freq[form];
+        rising[form] = n >= 4 && f[n - 1] > f[0];
+        for (std::size_t i = 1; rising[form] && i < n; ++i) rising[form] = f[i] >= f[i - 1];
+    }
+    if (rising[0] && rising[1]) {
+        std::string range[2];
+        for (int form = 0; form < 2; ++form) {
+            const auto n = static_cast<std::size_t>(ncat[form]);
+            range[form] = std::string(kFormName[form]) + ", column " +
+                          std::to_string(cols[static_cast<std::size_t>(form)]) + ": from " +
+                          Number((*freq[form])[0]) + " to " + Number((*freq[form])[n - 1]);
+        }
+        diag->Warning(inputFile, 0,
+                      "the frequencies of both forms never decrease (" + range[0] + "; " + range[1] +
+                          "): they look like cumulative frequencies, but each line needs the number of "
+                          "examinees with its score; give the frequencies");
     }
     for (int form = 0; form < 2; ++form) {
         const auto n = std::min(static_cast<std::size_t>(std::max(ncat[form], 0)), freq[form]->size());

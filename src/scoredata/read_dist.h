@@ -57,7 +57,13 @@ int32_t GetNumLines(std::FILE* file);
 // is wrong and how to fix it: one for each faulty line, in the order of the
 // lines, up to 20, then one saying how many more lines are faulty; a NUL
 // byte, a CR inside a line, a line longer than 1 MiB and a read error end the
-// reading at once. A placeholder that reads as a signed number adds a warning.
+// reading at once. A file that is read gets warnings (a refused one none):
+// a placeholder that reads as a signed number; the first record with more
+// fields than the record with the fewest (records with words after the
+// columns read are not compared), naming two fields that read as one number
+// with a blank as thousands separator ("1 980") when it holds them; a column
+// that counts down by one from line 1 to 0 on the last record (the scores
+// from the top down).
 int32_t read_dist(const std::string& inputFile, const std::array<int16_t, 3>& cols,
                   int16_t* ncat1, int16_t* ncat2, ScoreData* data,
                   Diagnostics* diag = nullptr);
@@ -77,7 +83,10 @@ inline OutcomeId DataFileOutcome(int32_t result) {
 }
 
 // Warnings about data that are legal but look wrong, after a successful read:
-// a form whose frequencies add up to 1 or less (proportions, not counts), a
+// a form whose frequencies add up to 1 or less (proportions, not counts) or
+// have fractions and add up to 100 within the rounding of their decimals
+// (percentages), both forms' frequencies never decreasing from a smaller
+// first to a larger last value (cumulative frequencies), a
 // scale column that decreases, scale scores outside the scale's minimum and
 // maximum, no Scale line in the control file (scale_given false), a form
 // whose last frequency equals the sum of its others (a total row in one form

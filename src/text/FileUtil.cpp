@@ -154,8 +154,8 @@ bool ScanInt16(const std::string& field, int16_t* value) {
     return true;
 }
 
-bool ScanDouble(const std::string& field, double* value) {
-    if (BeginsHexadecimal(field)) return false;
+std::size_t LeadingDecimalLength(const std::string& field) {
+    if (BeginsHexadecimal(field)) return 0;
     bool negative = false;
     const std::size_t start = PastSpaceAndSign(field, &negative);
     const std::size_t n = field.size();
@@ -166,7 +166,7 @@ bool ScanDouble(const std::string& field, double* value) {
         ++pos;
         while (pos < n && IsDigit(field[pos])) ++pos, ++digits;
     }
-    if (digits == 0) return false;
+    if (digits == 0) return 0;
     // An exponent counts only with its digits: "1e" is 1.
     if (pos < n && (field[pos] == 'e' || field[pos] == 'E')) {
         std::size_t e = pos + 1;
@@ -176,8 +176,16 @@ bool ScanDouble(const std::string& field, double* value) {
             pos = e;
         }
     }
+    return pos;
+}
+
+bool ScanDouble(const std::string& field, double* value) {
+    const std::size_t end = LeadingDecimalLength(field);
+    if (end == 0) return false;
+    bool negative = false;
+    const std::size_t start = PastSpaceAndSign(field, &negative);
     // Only the decimal text is converted, so strtod's other forms never apply.
-    const std::string number = (negative ? "-" : "") + field.substr(start, pos - start);
+    const std::string number = (negative ? "-" : "") + field.substr(start, end - start);
     const double v = std::strtod(number.c_str(), nullptr);
     if (!std::isfinite(v)) return false;
     *value = v;

@@ -67,6 +67,11 @@ bool ScanInt16(const std::string& field, int16_t* value);
 // double ("1e999").
 bool ScanDouble(const std::string& field, double* value);
 
+// The length of the decimal number that `field` begins with, as ScanDouble
+// reads it (leading white space and sign included); 0 when the field begins
+// with no such number or with a hexadecimal one.
+std::size_t LeadingDecimalLength(const std::string& field);
+
 // True when `field` begins (after white space and a sign) with "0x" or "0X":
 // a hexadecimal number, which the two scans above refuse.
 bool BeginsHexadecimal(const std::string& field);

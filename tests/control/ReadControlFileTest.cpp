@@ -247,7 +247,7 @@ const char* const kFullFile =
     " \t\n"
     "i Data.TXT\t# the data\n"
     "oUT report.txt\n"
-    "L .005x\n"
+    "L .005\n"
     "new 2 3 4\n"
     "Old 3\n"
     "Degrees 1 2.5\n"
@@ -306,14 +306,19 @@ TEST(ReadControlFile, LaterListLineReplacesTheWholeList) {
     EXPECT_EQ(r.options.newpara, (std::vector<int16_t>{7}));
 }
 
-TEST(ReadControlFile, ListTakesAtMost19Values) {
-    // A keyword and 24 values: 25 fields, of which the splitter keeps 20.
+TEST(ReadControlFile, ListConverts19ValuesAndCountsEveryValue) {
+    // A keyword and 24 values: 25 fields, of which the splitter keeps 20;
+    // the list's length is the number of values before a comment, for the
+    // run's check.
     std::string values;
     for (int i = 1; i <= 24; ++i) values += " " + std::to_string(i);
-    const ReadResult r = ReadText("Post" + values + "\nN" + values + "\n");
+    const ReadResult r = ReadText("Post" + values + " # more\nN" + values + "\nOld" + values + "\nDegrees" + values + "\n");
     EXPECT_EQ(r.code, 0);
-    ASSERT_EQ(r.options.smoothpara.size(), 19u);
-    ASSERT_EQ(r.options.newpara.size(), 19u);
+    // Every list holds an entry per value; the first 19 are converted.
+    ASSERT_EQ(r.options.smoothpara.size(), 24u);
+    ASSERT_EQ(r.options.newpara.size(), 24u);
+    EXPECT_EQ(r.options.oldpara.size(), 24u);
+    EXPECT_EQ(r.options.degreepara.size(), 24u);  // not used by the run, so not checked
     for (int i = 0; i < 19; ++i) {
         EXPECT_EQ(r.options.smoothpara[static_cast<std::size_t>(i)], i + 1.0);
         EXPECT_EQ(r.options.newpara[static_cast<std::size_t>(i)], i + 1);
@@ -402,6 +407,8 @@ TEST(ReadControlFile, UndocumentedKeywordsAreWarnedAbout) {
     EXPECT_EQ(Lines(r), (std::vector<std::string>{
                             "moldanix: run.ctl:4: warning: \"Pr\" is read as Postsmoothing "
                             "(only the first letter counts)",
+                            "moldanix: run.ctl:4: warning: this Postsmoothing line replaces the Postsmoothing "
+                            "line of line 2 (an entry set twice takes its later line)",
                             "moldanix: run.ctl:5: warning: \"Otuput\" is ignored: no keyword begins "
                             "with \"Ot\"" + known,
                             "moldanix: run.ctl:7: warning: \"Oldform\" is read as Old (only the first "
@@ -432,13 +439,14 @@ TEST(ReadControlFile, KeywordsOfThreeLettersOrMoreMustBeginTheirEntrysName) {
         std::string keyword;
         int16_t code;         // 18: refused
         std::string warning;  // the warning when it is read, "" for none
+        std::string values = " 1 36 1";
     };
     const std::string three = "(only the first three letters count)";
     const std::vector<KeywordCase> cases = {
         {"Smoothing", 18, ""}, {"Sample", 18, ""},    {"Presmoothing", 18, ""}, {"PRE", 18, ""},
         {"Inx", 18, ""},       {"Lix", 18, ""},       {"Clumns", 18, ""},       {"Ouput", 18, ""},
         {"Oldx", 0, "\"Oldx\" is read as Old " + three},
-        {"Limits", 0, "\"Limits\" is read as Limit " + three},
+        {"Limits", 0, "\"Limits\" is read as Limit " + three, " 0.01"},
         {"Scal3", 0, "\"Scal3\" is read as Scale " + three},
         {"SCA", 0, ""}, {"sc", 0, ""}, {"Scale", 0, ""}, {"s", 0, ""},
         {"Sm", 0, "\"Sm\" is read as Scale (only the first letter counts)"},
@@ -448,7 +456,7 @@ TEST(ReadControlFile, KeywordsOfThreeLettersOrMoreMustBeginTheirEntrysName) {
                       "Input, Limit, New, Old, Output, Postsmoothing, Scale)"},
     };
     for (const KeywordCase& c : cases) {
-        const ReadResult r = ReadText("# a keyword on line 2\n" + c.keyword + " 1 36 1\n");
+        const ReadResult r = ReadText("# a keyword on line 2\n" + c.keyword + c.values + "\n");
         EXPECT_EQ(r.code, c.code) << c.keyword;
         const std::vector<std::string> lines = Lines(r);
         if (c.code != 0) {
@@ -505,13 +513,14 @@ TEST(ReadControlFile, FileNamesMayBeQuotedToHoldBlanks) {
 }
 
 TEST(ReadControlFile, FractionsInWholeNumberEntriesAreReadAsTheirWholePart) {
-    const ReadResult r = ReadText("New 4.5 3.0 2e1 3\nOld -2.5\nColumns 1.9 2 3\nDegrees 2.25\nL 0.5\n");
+    // An exponent gives the number's value: "2e1" is 20 and "25e-1" is 2.5.
+    const ReadResult r = ReadText("New 4.5 3.0 2e1 25e-1\nOld -2.5\nColumns 1.9 2 3\nDegrees 2.25\nL 0.5\n");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.console, "");
     EXPECT_EQ(Lines(r), (std::vector<std::string>{
                             "moldanix: run.ctl:1: warning: value 1 of the New line, \"4.5\", is not a whole "
                             "number: read as 4",
-                            "moldanix: run.ctl:1: warning: value 3 of the New line, \"2e1\", is not a whole "
+                            "moldanix: run.ctl:1: warning: value 4 of the New line, \"25e-1\", is not a whole "
                             "number: read as 2",
                             "moldanix: run.ctl:2: warning: value 1 of the Old line, \"-2.5\", is not a whole "
                             "number: read as -2",
@@ -525,7 +534,8 @@ TEST(ReadControlFile, FractionsInWholeNumberEntriesAreReadAsTheirWholePart) {
     EXPECT_EQ(r.options.newpara.size(), 4u);
     EXPECT_EQ(r.options.newpara[0], 4);
     EXPECT_EQ(r.options.newpara[1], 3);
-    EXPECT_EQ(r.options.newpara[2], 2);
+    EXPECT_EQ(r.options.newpara[2], 20);
+    EXPECT_EQ(r.options.newpara[3], 2);
     EXPECT_EQ(r.options.oldpara[0], -2);
     EXPECT_EQ(r.options.datacols, (std::array<int16_t, 3>{1, 2, 3}));
     // A fraction that makes a column named twice is refused.
@@ -568,6 +578,116 @@ TEST(ReadControlFile, RecordsTheLinesOfTheCheckedEntries) {
     EXPECT_EQ(none.options.lines.limit, 0);
     EXPECT_EQ(none.options.lines.postsmoothing, 0);
     EXPECT_EQ(none.options.lines.scale, 0);
+}
+
+// A value is a number as a whole: what follows a number is refused with the
+// entry's conversion code and says what to write.
+TEST(ReadControlFile, ValuesWithTextAfterTheirNumberAreRefusedWithAHint) {
+    const std::string limit = ": expected the postsmoothing limit, a percentile rank as a proportion, such as "
+                              "\"Limit 0.005\"";
+    const std::string post = ": expected the postsmoothing parameters S, such as \"Postsmoothing 0.1 0.25 0.5\"";
+    const std::string scale = ": expected the minimum, maximum and increment of the scale, such as \"Scale 1 36 1\"";
+    const std::string news = ": expected the log-linear degrees of Form X (the new form), such as \"New 2 3 4\"";
+    const std::vector<ErrorCase> cases = {
+        {"Limit 0.3%\n", 3, kConvert,
+         "moldanix: run.ctl:2: value 1 of the Limit line, \"0.3%\", is not a number (Limit is a proportion, not a "
+         "percentage: 0.3% is 0.003)" + limit},
+        {"Limit 0.3 %\n", 3, kConvert,
+         "moldanix: run.ctl:2: the Limit line holds \"0.3 %\", a percentage, but Limit is a proportion: 0.3 % is "
+         "0.003" + limit},
+        {"Limit .005x\n", 3, kConvert,
+         "moldanix: run.ctl:2: value 1 of the Limit line, \".005x\", is not a number (\"x\" follows the number "
+         ".005; a value is a number alone)" + limit},
+        {"Postsmoothing 0.1;0.5\n", 5, kConvert,
+         "moldanix: run.ctl:2: value 1 of the Postsmoothing line, \"0.1;0.5\", is not a number (values are "
+         "separated by blanks, not semicolons: Postsmoothing 0.1 0.5)" + post},
+        {"Postsmoothing 0.1,0.5\n", 5, kConvert,
+         "moldanix: run.ctl:2: value 1 of the Postsmoothing line, \"0.1,0.5\", is not a number (values are "
+         "separated by blanks, not commas: Postsmoothing 0.1 0.5)" + post},
+        {"Postsmoothing 0.1 5%\n", 5, kConvert,
+         "moldanix: run.ctl:2: value 2 of the Postsmoothing line, \"5%\", is not a number (write the number "
+         "without a percent sign)" + post},
+        {"New 2;3\n", 9, kConvert,
+         "moldanix: run.ctl:2: value 1 of the New line, \"2;3\", is not a whole number (values are separated by "
+         "blanks, not semicolons: New 2 3)" + news},
+        {"New 12abc\n", 9, kConvert,
+         "moldanix: run.ctl:2: value 1 of the New line, \"12abc\", is not a whole number (\"abc\" follows the "
+         "number 12; a value is a number alone)" + news},
+        {"Scale 1, 36, 1\n", 17, kConvert,
+         "moldanix: run.ctl:2: value 1 of the Scale line, \"1,\", is not a number (values are separated by "
+         "blanks, not commas: Scale 1 36 1)" + scale},
+        {"Scale 1;36;1\n", 16, "\n\a\a ERROR-->The number of columns to read is not exactly 3 (min, max, step). ",
+         "moldanix: run.ctl:2: the Scale line has 1 value, but needs exactly 3: values are separated by blanks, "
+         "not semicolons: Scale 1 36 1 (the minimum, maximum and increment of the scale, such as \"Scale 1 36 "
+         "1\")"},
+        {"Columns 1,2,3\n", 10,
+         "\n\a\a ERROR-->The number of columns to read is not exactly 3 (new, old, scale). ",
+         "moldanix: run.ctl:2: the Columns line has 1 value, but needs exactly 3: values are separated by blanks, "
+         "not commas: Columns 1 2 3 (the columns of the Form X frequency, the Form Y frequency and the scale "
+         "score, such as \"Columns 1 2 3\")"},
+        // Too few values that are not three when split at the commas: no hint.
+        {"Scale 1,36\n", 16, "\n\a\a ERROR-->The number of columns to read is not exactly 3 (min, max, step). ",
+         "moldanix: run.ctl:2: the Scale line has 1 value, but needs exactly 3: the minimum, maximum and "
+         "increment of the scale, such as \"Scale 1 36 1\""},
+        {"New 1e5\n", 9, kConvert,
+         "moldanix: run.ctl:2: value 1 of the New line, \"1e5\", is not a whole number from -32768 to 32767" + news},
+    };
+    for (const ErrorCase& c : cases) {
+        const ReadResult r = ReadText("# a comment line\n" + c.text + "Input d.dat\n");
+        EXPECT_EQ(r.code, c.code) << c.text;
+        EXPECT_EQ(r.console, c.message) << c.text;
+        ASSERT_EQ(Lines(r).size(), 1u) << c.text;
+        EXPECT_EQ(Lines(r)[0], c.diagnostic) << c.text;
+        EXPECT_EQ(r.ifile, "") << c.text;  // the reading stops at the error
+    }
+}
+
+// Lines that read, but of which something is not used: a warning names it.
+TEST(ReadControlFile, WarnsAboutValuesAndLinesThatAreNotUsed) {
+    const ReadResult r = ReadText(
+        "Limit 0.005 0.995\n"
+        "Scale 1 36 1\n"
+        "Input a.dat\n"
+        "Scale 0 40 2 # the later one\n"
+        "Input b.dat\n"
+        "New 4e1 2.0\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.console, "");
+    EXPECT_EQ(Lines(r), (std::vector<std::string>{
+                            "moldanix: run.ctl:1: warning: the Limit line has 2 values, but Limit is one value: "
+                            "0.005 is read and \"0.995\" is ignored (the upper limit is 1 minus the Limit)",
+                            "moldanix: run.ctl:4: warning: this Scale line replaces the Scale line of line 2 (an "
+                            "entry set twice takes its later line)",
+                            "moldanix: run.ctl:5: warning: this Input line replaces the Input line of line 3 (an "
+                            "entry set twice takes its later line)",
+                        }));
+    EXPECT_EQ(r.options.smoothlimit, 0.005);
+    EXPECT_EQ(r.options.scaleprop, (std::array<double, 3>{0, 40, 2}));
+    EXPECT_EQ(r.ifile, "b.dat");
+    // An exponent is read as the number it writes.
+    EXPECT_EQ(r.options.newpara.size(), 2u);
+    EXPECT_EQ(r.options.newpara[0], 40);
+    EXPECT_EQ(r.options.newpara[1], 2);
+}
+
+// A file saved as UTF-16, with or without a byte-order mark, holds NUL bytes.
+TEST(ReadControlFile, NulBytesAreRefusedAsAFileThatCannotBeRead) {
+    const std::string text = "Input d.dat\nScale 1 36 1\n";
+    std::string le, be;
+    for (char c : text) {
+        le += std::string(1, c) + '\0';
+        be += std::string(1, '\0') + c;
+    }
+    const std::string nul = "the line holds a NUL byte: the control file is not plain text (saved as UTF-16 "
+                            "\"Unicode\" text?); save it as plain text (ASCII or UTF-8)";
+    const std::vector<std::pair<std::string, long>> files = {
+        {"\xFF\xFE" + le, 1}, {le, 1}, {"\xFE\xFF" + be, 1}, {std::string("Input d.dat\nScale 1 36\0 1\n", 26), 2}};
+    for (const auto& [bytes, line] : files) {
+        const ReadResult r = ReadText(bytes);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.console, "\n \a\a ERROR-->Openning " + r.path + " failed");
+        EXPECT_EQ(Lines(r), std::vector<std::string>{"moldanix: run.ctl:" + std::to_string(line) + ": " + nul});
+    }
 }
 
 }  // namespace

@@ -131,9 +131,11 @@ std::vector<Hostile> Cases() {
     complete("CrLfControlFileWithoutFinalLineEnd", Replace(kBase, '\n', "\r\n") + "# end", kData, NoEdit());
     // A line of 1 MiB is read whole: its text is an unknown keyword...
     complete("MegabyteLineInControlFile", kBase + mb + "\n", kData, NoEdit());
-    // ...and a long smoothing line keeps its first 19 values...
+    // ...and a long smoothing line is refused with the number of its values...
     refused("MegabyteSmoothingLine", kBase + "P" + Repeat(" 0.1", (1 << 18) - 1) + "\n", kData,
-            "too many postsmooth parameters, 19 (Maximum is 15)");
+            "ERROR-->Postsmoothing parameters missing or too many\n (code 4)(control)");
+    refused("SmoothingLineOf21Values", kBase + "P" + Repeat(" 0.1", 21) + " # c\n", kData,
+            "too many postsmooth parameters, 21 (Maximum is 15)");
     // ...up to 1 MiB; a longer line is refused unread.
     refused("LineOverAMegabyte", kBase + "P" + Repeat(" 0.1", 1 << 18) + "\n", kData, "(code 37)(control)");
     complete("MillionLineControlFile", Repeat("# comment\n", 1000000) + kBase, kData, NoEdit());

@@ -595,6 +595,63 @@ TEST(ReadDist, SignedNumberAsTrailingPlaceholderIsWarnedAbout) {
                       "end before this line (a frequency is written without a sign)");
 }
 
+// A file that was read, with the warning it gives (none: "").
+struct ShapeCase {
+    const char* name;
+    std::string text;
+    std::array<int16_t, 3> cols;
+    long line;
+    std::string warning;
+};
+
+TEST(ReadDist, WarnsAboutShiftedFieldsAndScoresFromTheTopDown) {
+    const std::string split =
+        "the line has 4 fields, but line 1 has 3 (1 line has more than 3), so its columns may not be those "
+        "of the other lines: ";
+    const std::vector<ShapeCase> cases = {
+        {"a count with a blank as thousands separator", "3 2 10\n9 5 12\n1 140 9 15\n11 12 19\n", {1, 2, 3}, 3,
+         split + "\"1 140\" looks like one number written with a blank as thousands separator; write numbers "
+                 "without thousands separators (1140, not 1 140)"},
+        {"an extra number on one line", "3 2 10\n9 5 12 7\n14 9 15\n11 12 19\n", {1, 2, 3}, 2,
+         "the line has 4 fields, but line 1 has 3 (1 line has more than 3), so its columns may not be those of "
+         "the other lines: a number written with a blank as thousands separator (1 980) is two fields; write "
+         "numbers without thousands separators, and one field for each column"},
+        {"lines of the same shape", "3 2 10 1\n9 5 12 1\n14 9 15 1\n11 12 19 1\n", {1, 2, 3}, 0, ""},
+        {"text and comments after the columns",
+         "3 2 10 lowest\n9 5 12 # 3 retested\n14 9 15 2 retested\n11 12 19\t\n", {1, 2, 3}, 0, ""},
+        {"placeholders after a form's last score point", "3 2 10\n9 5 12\n14 9 15\n* 12 19\n* 4 20\n",
+         {1, 2, 3}, 0, ""},
+        {"the scores from the top down", "4 3 2 10\n3 9 5 12\n2 14 9 15\n1 11 12 19\n0 6 10 24\n", {2, 3, 4}, 1,
+         "column 1 counts down from 4 on line 1 to 0 on line 5, like raw scores from the top score down, but "
+         "the lines are read from score 0 upward (line 1 is raw score 0): if the lines run from the top score "
+         "down, reverse their order"},
+        {"a read column from the top down", "4 3 10\n3 9 12\n2 14 15\n1 11 19\n0 6 24\n", {1, 2, 3}, 1,
+         "column 1 counts down from 4 on line 1 to 0 on line 5, like raw scores from the top score down, but "
+         "the lines are read from score 0 upward (line 1 is raw score 0): if the lines run from the top score "
+         "down, reverse their order (the column is read as the Form X frequency)"},
+        {"the scores upward", "0 3 2 10\n1 9 5 12\n2 14 9 15\n3 11 12 19\n4 6 10 24\n", {2, 3, 4}, 0, ""},
+        {"a count down that ends above 0", "5 3 2 10\n4 9 5 12\n3 14 9 15\n2 11 12 19\n1 6 10 24\n", {2, 3, 4},
+         0, ""},
+    };
+    for (const ShapeCase& c : cases) {
+        const Read r = ReadText(c.text, c.cols);
+        EXPECT_GT(r.result, 0) << c.name;
+        if (c.warning.empty()) {
+            EXPECT_TRUE(r.diag.empty()) << c.name << ": " << (r.diag.empty() ? "" : r.diag.items()[0].Format());
+            continue;
+        }
+        ASSERT_EQ(r.diag.items().size(), 1u) << c.name;
+        const Diagnostic& d = r.diag.items()[0];
+        EXPECT_EQ(d.kind, Diagnostic::Kind::kWarning) << c.name;
+        EXPECT_EQ(d.line, c.line) << c.name;
+        EXPECT_EQ(d.text, c.warning) << c.name;
+    }
+    // A refused file gets its errors only.
+    const Read refused = ReadText("3 2 10\n9 5 12\n1 140 x 15\n11 12 19\n");
+    EXPECT_EQ(refused.result, 0);
+    EXPECT_EQ(Count(refused.diag, Diagnostic::Kind::kWarning), 0u);
+}
+
 TEST(ReadDist, LongLinesAreReadWhole) {
     // 5000 leading blanks, a 400-character comment field and a first field
     // of 300 characters (leading zeros) are all read as written.
@@ -631,7 +688,7 @@ TEST(CheckScoreData, WarnsAboutLegalButSuspiciousData) {
          {{0, "the control file has no Scale line: the scale from 1 to 36 by 1 is used (a line such "
               "as \"Scale 1 36 1\" sets it)"}}},
         {"proportions",
-         {{0.1, 0.2, 0.3, 0.4}, {2, 5, 9, 12}, {10, 12, 15, 19}},
+         {{0.1, 0.2, 0.3, 0.4}, {2, 5, 12, 9}, {10, 12, 15, 19}},
          4, 4, def, s136, true,
          {{0, "the Form X frequencies (column 1) add up to 1: they look like proportions, but the "
               "smoothing needs counts of examinees; give the frequencies"}}},
@@ -669,6 +726,27 @@ TEST(CheckScoreData, WarnsAboutLegalButSuspiciousData) {
         {"0, 1, 2, ... with chosen columns is not warned about",
          {{0, 1, 2, 3, 4}, {2, 5, 9, 12, 9}, {10, 12, 15, 19, 20}},
          5, 5, {1, 3, 2}, s136, true, {}},
+        // Percentages: fractions adding up to 100 within the rounding of
+        // their decimals (four values of two decimals: 100 +- 0.02).
+        {"percentages",
+         {{10.25, 30.5, 40.24, 19}, {2, 5, 12, 9}, {10, 12, 15, 19}},
+         4, 4, def, s136, true,
+         {{0, "the Form X frequencies (column 1) have fractions and add up to 99.99: they look like "
+              "percentages, but the smoothing and the standard errors need counts of examinees; give the "
+              "frequencies"}}},
+        {"fractions adding up to 100 beyond their rounding",
+         {{10.25, 30.5, 40.24, 18.5}, {2, 5, 12, 9}, {10, 12, 15, 19}}, 4, 4, def, s136, true, {}},
+        {"whole counts adding up to 100",
+         {{10, 30, 40, 20}, {2, 5, 12, 81}, {10, 12, 15, 19}}, 4, 4, def, s136, true, {}},
+        // Running totals rise in both forms.
+        {"cumulative frequencies",
+         {{3, 12, 26, 37}, {2, 7, 16, 28}, {10, 12, 15, 19}},
+         4, 4, def, s136, true,
+         {{0, "the frequencies of both forms never decrease (Form X, column 1: from 3 to 37; Form Y, "
+              "column 2: from 2 to 28): they look like cumulative frequencies, but each line needs the "
+              "number of examinees with its score; give the frequencies"}}},
+        {"one form rising", {{3, 12, 26, 37}, {2, 5, 12, 9}, {10, 12, 15, 19}}, 4, 4, def, s136, true, {}},
+        {"flat forms", {{5, 5, 5, 5}, {5, 5, 5, 5}, {10, 12, 15, 19}}, 4, 4, def, s136, true, {}},
         // The scale scores past Form Y's points are zeros, not data.
         {"scale past Form Y's points not looked at",
          {{3, 9, 14, 11, 4}, {2, 5, 9, 12, 0}, {10, 12, 15, 19, 0}},
