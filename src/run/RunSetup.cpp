@@ -42,7 +42,7 @@ OptionProblem At(OptionProblem p, const SimOptions& options, long line, std::str
 
 constexpr const char* kWhatS =
     "S is the mean squared difference, in standard errors, allowed between the smoothed and the "
-    "unsmoothed equivalents (0 smooths nothing)";
+    "unsmoothed equivalents (with 0 each direction's spline passes through its unsmoothed equivalents)";
 constexpr const char* kWhatLimit =
     "Limit is a proportion: 0.005 is half a percent, and the Form X scores whose percentile rank is at "
     "or below it, or at or above 1 minus it, lie outside the spline";
@@ -62,6 +62,26 @@ bool AnyScoreInsideLimits(const RunData& run) {
         if (pr[i] > slim && pr[i] < 1.0 - slim) return true;
     }
     return false;
+}
+
+// The report labels each S with two decimals ("S=%4.2f"): S values that
+// print alike there are named, since their columns cannot be told apart in
+// the report (the CSV and selection files hold them in full).
+void WarnAboutSLabelsAlike(const SimOptions& options, Diagnostics* diag) {
+    if (diag == nullptr) return;
+    const std::vector<double>& s = options.smoothpara;
+    for (std::size_t j = 1; j < s.size(); ++j) {
+        for (std::size_t i = 0; i < j; ++i) {
+            const std::string a = Format("%4.2f", s[i]);
+            if (a != Format("%4.2f", s[j]) || s[i] == s[j]) continue;
+            diag->Warning(options.lines.file, options.lines.postsmoothing,
+                          Format("the S values %g and %g both print as S=%s in the report, whose labels have two "
+                                 "decimals, so their columns cannot be told apart there (the CSV and selection "
+                                 "files hold them in full)",
+                                 s[i], s[j], a.c_str()));
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -185,6 +205,7 @@ Outcome SetupRun(const SimOptions& options, const std::string& inputFile, RunDat
         if (diag != nullptr && problem->diagnostic) diag->Add(*problem->diagnostic);
         return std::move(problem->outcome);
     }
+    WarnAboutSLabelsAlike(options, diag);
     run->scaleprop = options.scaleprop;
     run->smoothlimit = options.smoothlimit + kLimitOffset;
     run->smooth_para = options.smoothpara;

@@ -38,7 +38,7 @@ const std::string kKeywords =
     " (keywords: Columns, Degrees, Input, Limit, New, Old, Output, Postsmoothing, Scale)";
 const std::string kConvert = "\n \a\a INTERNAL ERROR-->sscanf failed. Unknown reason.";
 const std::string kWhatS = "S is the mean squared difference, in standard errors, allowed between the smoothed "
-                           "and the unsmoothed equivalents (0 smooths nothing)";
+                           "and the unsmoothed equivalents (with 0 each direction's spline passes through its unsmoothed equivalents)";
 const std::string kWhatLimit = "Limit is a proportion: 0.005 is half a percent, and the Form X scores whose "
                                "percentile rank is at or below it, or at or above 1 minus it, lie outside the "
                                "spline";

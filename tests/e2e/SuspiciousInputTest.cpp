@@ -96,6 +96,16 @@ std::vector<Suspicious> Cases() {
          Warn("run.ctl:4", "value 1 of the New line, \"2.5\", is not a whole number: read as 2"), kDone},
         {"DegreeWithAnExponent", kHead + "New 4e1\nOld 2\n", kData, 1, "",
          "\n\a ERROR-->presmoothing parameter is too large, 40 (Maximum is 15)\n\n (code 23)(simulation)\n"},
+        // S values whose report labels are alike; two equal S values are not.
+        {"SValuesThatPrintAlike", kHead + "Postsmoothing 0.001 0.004 0.125 0.12\n", kData, 0,
+         Warn("run.ctl:4", "the S values 0.001 and 0.004 both print as S=0.00 in the report, whose labels have "
+                           "two decimals, so their columns cannot be told apart there (the CSV and selection files "
+                           "hold them in full)") +
+             Warn("run.ctl:4", "the S values 0.125 and 0.12 both print as S=0.12 in the report, whose labels "
+                               "have two decimals, so their columns cannot be told apart there (the CSV and "
+                               "selection files hold them in full)"),
+         kDone},
+        {"EqualSValues", kHead + "Postsmoothing 0.1 0.1\n", kData, 0, "", kDone},
         // Values and lines that would be ignored.
         {"LimitWithAnUpperLimit", kHead + "Limit 0.005 0.995\n", kData, 0,
          Warn("run.ctl:4", "the Limit line has 2 values, but Limit is one value: 0.005 is read and \"0.995\" is "

@@ -144,7 +144,7 @@ TEST(CheckOptions, ValuesOutsideTheirMeaningAreRefusedNamingTheirLine) {
         std::string diagnostic;
     };
     const std::string what_s = "S is the mean squared difference, in standard errors, allowed between the "
-                               "smoothed and the unsmoothed equivalents (0 smooths nothing)";
+                               "smoothed and the unsmoothed equivalents (with 0 each direction's spline passes through its unsmoothed equivalents)";
     const std::string what_limit = "Limit is a proportion: 0.005 is half a percent, and the Form X scores whose "
                                    "percentile rank is at or below it, or at or above 1 minus it, lie outside "
                                    "the spline";
