@@ -18,16 +18,19 @@ struct Beta4 {
 // (l + d t)^r with E[t^j] = prod_{i<j} (a + i) / (a + b + i).
 inline std::array<double, 4> RawMoments(const Beta4& p) {
     std::array<long double, 5> et{1.0L, 0, 0, 0, 0};
-    for (int j = 1; j <= 4; ++j) {
-        et[j] = et[j - 1] * (p.alpha + j - 1) / (p.alpha + p.beta + j - 1);
+    for (std::size_t j = 1; j <= 4; ++j) {
+        const double k = static_cast<double>(j) - 1.0;
+        et[j] = et[j - 1] * (p.alpha + k) / (p.alpha + p.beta + k);
     }
     const long double l = p.lower;
     const long double d = p.upper - p.lower;
     const long double c[5][5] = {{1}, {1, 1}, {1, 2, 1}, {1, 3, 3, 1}, {1, 4, 6, 4, 1}};
     std::array<double, 4> out{};
-    for (int r = 1; r <= 4; ++r) {
+    for (std::size_t r = 1; r <= 4; ++r) {
         long double s = 0;
-        for (int j = 0; j <= r; ++j) s += c[r][j] * std::pow(l, r - j) * std::pow(d, j) * et[j];
+        for (std::size_t j = 0; j <= r; ++j) {
+            s += c[r][j] * std::pow(l, static_cast<int>(r - j)) * std::pow(d, static_cast<int>(j)) * et[j];
+        }
         out[r - 1] = static_cast<double>(s);
     }
     return out;

@@ -275,7 +275,7 @@ TEST_P(ControlFileRefusal, NamesTheLineWritesNothingAndKeepsTheInputs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ControlFileRefusal, ::testing::ValuesIn(Refusals()),
-                         [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Refusal>& tested) { return tested.param.name; });
 
 // The legal forms beside them: the run goes on, with a warning where a value
 // was not read as written.
@@ -334,7 +334,7 @@ std::vector<Accepted> AcceptedCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ControlFileAccepted, ::testing::ValuesIn(AcceptedCases()),
-                         [](const ::testing::TestParamInfo<Accepted>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Accepted>& tested) { return tested.param.name; });
 
 // The fraction is read as its whole part: the report of "New 4.5" is the
 // report of "New 4".

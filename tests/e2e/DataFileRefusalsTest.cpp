@@ -173,7 +173,7 @@ TEST_P(DataFileCase, IsNamedOnStandardErrorAndChangesNoInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DataFileCase, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& tested) { return tested.param.name; });
 
 // /dev/zero is one endless line of NUL bytes: refused at its first line,
 // without holding more than a mebibyte of it.

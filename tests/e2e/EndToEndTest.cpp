@@ -183,7 +183,7 @@ TEST_P(KeptCase, CrLfFilesGiveTheSameOutputsAsLf) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeptCase, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.folder; });
+                         [](const ::testing::TestParamInfo<GoldenCase>& tested) { return tested.param.folder; });
 
 const GoldenCase& StdoutCase() { return Cases()[1]; }
 

@@ -133,7 +133,7 @@ TEST_P(RefusedRun, PrintsItsMessageFailsAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRefusal, RefusedRun, ::testing::ValuesIn(Refusals()),
-                         [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Refusal>& tested) { return tested.param.name; });
 
 // The prompt's answer is the name even when it is empty: the run then fails
 // to open it.

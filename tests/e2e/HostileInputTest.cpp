@@ -385,7 +385,7 @@ TEST_P(HostileInput, EndsCleanlyWithAMessageOrACompleteReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileInput, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Hostile>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Hostile>& tested) { return tested.param.name; });
 
 }  // namespace
 }  // namespace moldanix::e2e

@@ -169,13 +169,13 @@ TEST(KernelEndToEnd, BundledExampleGivesEveryKernelFileAndLeavesTheOtherOutputsA
     ASSERT_EQ(conv.rfind(plain_conv, 0), 0u);
     const CsvTable kconv = ParseCsv(conv.substr(0, conv.find('\n') + 1) + conv.substr(plain_conv.size()));
     ASSERT_EQ(kconv.rows.size(), csv.rows.size());
-    for (std::size_t r = 0; r < csv.rows.size(); ++r) {
-        EXPECT_EQ(kconv.Get(r, "phase"), "kernel");
-        EXPECT_EQ(kconv.Get(r, "method"), "gaussian");
-        EXPECT_EQ(kconv.Get(r, "parameter"), csv.Get(r, "presmoothing"));
-        EXPECT_EQ(kconv.Get(r, "raw_equivalent"), csv.Get(r, "equivalent"));
-        EXPECT_EQ(kconv.Get(r, "scale_rounded"), csv.Get(r, "scale_rounded"));
-        EXPECT_EQ(kconv.Get(r, "se"), "");
+    for (std::size_t row = 0; row < csv.rows.size(); ++row) {
+        EXPECT_EQ(kconv.Get(row, "phase"), "kernel");
+        EXPECT_EQ(kconv.Get(row, "method"), "gaussian");
+        EXPECT_EQ(kconv.Get(row, "parameter"), csv.Get(row, "presmoothing"));
+        EXPECT_EQ(kconv.Get(row, "raw_equivalent"), csv.Get(row, "equivalent"));
+        EXPECT_EQ(kconv.Get(row, "scale_rounded"), csv.Get(row, "scale_rounded"));
+        EXPECT_EQ(kconv.Get(row, "se"), "");
     }
 }
 

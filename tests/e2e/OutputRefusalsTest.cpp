@@ -411,7 +411,7 @@ TEST_P(OutputRefusal, HasItsStatusAndLineAndChangesNoInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OutputRefusal, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& tested) { return tested.param.name; });
 
 // The name an output is put in place under is changed, just before that, to
 // lead to the data file: the output is refused with the same-file message,

@@ -105,7 +105,7 @@ TEST_P(SameFileRun, IsRefusedWithCode31AndTouchesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClash, SameFileRun, ::testing::ValuesIn(Clashes()),
-                         [](const ::testing::TestParamInfo<Clash>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Clash>& tested) { return tested.param.name; });
 
 // The inode and size of a file (0, 0 when it does not exist): any write, or
 // a new file put in its place, changes one of them.

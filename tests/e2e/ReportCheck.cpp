@@ -199,13 +199,13 @@ std::array<double, 4> MomentSlack(const Vec& values, const Vec& w, int n, const 
         if (ev[u] > 0) {
             v[u] = values[u] + ev[u];
             const auto m = RefMoments(v, ww, n);
-            for (int j = 0; j < 4; ++j) slack[j] += std::fabs(m[j] - base[j]);
+            for (std::size_t j = 0; j < 4; ++j) slack[j] += std::fabs(m[j] - base[j]);
             v[u] = values[u];
         }
         if (ew > 0) {
             ww[u] = w[u] + ew;
             const auto m = RefMoments(v, ww, n);
-            for (int j = 0; j < 4; ++j) slack[j] += std::fabs(m[j] - base[j]);
+            for (std::size_t j = 0; j < 4; ++j) slack[j] += std::fabs(m[j] - base[j]);
             ww[u] = w[u];
         }
     }

@@ -307,7 +307,7 @@ TEST_P(ScaleAndMissing, PrintsTheNumbersAsTheyAreAndChangesNoInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScaleAndMissing, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& tested) { return tested.param.name; });
 
 }  // namespace
 }  // namespace moldanix::e2e

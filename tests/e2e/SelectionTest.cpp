@@ -272,7 +272,7 @@ TEST_F(ExampleRun, AdviceOnSEqualsARecomputationFromTheConversions) {
         EXPECT_NEAR(Num(w[1]), max_ratio, 5.1e-5);
         EXPECT_EQ(w[3], std::to_string(in_band));
         EXPECT_EQ(w[5], in_band == last - first + 1 ? "yes" : "no");
-        for (int j = 1; j <= 4; ++j) EXPECT_NEAR(Num(w[5 + static_cast<std::size_t>(j)]), m[j] - y[j], 5.1e-5) << j;
+        for (std::size_t j = 1; j <= 4; ++j) EXPECT_NEAR(Num(w[5 + j]), m[j] - y[j], 5.1e-5) << j;
         EXPECT_EQ(w[10], std::to_string(changes));
         if (in_band == last - first + 1) best_s = std::max(best_s, Num(s));
         if (w.size() == 12 && w[11] == "recommended") marked += s;

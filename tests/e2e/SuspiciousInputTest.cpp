@@ -212,7 +212,7 @@ TEST_P(SuspiciousInput, IsRefusedOrWarnedAboutAndChangesNoInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SuspiciousInput, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Suspicious>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Suspicious>& tested) { return tested.param.name; });
 
 // A warning changes no output: the report of a run with an ignored Limit
 // value is the report of the run without it.

@@ -219,7 +219,7 @@ TEST_P(UserMistake, IsNamedOnStandardErrorAndChangesNoInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UserMistake, ::testing::ValuesIn(Mistakes()),
-                         [](const ::testing::TestParamInfo<Mistake>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Mistake>& tested) { return tested.param.name; });
 
 }  // namespace
 }  // namespace moldanix::e2e

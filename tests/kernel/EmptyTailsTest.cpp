@@ -193,7 +193,7 @@ TEST(KernelEmptyTails, RandomFormsWithEmptyEndsAgreeWithBisection) {
         const int low = pick(0, std::min(12, points / 3)), high = pick(0, std::min(12, points / 3));
         const std::vector<double> shape =
             testing::BetaBinomialForm(points - 1, uniform(1.5, 8.0), uniform(1.5, 8.0), uniform(200.0, 4000.0));
-        for (int j = low; j < points - high; ++j) counts[static_cast<std::size_t>(j)] = std::round(3000.0 * shape[j]);
+        for (int j = low; j < points - high; ++j) counts[static_cast<std::size_t>(j)] = std::round(3000.0 * shape[static_cast<std::size_t>(j)]);
         // At least two distinct scores held.
         counts[static_cast<std::size_t>(low)] += 1.0;
         counts[static_cast<std::size_t>(points - high - 1)] += 1.0;

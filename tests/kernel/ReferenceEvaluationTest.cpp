@@ -246,7 +246,7 @@ TEST(KernelReferenceEvaluation, LargeFormsAgreeWithPlainSums) {
             const Plain kx(kernel, sx.prob, pair.nx, res.h_x), ky(kernel, sy.prob, pair.ny, res.h_y);
             const Plain lx(KernelType::Gaussian, sx.prob, pair.nx, res.h_x_linear);
             const Plain ly(KernelType::Gaussian, sy.prob, pair.ny, res.h_y_linear);
-            for (std::size_t i : {150, 200, 300, 420, 555, 600, 700, 810, 900, 1000, 1050}) {
+            for (std::size_t i : {150u, 200u, 300u, 420u, 555u, 600u, 700u, 810u, 900u, 1000u, 1050u}) {
                 const double x = static_cast<double>(i);
                 double e = 0.0, g = 0.0, el = 0.0, gl = 0.0;
                 std::vector<double> v = Vector(kx, ky, sx, sy, x, e, g);

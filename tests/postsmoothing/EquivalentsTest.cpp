@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Uncorrected variance below 1e-09 is taken as 0: with P' = 1/(2 N_X)
         // it would be 5e-06 (1 - 5e-06) 2e-05 / 0.25, about 4e-10.
         StdErrCase{"tiny uncorrected variance", 5e-10, 0.5, 0.5, 1e5, 1e5, 0.0}),
-    [](const ::testing::TestParamInfo<StdErrCase>& info) {
-        std::string n = info.param.name;
+    [](const ::testing::TestParamInfo<StdErrCase>& tested) {
+        std::string n = tested.param.name;
         for (char& ch : n) {
             if (ch == ' ') ch = '_';
         }
@@ -195,8 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
         SolverCase{"cycle", 2.0, -2.0, 0.0, 1.0, 0.0, 0.0, 0.0},
         // A flat start takes no step.
         SolverCase{"zero slope", 0.0, 0.0, 1.0, 0.0, 1.0, 0.0, 0.0}),
-    [](const ::testing::TestParamInfo<SolverCase>& info) {
-        std::string n = info.param.name;
+    [](const ::testing::TestParamInfo<SolverCase>& tested) {
+        std::string n = tested.param.name;
         for (char& ch : n) {
             if (ch == ' ') ch = '_';
         }

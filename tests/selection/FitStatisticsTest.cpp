@@ -217,10 +217,11 @@ TEST(FitStatistics, DifferencesMatchAPoissonRegression) {
     std::vector<double> g2(kDegrees + 1), aic(kDegrees + 1), ref_dev(kDegrees + 1),
         ref_aic(kDegrees + 1);
     for (int d = 1; d <= kDegrees; ++d) {
+        const auto u = static_cast<std::size_t>(d);
         const ProgramFit f = FitProgram(raw, d);
         const FitStatistics s = Stats(raw, f.fit, 4002, LogLinearParameters(d, 41));
-        g2[d] = s.g2;
-        aic[d] = s.criteria.aic;
+        g2[u] = s.g2;
+        aic[u] = s.criteria.aic;
         const testing::ReferenceFit r = testing::FitByNewtonOnPowers(x, raw, d);
         ASSERT_TRUE(r.converged) << d;
         long double loglik = 0;
@@ -228,11 +229,11 @@ TEST(FitStatistics, DifferencesMatchAPoissonRegression) {
             const long double n = raw[i];
             loglik += (n > 0 ? n * std::log(r.fit[i]) : 0.0L) - r.fit[i] - std::lgamma(n + 1.0L);
         }
-        ref_dev[d] = static_cast<double>(r.deviance);
-        ref_aic[d] = static_cast<double>(-2 * loglik + 2 * (d + 1));
+        ref_dev[u] = static_cast<double>(r.deviance);
+        ref_aic[u] = static_cast<double>(-2 * loglik + 2 * (d + 1));
     }
     // The program's fit stops once a step gains less than 0.001 in deviance.
-    for (int d = 2; d <= kDegrees; ++d) {
+    for (std::size_t d = 2; d <= static_cast<std::size_t>(kDegrees); ++d) {
         EXPECT_NEAR(g2[d] - g2[1], ref_dev[d] - ref_dev[1], 2e-3) << d;
         EXPECT_NEAR(aic[d] - aic[1], ref_aic[d] - ref_aic[1], 2e-3) << d;
         // Nested fits: one more term never fits worse.

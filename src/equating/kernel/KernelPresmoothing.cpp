@@ -187,9 +187,9 @@ KernelStatus PresmoothImpl(std::span<const double> prob, double n, int degree,
     std::vector<double> a(j * d);
     for (std::size_t k = 0; k < d; ++k) {
         std::span<const double> b = table.row(static_cast<long>(k) + 1);
-        double mean = 0.0;
-        for (std::size_t i = 0; i < j; ++i) mean += out.prob[i] * b[i];
-        for (std::size_t i = 0; i < j; ++i) a[k * j + i] = std::sqrt(out.prob[i]) * (b[i] - mean);
+        double row_mean = 0.0;
+        for (std::size_t i = 0; i < j; ++i) row_mean += out.prob[i] * b[i];
+        for (std::size_t i = 0; i < j; ++i) a[k * j + i] = std::sqrt(out.prob[i]) * (b[i] - row_mean);
     }
     std::vector<double> q;
     if (!ThinQ(j, d, a, q)) return KernelStatus::LogLinearFailed;
