@@ -4,6 +4,7 @@
 #include "export/HtmlPage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -669,11 +670,12 @@ void PairsBody(const HtmlPageInput& in, std::string* html) {
 
 const char* const kMomentHeads[] = {"Mean", "SD", "Skewness", "Kurtosis"};
 
-std::vector<Cell> MomentCells(const MomentRow& m, int digits = 4, const MomentMarks* marks = nullptr,
-                              int column = -1) {
+// The moments of row `row`, marked where the results mark it closest.
+std::vector<Cell> MomentCells(const MomentRow& m, int digits = 4, const std::array<int, 5>* closest = nullptr,
+                              std::size_t row = 0) {
     std::vector<Cell> cells;
     for (int j = 1; j <= 4; ++j) {
-        const bool marked = marks != nullptr && marks->winner[j] == column;
+        const bool marked = closest != nullptr && (*closest)[static_cast<std::size_t>(j)] == static_cast<int>(row);
         cells.push_back(Cell{Fixed(digits, m[j]), marked ? Mark::kClosest : Mark::kNone});
     }
     return cells;
@@ -709,13 +711,8 @@ void RawMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) {
         names.push_back(all.heads[k]);
         rows.push_back(all.rows[k]);
     }
-    const std::size_t candidates = phase == Phase::kPostsmoothing ? run.smooth_para.size() : rows.size();
-    std::vector<MomentRow> cand;
-    for (std::size_t k = 0; k < candidates && k < rows.size(); ++k) cand.push_back(MomentsAt(cm.raw, rows[k]));
-    const MomentMarks marks = MarkClosest(y.data(), cand);
     for (std::size_t k = 0; k < rows.size(); ++k) {
-        t.Row(names[k], MomentCells(MomentsAt(cm.raw, rows[k]), 4, k < candidates ? &marks : nullptr,
-                                    static_cast<int>(k)));
+        t.Row(names[k], MomentCells(MomentsAt(cm.raw, rows[k]), 4, &cm.closest_raw, rows[k]));
     }
     t.AppendTo(html);
 }
@@ -737,18 +734,6 @@ void ScaleMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) 
         rows.push_back(phase_cols.rows[k]);
     }
     const std::size_t ncols = rows.size();
-    // Candidates: columns [1, last) of the set; the S columns, the degrees,
-    // the pairs. With none, column 1 stands alone (when there is one).
-    const std::size_t first = 1;
-    const std::size_t last = phase == Phase::kPairs ? ncols : ncols - 1;
-    const std::size_t stop = std::min(std::max(last, first + 1), ncols);
-    std::vector<MomentRow> cu, cr;
-    for (std::size_t k = first; k < stop; ++k) {
-        cu.push_back(MomentsAt(cm.scale, rows[k]));
-        cr.push_back(MomentsAt(cm.rscale, rows[k]));
-    }
-    const MomentMarks mu = MarkClosest(res.summary.y_scale.data(), cu);
-    const MomentMarks mr = MarkClosest(res.summary.y_scale.data(), cr);
 
     Table t(std::string(PhaseId(phase)) + "-scale-moments",
             std::string("Scale score moments for ") + PhaseWords(phase));
@@ -757,9 +742,8 @@ void ScaleMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) 
     t.Row("Form Y, unrounded", MomentCells(res.summary.y_scale));
     t.Row("Form Y, rounded", MomentCells(res.summary.y_rscale));
     for (std::size_t k = 0; k < ncols; ++k) {
-        const int col = static_cast<int>(k) - static_cast<int>(first);
-        t.Row(names[k] + ", unrounded", MomentCells(MomentsAt(cm.scale, rows[k]), 4, &mu, col));
-        t.Row(names[k] + ", rounded", MomentCells(MomentsAt(cm.rscale, rows[k]), 4, &mr, col));
+        t.Row(names[k] + ", unrounded", MomentCells(MomentsAt(cm.scale, rows[k]), 4, &cm.closest_scale, rows[k]));
+        t.Row(names[k] + ", rounded", MomentCells(MomentsAt(cm.rscale, rows[k]), 4, &cm.closest_rscale, rows[k]));
     }
     t.AppendTo(html);
 }

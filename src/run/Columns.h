@@ -26,6 +26,13 @@ struct ColumnLabel {
     std::string parameter;  // S value ("%g"), degree C, "new,old", "none" (kernel), or empty
     const ColumnSet* set = nullptr;  // the phase's columns in the results
     std::size_t row = 0;             // the column's row in that set
+    // Among the columns whose raw score moments, or scale score moments, are
+    // marked where closest to Form Y's ("*"): the S columns (raw and scale);
+    // every presmoothed column (raw) but Beta4 only when no degree is fitted
+    // (scale); every pair. Linear stands as the scale candidate when there
+    // is no S.
+    bool raw_candidate = false;
+    bool scale_candidate = false;
 };
 
 // Every column of every phase in report order: postsmoothing (unsmoothed,

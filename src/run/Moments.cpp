@@ -1,6 +1,7 @@
 #include "run/Moments.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -9,6 +10,7 @@
 #include "equating/scale.h"
 #include "numeric/GetMoments.h"
 #include "run/Analysis.h"
+#include "run/Columns.h"
 
 namespace moldanix {
 
@@ -80,6 +82,37 @@ void SummariseForm(const RunData& run, int ncat, const Vec& sprop, const Vec& fr
     }
 }
 
+// A row of moments that is not in the results: NaN throughout.
+const MomentRow& RowAt(const std::vector<MomentRow>& rows, std::size_t k) {
+    static const MomentRow kMissing = {kNaN, kNaN, kNaN, kNaN, kNaN};
+    return k < rows.size() ? rows[k] : kMissing;
+}
+
+// For each moment, the row among `rows` (rows of `moments`) closest to `target`.
+std::array<int, 5> ClosestRows(const MomentRow& target, const std::vector<MomentRow>& moments,
+                               const std::vector<std::size_t>& rows) {
+    std::array<int, 5> closest{-1, -1, -1, -1, -1};
+    if (rows.empty()) return closest;
+    std::vector<MomentRow> candidates;
+    for (std::size_t r : rows) candidates.push_back(RowAt(moments, r));
+    const MomentMarks marks = MarkClosest(target.data(), candidates);
+    for (int j = 1; j <= 4; ++j) closest[static_cast<std::size_t>(j)] = static_cast<int>(rows[static_cast<std::size_t>(marks.winner[j])]);
+    return closest;
+}
+
+void MarkClosestMoments(const std::vector<ColumnLabel>& columns, Phase phase, const SummaryStatistics& s,
+                        ColumnMoments* cm) {
+    std::vector<std::size_t> raw_rows, scale_rows;
+    for (const ColumnLabel& c : columns) {
+        if (c.phase != phase) continue;
+        if (c.raw_candidate) raw_rows.push_back(c.row);
+        if (c.scale_candidate) scale_rows.push_back(c.row);
+    }
+    cm->closest_raw = ClosestRows(s.y.raw, cm->raw, raw_rows);
+    cm->closest_scale = ClosestRows(s.y_scale, cm->scale, scale_rows);
+    cm->closest_rscale = ClosestRows(s.y_scale, cm->rscale, scale_rows);
+}
+
 }  // namespace
 
 void ComputeSummaryStatistics(const RunData& run, AnalysisResults* res) {
@@ -110,6 +143,10 @@ void ComputeSummaryStatistics(const RunData& run, AnalysisResults* res) {
         if (k > run.newpara.size() || run.newpara[k - 1] < 1) return none;
         return RowOr(res->presmooth_x, static_cast<std::size_t>(run.newpara[k - 1] - 1), none);
     });
+    const std::vector<ColumnLabel> columns = DescribeColumns(run, *res);
+    MarkClosestMoments(columns, Phase::kPostsmoothing, s, &s.post);
+    MarkClosestMoments(columns, Phase::kPresmoothing, s, &s.pre);
+    MarkClosestMoments(columns, Phase::kPairs, s, &s.pairs);
 }
 
 }  // namespace moldanix

@@ -23,6 +23,14 @@ using MomentRow = std::array<double, 5>;
 // observed Form X distribution.
 struct ColumnMoments {
     std::vector<MomentRow> raw, scale, rscale;
+    // The "*" marks: for moment j (1..4), the row whose moment is closest to
+    // Form Y's among the phase's candidate columns (ColumnLabel), the first
+    // such row on a tie; -1 where no row is marked. Raw moments are compared
+    // with Form Y's raw moments, both scale rows with Form Y's unrounded
+    // scale moments.
+    std::array<int, 5> closest_raw{-1, -1, -1, -1, -1};
+    std::array<int, 5> closest_scale{-1, -1, -1, -1, -1};
+    std::array<int, 5> closest_rscale{-1, -1, -1, -1, -1};
 };
 
 // One form: its observed raw-score moments, its fits and its data table.
