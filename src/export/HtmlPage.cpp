@@ -289,18 +289,6 @@ PhaseColumns ColumnsOf(const RunData& run, Phase phase) {
     return c;
 }
 
-// The end of the group of columns whose rounded scores are compared with the
-// next column's ("***"): a column k is compared when k + 1 < GroupEnd.
-std::size_t RoundedGroupEnd(const RunData& run, Phase phase) {
-    switch (phase) {
-        case Phase::kPostsmoothing: return run.smooth_para.size() + 1;            // up to the last S
-        case Phase::kPresmoothing: return static_cast<std::size_t>(run.degreenum) + 1;  // up to the last C
-        case Phase::kPairs: return static_cast<std::size_t>(run.npairs()) + 1;      // every pair
-        case Phase::kKernel: break;
-    }
-    return 0;
-}
-
 const ColumnSet& SetOf(const AnalysisResults& res, Phase phase) {
     switch (phase) {
         case Phase::kPostsmoothing: return res.post;
@@ -629,15 +617,12 @@ void PhaseConversions(const HtmlPageInput& in, Phase phase, const char* intro, s
     }
     scale.AppendTo(html);
 
-    const std::size_t group_end = RoundedGroupEnd(run, phase);
     Table rounded(id + "-rounded", "Rounded raw-to-scale score conversion for " + words);
     rounded.Heads(heads);
     for (std::size_t i = 0; i < n; ++i) {
         std::vector<Cell> cells;
         for (std::size_t r : cols.rows) {
-            std::string text = RoundedText(run, At(set.rscale.at(r), i));
-            const bool changed = r + 1 < group_end && text != RoundedText(run, At(set.rscale.at(r + 1), i));
-            cells.push_back(Cell{std::move(text), changed ? Mark::kChanged : Mark::kNone});
+            cells.push_back(Cell{RoundedText(run, At(set.rscale.at(r), i)), set.Changed(r, i) ? Mark::kChanged : Mark::kNone});
         }
         rounded.Row(std::to_string(i), std::move(cells));
     }

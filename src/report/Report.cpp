@@ -28,11 +28,6 @@ const char* Mark(const std::array<int, 5>& closest, int j, std::size_t row) {
     return closest[static_cast<std::size_t>(j)] == static_cast<int>(row) ? "*" : " ";
 }
 
-// Whether two rounded scale scores print alike as whole numbers (toward
-// zero; NaN beside NaN does).
-bool SameWhole(double a, double b) {
-    return std::trunc(a) == std::trunc(b) || (std::isnan(a) && std::isnan(b));
-}
 // "\n%-10s" label then "%9.4f " for moments 1..4.
 void PlainMomentsRow(ReportWriter& out, const char* label, const MomentRow& m) {
     out.print("\n%-10s", label);
@@ -80,13 +75,12 @@ void ScaleMomentsColumns(ReportWriter& out, const ColumnMoments& cm, std::size_t
     }
 }
 
-// Rounded raw-to-scale rows: columns [first, end) of `cols`; the change
-// marker "***" compares within [first, group_end), the others get blanks.
-// Each score is printed with the scale's decimals in a field of 7, or of one
-// more than the table's longest score where that is longer; the marker
-// compares the printed scores, so it never stands between two equal ones.
-void RoundedRows(const RunData& run, ReportWriter& out, const ColumnSet& cols,
-                 std::size_t first, std::size_t group_end, std::size_t end, bool left_score) {
+// Rounded raw-to-scale rows: columns [first, end) of `cols`, each score
+// followed by its change marker "***" (ColumnSet::changed) or blanks. Each
+// score is printed with the scale's decimals in a field of 7, or of one more
+// than the table's longest score where that is longer.
+void RoundedRows(const RunData& run, ReportWriter& out, const ColumnSet& cols, std::size_t first, std::size_t end,
+                 bool left_score) {
     const std::size_t m = run.formx_points();
     const int decimals = ScaleDecimals(run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]);
     // Whole numbers below 100000 in magnitude fit the field of 7 as they
@@ -113,15 +107,12 @@ void RoundedRows(const RunData& run, ReportWriter& out, const ColumnSet& cols,
         }
         for (std::size_t k = first; k < end; ++k) {
             const double v = cols.rscale[k][i];
-            const bool has_next = k + 1 < group_end;
             if (plain) {
                 out.int_field(7, v);
-                out.write(has_next && !SameWhole(v, cols.rscale[k + 1][i]) ? "***" : "   ");
             } else {
-                const std::string text = RoundedScaleText(v, decimals);
-                out.text_field(width, text);
-                out.write(has_next && text != RoundedScaleText(cols.rscale[k + 1][i], decimals) ? "***" : "   ");
+                out.text_field(width, RoundedScaleText(v, decimals));
             }
+            out.write(cols.Changed(k, i) ? "***" : "   ");
         }
     }
 }
@@ -195,7 +186,7 @@ void WritePostsmoothingSections(const RunData& run, const AnalysisResults& res, 
     out.print("%10s%10s", "X Score", "NoSmooth");
     for (double s : run.smooth_para) out.print("    S=%4.2f", s);
     out.print("%10s", "Linear");
-    RoundedRows(run, out, post, 0, ncols - 1, ncols, false);
+    RoundedRows(run, out, post, 0, ncols, false);
 
     // Section 5: scale score moments.
     ScaleMomentsFormY(res, out, "\n\nScale Score Moments for Postsmoothing:");
@@ -331,12 +322,12 @@ void WritePresmoothingSections(const RunData& run, const AnalysisResults& res, R
         for (std::size_t k = 1; k < ncols; ++k) out.field("%10.2f", pre.scale[k][i]);
     }
 
-    // Section 11: rounded raw-to-scale conversion; the group is C=1..C=degreenum.
+    // Section 11: rounded raw-to-scale conversion.
     out.print("\n\nRounded Raw-to-Scale Score Conversion for Presmoothing.\n");
     out.print("%-7s", "X Score");
     for (int d = 1; d <= degreenum; ++d) out.print("      C=%-2d", d);
     out.print("     Beta4");
-    RoundedRows(run, out, pre, 1, ncols - 1, ncols, true);
+    RoundedRows(run, out, pre, 1, ncols, true);
 
     // Section 12: scale score moments; Beta4 is not a candidate.
     ScaleMomentsFormY(res, out, "\n\nScale Score Moments for Presmoothing:");
@@ -392,11 +383,11 @@ void WritePairedSections(const RunData& run, const AnalysisResults& res, ReportW
         for (std::size_t p = 1; p <= npairs; ++p) out.field("%10.2f", pairs.scale[p][i]);
     }
 
-    // Section 18: rounded raw-to-scale conversion; the group is every pair.
+    // Section 18: rounded raw-to-scale conversion.
     out.print("\n\nRounded Raw-to-Scale Score Conversion for Presmoothing.\n");
     out.print("%-7s", "X Score");
     pair_head();
-    RoundedRows(run, out, pairs, 1, npairs + 1, npairs + 1, true);
+    RoundedRows(run, out, pairs, 1, npairs + 1, true);
 
     // Section 19: scale score moments.
     ScaleMomentsFormY(res, out, "\n\nScale Score Moments for Presmoothing:");

@@ -23,6 +23,15 @@ struct ColumnSet {
     std::vector<std::vector<double>> raw;     // equated raw scores per column
     std::vector<std::vector<double>> scale;   // unrounded scale scores
     std::vector<std::vector<double>> rscale;  // rounded scale scores
+    // The "***" marks, filled with the summary statistics: changed[k][i] is
+    // true where column k is compared with the next (ColumnLabel) and its
+    // rounded scale score at Form X score i prints, with the scale's
+    // decimals, other than the next column's. One row per column, one entry
+    // per Form X score.
+    std::vector<std::vector<bool>> changed;
+
+    // changed[k][i], false outside the table.
+    bool Changed(std::size_t k, std::size_t i) const { return k < changed.size() && i < changed[k].size() && changed[k][i]; }
 };
 
 // One form's presmoothing fits.

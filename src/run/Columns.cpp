@@ -32,17 +32,17 @@ std::vector<ColumnLabel> DescribeColumns(const RunData& run, const AnalysisResul
     std::vector<ColumnLabel> cols;
     char buf[64];
     const int smoothnum = run.smoothnum();
-    cols.push_back({Phase::kPostsmoothing, Method::kUnsmoothed, "", &res.post, 0, false, false});
+    cols.push_back({Phase::kPostsmoothing, Method::kUnsmoothed, "", &res.post, 0, false, false, smoothnum > 0});
     for (int k = 1; k <= smoothnum; ++k) {
         std::snprintf(buf, sizeof buf, "%g", run.smooth_para[static_cast<std::size_t>(k - 1)]);
         cols.push_back({Phase::kPostsmoothing, Method::kCubicSpline, buf, &res.post, static_cast<std::size_t>(k),
-                        true, true});
+                        true, true, k < smoothnum});
     }
     cols.push_back({Phase::kPostsmoothing, Method::kLinear, "", &res.post, static_cast<std::size_t>(smoothnum) + 1,
                     false, smoothnum == 0});
     for (int d = 1; d <= run.degreenum; ++d) {
         cols.push_back({Phase::kPresmoothing, Method::kLogLinear, std::to_string(d), &res.pre,
-                        static_cast<std::size_t>(d), true, true});
+                        static_cast<std::size_t>(d), true, true, d < run.degreenum});
     }
     cols.push_back({Phase::kPresmoothing, Method::kBeta4, "", &res.pre, static_cast<std::size_t>(run.degreenum) + 1,
                     true, run.degreenum == 0});
@@ -50,7 +50,7 @@ std::vector<ColumnLabel> DescribeColumns(const RunData& run, const AnalysisResul
         const auto i = static_cast<std::size_t>(p - 1);
         cols.push_back({Phase::kPairs, Method::kLogLinear,
                         std::to_string(run.newpara[i]) + "," + std::to_string(run.oldpara[i]), &res.pairs,
-                        static_cast<std::size_t>(p), true, true});
+                        static_cast<std::size_t>(p), true, true, p < run.npairs()});
     }
     if (res.kernel.choice.on()) {
         const KernelMethod k = res.kernel.choice.method;

@@ -33,6 +33,10 @@ struct ColumnLabel {
     // is no S.
     bool raw_candidate = false;
     bool scale_candidate = false;
+    // Its rounded scale scores are compared with the next column's ("***"):
+    // the unsmoothed column and each S but the last; each degree but the
+    // last; each pair but the last.
+    bool compared_with_next = false;
 };
 
 // Every column of every phase in report order: postsmoothing (unsmoothed,

@@ -9,6 +9,7 @@
 #include "equating/equate.h"
 #include "equating/scale.h"
 #include "numeric/GetMoments.h"
+#include "text/NumberFormat.h"
 #include "run/Analysis.h"
 #include "run/Columns.h"
 
@@ -113,6 +114,25 @@ void MarkClosestMoments(const std::vector<ColumnLabel>& columns, Phase phase, co
     cm->closest_rscale = ClosestRows(s.y_scale, cm->rscale, scale_rows);
 }
 
+double ValueAt(const std::vector<Vec>& rows, std::size_t k, std::size_t i) {
+    return k < rows.size() && i < rows[k].size() ? rows[k][i] : kNaN;
+}
+
+// The "***" marks of one phase: a compared column's rounded scale score
+// against the next column's, both as printed with the scale's decimals.
+void MarkChangedScores(const RunData& run, const std::vector<ColumnLabel>& columns, Phase phase, ColumnSet* set) {
+    const int decimals = ScaleDecimals(run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]);
+    const std::size_t n = run.formx_points();
+    set->changed.assign(set->rscale.size(), std::vector<bool>(n, false));
+    for (const ColumnLabel& c : columns) {
+        if (c.phase != phase || !c.compared_with_next || c.row >= set->changed.size()) continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            set->changed[c.row][i] = RoundedScaleText(ValueAt(set->rscale, c.row, i), decimals) !=
+                                     RoundedScaleText(ValueAt(set->rscale, c.row + 1, i), decimals);
+        }
+    }
+}
+
 }  // namespace
 
 void ComputeSummaryStatistics(const RunData& run, AnalysisResults* res) {
@@ -147,6 +167,9 @@ void ComputeSummaryStatistics(const RunData& run, AnalysisResults* res) {
     MarkClosestMoments(columns, Phase::kPostsmoothing, s, &s.post);
     MarkClosestMoments(columns, Phase::kPresmoothing, s, &s.pre);
     MarkClosestMoments(columns, Phase::kPairs, s, &s.pairs);
+    MarkChangedScores(run, columns, Phase::kPostsmoothing, &res->post);
+    MarkChangedScores(run, columns, Phase::kPresmoothing, &res->pre);
+    MarkChangedScores(run, columns, Phase::kPairs, &res->pairs);
 }
 
 }  // namespace moldanix

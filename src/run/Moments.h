@@ -82,7 +82,9 @@ MomentMarks MarkClosest(const double* target, const Rows& candidates) {
     return m;
 }
 
-// Fills res->summary from the run and the rest of the results.
+// Fills res->summary from the run and the rest of the results, and the
+// change marks (ColumnSet::changed) of the postsmoothing, presmoothing and
+// paired-degree columns.
 void ComputeSummaryStatistics(const RunData& run, AnalysisResults* res);
 
 }  // namespace moldanix

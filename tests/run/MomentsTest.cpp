@@ -222,5 +222,41 @@ TEST(SummaryStatistics, ClosestMomentMarksOnlyTheCandidates) {
     }
 }
 
+
+// The change marks compare the rounded scale scores as printed: with a whole
+// increment the whole number toward zero, with 0.5 one decimal; "." for NaN.
+// Postsmoothing columns unsmoothed, S, S, linear: the unsmoothed column and
+// the first S are compared with the next, the last S not with linear.
+TEST(SummaryStatistics, ChangeMarksComparePrintedRoundedScores) {
+    const double nan = std::nan("");
+    const struct {
+        const char* what;
+        double increment;
+        std::array<double, 4> row;  // unsmoothed, S, S, linear at one score
+        std::array<bool, 4> changed;
+    } cases[] = {
+        {"same whole number", 1, {10, 10.9, 10.2, 99}, {false, false, false, false}},
+        {"next whole number", 1, {10, 11, 12, 13}, {true, true, false, false}},
+        {"toward zero: -0.4 and 0.3 both print 0", 1, {-0.4, 0.3, 0.3, 0}, {false, false, false, false}},
+        {"missing beside missing prints alike", 1, {nan, nan, 4, 4}, {false, true, false, false}},
+        {"half points print one decimal", 0.5, {20.5, 20.0, 20.0, 20.5}, {true, false, false, false}},
+        {"half points: 20.5 twice", 0.5, {20.5, 20.5, 21, 7}, {false, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        RunData run;
+        const MarkCase shape = {c.what, 2, 0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}, Phase::kPostsmoothing, -1, -1};
+        AnalysisResults res = MarkedResults(shape, &run);
+        run.scaleprop = {0, 100, c.increment};
+        for (std::size_t k = 0; k < 4; ++k) res.post.rscale[k] = Vec(5, c.row[k]);
+        ComputeSummaryStatistics(run, &res);
+        ASSERT_EQ(res.post.changed.size(), 4u) << c.what;
+        for (std::size_t k = 0; k < 4; ++k) {
+            ASSERT_EQ(res.post.changed[k].size(), 3u) << c.what;  // one per Form X score
+            EXPECT_EQ(res.post.Changed(k, 1), c.changed[k]) << c.what << ", column " << k;
+        }
+        EXPECT_FALSE(res.post.Changed(0, 3)) << "past the Form X scores";
+    }
+}
+
 }  // namespace
 }  // namespace moldanix
