@@ -927,12 +927,10 @@ void KernelBody(const HtmlPageInput& in, std::string* html) {
             std::vector<Cell> cells;
             for (std::size_t k = from; k < to; ++k) {
                 const KernelResult& r = eq[k].result;
-                const double v = At(r.equivalent, i);
-                const double seed = At(r.seed, i);
-                const bool differs = std::fabs(v - At(r.linear_equivalent, i)) > 2.0 * seed;
-                cells.push_back(Cell{Fixed(4, v), differs ? Mark::kDiffers : Mark::kNone});
+                const bool differs = i < eq[k].differs.size() && eq[k].differs[i];
+                cells.push_back(Cell{Fixed(4, At(r.equivalent, i)), differs ? Mark::kDiffers : Mark::kNone});
                 cells.push_back(Plain(Fixed(4, At(r.see, i))));
-                cells.push_back(Plain(Fixed(4, seed)));
+                cells.push_back(Plain(Fixed(4, At(r.seed, i))));
             }
             t.Row(std::to_string(i), std::move(cells));
         }

@@ -93,12 +93,10 @@ void WriteKernelText(const RunData& run, const KernelResults& kernel, ReportWrit
         out.print("%10d", static_cast<int>(i));
         for (const KernelEquating& e : eq) {
             const KernelResult& r = e.result;
-            const double v = At(r.equivalent, i);
-            const double seed = At(r.seed, i);
-            const bool differs = std::fabs(v - At(r.linear_equivalent, i)) > 2.0 * seed;
-            out.write(FixedOrMissing(10, 4, v));
+            const bool differs = i < e.differs.size() && e.differs[i];
+            out.write(FixedOrMissing(10, 4, At(r.equivalent, i)));
             out.print("%c", differs ? '*' : ' ');
-            out.write(FixedOrMissing(10, 4, At(r.see, i)) + FixedOrMissing(10, 4, seed));
+            out.write(FixedOrMissing(10, 4, At(r.see, i)) + FixedOrMissing(10, 4, At(r.seed, i)));
         }
         out.print("\n");
     }

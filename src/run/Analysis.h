@@ -65,6 +65,10 @@ struct KernelEquating {
     // The method's result; when status is not Ok, every number in it is NaN
     // (equivalents, standard errors and PRE with ncat1 and 10 entries).
     KernelResult result;
+    // The "*" of the kernel files and page, per Form X score: the equivalent
+    // differs from the linear kernel equivalent by more than 2 SEED (never
+    // where a number is missing).
+    std::vector<bool> differs;
 };
 
 struct KernelResults {

@@ -218,5 +218,37 @@ TEST(KernelRun, LargeFormsShowAProgressLine) {
     EXPECT_EQ(none.Contents(), "");
 }
 
+
+// The 2 SEED marker: strictly more than twice the SEED, in either direction;
+// never where a number is missing or past the results.
+TEST(DiffersFromLinear, StrictlyMoreThanTwoSeedEitherWay) {
+    const double nan = std::nan("");
+    const struct {
+        const char* what;
+        double equivalent, linear, seed;
+        bool differs;
+    } cases[] = {
+        {"exactly 2 SEED apart", 10, 9, 0.5, false},
+        {"just over 2 SEED above", 10.25, 9, 0.5, true},
+        {"just over 2 SEED below", 7.75, 9, 0.5, true},
+        {"well inside", 9.5, 9, 0.5, false},
+        {"no SEED, apart", 9.5, 9, 0, true},
+        {"no SEED, equal", 9, 9, 0, false},
+        {"missing SEED", 20, 9, nan, false},
+        {"missing equivalent", nan, 9, 0.5, false},
+    };
+    KernelResult r;
+    for (const auto& c : cases) {
+        r.equivalent.push_back(c.equivalent);
+        r.linear_equivalent.push_back(c.linear);
+        r.seed.push_back(c.seed);
+    }
+    const std::size_t n = std::size(cases);
+    const std::vector<bool> d = DiffersFromLinear(r, n + 1);
+    ASSERT_EQ(d.size(), n + 1);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(d[i], cases[i].differs) << cases[i].what;
+    EXPECT_FALSE(d[n]) << "past the results";
+}
+
 }  // namespace
 }  // namespace moldanix
