@@ -111,12 +111,9 @@ std::string SelRounded(const RunData& run, double v) {
     return d == 0 ? SelValue(v) : (std::isfinite(v) ? Fixed(d, v) : SelValue(v));
 }
 
-// A p-value as the model-selection file prints it: fixed while that shows
-// it, then in exponent form.
-std::string PValueText(double p) {
-    if (std::isfinite(p) && p != 0.0 && p < 1e-4) return Format("%.3e", p);
-    return SelValue(p);
-}
+// A p-value in the form the selection decided, as the model-selection file
+// prints it.
+std::string PValueText(double p, bool in_exponent) { return in_exponent ? Format("%.3e", p) : SelValue(p); }
 
 double At(const Vec& v, std::size_t i) { return i < v.size() ? v[i] : kNaN; }
 
@@ -1000,7 +997,7 @@ void SelectionFitTable(const FormSelection& form, bool x, std::string* html) {
                 cells.push_back(Plain(SelValue(v)));
             }
             cells.push_back(Plain(fit.test ? SelValue(fit.test->delta) : ""));
-            cells.push_back(Plain(fit.test ? PValueText(fit.test->p_value) : ""));
+            cells.push_back(Plain(fit.test ? PValueText(fit.test->p_value, fit.p_value_in_exponent) : ""));
             cells.push_back(Plain(SelValue(st.max_ft_residual)));
             cells.push_back(Plain(Esc(note)));
         }

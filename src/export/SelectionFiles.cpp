@@ -34,10 +34,9 @@ std::string Value(double v, int width = 11, int decimals = 4) {
     return text;
 }
 
-// A p-value: fixed while that shows it, then in exponent form.
-std::string PValue(double p, int width = 11) {
-    if (std::isfinite(p) && p != 0.0 && p < 1e-4) return Format("%*.3e", width, p);
-    return Value(p, width, 4);
+// A p-value in the form the selection decided.
+std::string PValue(double p, bool in_exponent, int width = 11) {
+    return in_exponent ? Format("%*.3e", width, p) : Value(p, width, 4);
 }
 
 // `text` broken into lines of at most kLineWidth characters at spaces, each
@@ -83,7 +82,7 @@ void FitRow(ReportWriter& out, const std::string& label, const FitSelection& f, 
     out.write(Value(s.g2) + Value(s.pearson) + Value(s.freeman_tukey) + Value(s.cressie_read) +
               Value(s.criteria.aic) + Value(s.criteria.bic) + Value(s.criteria.caic));
     if (f.test) {
-        out.write(Value(f.test->delta) + PValue(f.test->p_value));
+        out.write(Value(f.test->delta) + PValue(f.test->p_value, f.p_value_in_exponent));
     } else {
         out.print("%11s%11s", "", "");
     }

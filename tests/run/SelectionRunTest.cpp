@@ -170,5 +170,32 @@ TEST(ComputeSelection, AFormWithNoCountsSaysWhyAndConvertsNothing) {
     EXPECT_FALSE(sel.through_aic.has_value());
 }
 
+
+// A p-value goes to exponent form exactly where four decimals would not show
+// it: finite, above 0 and below 1e-4.
+TEST(PValueInExponent, OnlyWhereFourDecimalsHideIt) {
+    const struct {
+        double p;
+        bool exponent;
+    } cases[] = {
+        {0.5, false},   {1e-4, false}, {9.99e-5, true}, {1e-300, true}, {4.9e-324, true},
+        {0.0, false},   {1.0, false},  {std::nan(""), false}, {INFINITY, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PValueInExponent(c.p), c.exponent) << c.p;
+}
+
+// Degree 1 against 2 on a bell-shaped form of 222 examinees: the drop in G2
+// is far above 30, whose chi-square tail on one df is about 4e-8, so the
+// selection writes its p-value in exponent form.
+TEST(ComputeSelection, ATinyPValueIsWrittenInExponentForm) {
+    Selected s;
+    Compute(kTwelve, kFifteen, {{2, 2}}, &s);
+    const FitSelection& d2 = s.res.selection.y.loglin.at(1);
+    ASSERT_TRUE(d2.test.has_value());
+    EXPECT_GT(d2.test->delta, 30.0);
+    EXPECT_TRUE(d2.p_value_in_exponent);
+    EXPECT_FALSE(s.res.selection.y.loglin.at(0).p_value_in_exponent) << "no test for degree 1";
+}
+
 }  // namespace
 }  // namespace moldanix
