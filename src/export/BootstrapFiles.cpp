@@ -24,29 +24,6 @@ std::string TableValue(double v) {
     return text;
 }
 
-// The report's name of a method column.
-std::string HeadLabel(const RunData& run, const ColumnLabel& label) {
-    switch (label.method) {
-        case Method::kUnsmoothed: return "NoSmooth";
-        case Method::kLinear: return "Linear";
-        case Method::kBeta4: return "Beta4";
-        case Method::kCubicSpline:
-            if (label.row >= 1 && label.row <= run.smooth_para.size()) {
-                return Format("S=%4.2f", run.smooth_para[label.row - 1]);
-            }
-            return "S=" + label.parameter;
-        case Method::kLogLinear:
-            if (label.phase == Phase::kPairs) return "C=(" + label.parameter + ")";
-            return "C=" + label.parameter;
-        case Method::kGaussian:
-        case Method::kLogistic:
-        case Method::kUniform:
-            if (label.parameter == "none") return "Kernel";
-            return "K=(" + label.parameter + ")";
-    }
-    return label.parameter;
-}
-
 // One table: a title, the column heads and one row per Form X score.
 std::string TableText(const RunData& run, const BootstrapResults& res, Phase phase, const std::string& title,
                       std::vector<double> BootstrapColumn::*values) {
@@ -55,7 +32,7 @@ std::string TableText(const RunData& run, const BootstrapResults& res, Phase pha
     for (const BootstrapColumn& col : res.columns) {
         if (col.label.phase == phase) cols.push_back(&col);
     }
-    for (const BootstrapColumn* col : cols) s += Format("%10s", HeadLabel(run, col->label).c_str());
+    for (const BootstrapColumn* col : cols) s += Format("%10s", col->label.text_head.c_str());
     const auto ncat1 = static_cast<std::size_t>(std::max(run.ncat1, 0));
     for (std::size_t i = 0; i < ncat1; ++i) {
         s += Format("\n%10ld", static_cast<long>(i));

@@ -241,73 +241,16 @@ void Figure(std::string* html, SvgPlot plot, const std::string& what, const std:
 
 // ---- column names -------------------------------------------------------------
 
-std::string SHead(double s) { return Format("S=%.2f", s); }
 std::string CHead(int d) { return "C=" + std::to_string(d); }
-std::string PairHead(const RunData& run, std::size_t p) {
-    return Format("C=(%d,%d)", run.newpara[p], run.oldpara[p]);
+
+// The columns of a phase (run/Columns.h), the unsmoothed one only in
+// postsmoothing.
+std::vector<ColumnLabel> ColumnsOf(const HtmlPageInput& in, Phase phase) {
+    return PhaseColumns(DescribeColumns(*in.run, *in.results), phase);
 }
 
-// The names of the columns of a phase that its conversion tables show, with
-// their rows in the phase's ColumnSet.
-struct PhaseColumns {
-    std::vector<std::string> heads;
-    std::vector<std::size_t> rows;
-};
-
-PhaseColumns ColumnsOf(const RunData& run, Phase phase) {
-    PhaseColumns c;
-    switch (phase) {
-        case Phase::kPostsmoothing:
-            c.heads.push_back("Unsmoothed");
-            c.rows.push_back(0);
-            for (std::size_t k = 0; k < run.smooth_para.size(); ++k) {
-                c.heads.push_back(SHead(run.smooth_para[k]));
-                c.rows.push_back(k + 1);
-            }
-            c.heads.push_back("Linear");
-            c.rows.push_back(run.smooth_para.size() + 1);
-            break;
-        case Phase::kPresmoothing:
-            for (int d = 1; d <= run.degreenum; ++d) {
-                c.heads.push_back(CHead(d));
-                c.rows.push_back(static_cast<std::size_t>(d));
-            }
-            c.heads.push_back("Beta4");
-            c.rows.push_back(static_cast<std::size_t>(run.degreenum) + 1);
-            break;
-        case Phase::kPairs:
-            for (std::size_t p = 0; p < static_cast<std::size_t>(run.npairs()); ++p) {
-                c.heads.push_back(PairHead(run, p));
-                c.rows.push_back(p + 1);
-            }
-            break;
-        case Phase::kKernel: break;  // the kernel results have a section of their own
-    }
-    return c;
-}
-
-const ColumnSet& SetOf(const AnalysisResults& res, Phase phase) {
-    switch (phase) {
-        case Phase::kPostsmoothing: return res.post;
-        case Phase::kPresmoothing: return res.pre;
-        case Phase::kPairs: return res.pairs;
-        case Phase::kKernel: break;
-    }
-    return res.post;
-}
-
-const ColumnMoments& MomentsOf(const AnalysisResults& res, Phase phase) {
-    switch (phase) {
-        case Phase::kPostsmoothing: return res.summary.post;
-        case Phase::kPresmoothing: return res.summary.pre;
-        case Phase::kPairs: return res.summary.pairs;
-        case Phase::kKernel: break;
-    }
-    return res.summary.post;
-}
-
-// The precision of a phase's raw equivalents in the report.
-int RawDigits(Phase phase) { return phase == Phase::kPostsmoothing ? 3 : 5; }
+// The unsmoothed column, listed first.
+ColumnLabel Unsmoothed(const HtmlPageInput& in) { return DescribeColumns(*in.run, *in.results).front(); }
 
 std::size_t FormXPoints(const RunData& run) { return static_cast<std::size_t>(std::max(run.ncat1, 0)); }
 
@@ -492,7 +435,7 @@ void SummaryBody(const HtmlPageInput& in, std::string* html) {
             : "No smoothing was chosen for this run (--select recommends one), so the unsmoothed "
               "equipercentile conversion is shown. The smoothed conversions are in the sections below.";
     unsmoothed.raw = &res.post.raw[0];
-    unsmoothed.raw_digits = RawDigits(Phase::kPostsmoothing);
+    unsmoothed.raw_digits = Unsmoothed(in).raw_decimals;
     unsmoothed.rscale = &res.post.rscale[0];
     AppendSummaryConversion(in, unsmoothed, html);
     *html += "</div>\n";
@@ -574,13 +517,13 @@ const char* const kChangedNote =
 void PhaseConversions(const HtmlPageInput& in, Phase phase, const char* intro, std::string* html) {
     const RunData& run = *in.run;
     const AnalysisResults& res = *in.results;
-    const ColumnSet& set = SetOf(res, phase);
-    const PhaseColumns cols = ColumnsOf(run, phase);
+    const ColumnSet& set = TableOf(res, phase);
+    const std::vector<ColumnLabel> cols = ColumnsOf(in, phase);
     const std::string id = PhaseId(phase);
     const std::string words = PhaseWords(phase);
     const std::size_t n = FormXPoints(run);
     const bool post = phase == Phase::kPostsmoothing;
-    if (cols.rows.empty()) {
+    if (cols.empty()) {
         *html += std::string("<p class=\"lead\">") + intro + "</p>\n<p>This run has no such conversion: the "
                  "control file names no degree pairs.</p>\n";
         return;
@@ -593,23 +536,23 @@ void PhaseConversions(const HtmlPageInput& in, Phase phase, const char* intro, s
     Table raw(id + "-raw", "Raw-to-raw score conversion for " + words);
     std::vector<std::string> heads = {"X score"};
     if (post) heads.push_back("SE");
-    heads.insert(heads.end(), cols.heads.begin(), cols.heads.end());
+    for (const ColumnLabel& c : cols) heads.push_back(c.head);
     raw.Heads(heads);
     for (std::size_t i = 0; i < n; ++i) {
         std::vector<Cell> cells;
         if (post) cells.push_back(Plain(Fixed(4, At(res.seX, i))));
-        for (std::size_t r : cols.rows) cells.push_back(Plain(Fixed(RawDigits(phase), At(set.raw.at(r), i))));
+        for (const ColumnLabel& c : cols) cells.push_back(Plain(Fixed(c.raw_decimals, At(set.raw.at(c.row), i))));
         raw.Row(std::to_string(i), std::move(cells));
     }
     raw.AppendTo(html);
 
     heads = {"X score"};
-    heads.insert(heads.end(), cols.heads.begin(), cols.heads.end());
+    for (const ColumnLabel& c : cols) heads.push_back(c.head);
     Table scale(id + "-scale", "Unrounded raw-to-scale score conversion for " + words);
     scale.Heads(heads);
     for (std::size_t i = 0; i < n; ++i) {
         std::vector<Cell> cells;
-        for (std::size_t r : cols.rows) cells.push_back(Plain(Fixed(2, At(set.scale.at(r), i))));
+        for (const ColumnLabel& c : cols) cells.push_back(Plain(Fixed(2, At(set.scale.at(c.row), i))));
         scale.Row(std::to_string(i), std::move(cells));
     }
     scale.AppendTo(html);
@@ -618,8 +561,9 @@ void PhaseConversions(const HtmlPageInput& in, Phase phase, const char* intro, s
     rounded.Heads(heads);
     for (std::size_t i = 0; i < n; ++i) {
         std::vector<Cell> cells;
-        for (std::size_t r : cols.rows) {
-            cells.push_back(Cell{RoundedText(run, At(set.rscale.at(r), i)), set.Changed(r, i) ? Mark::kChanged : Mark::kNone});
+        for (const ColumnLabel& c : cols) {
+            cells.push_back(Cell{RoundedText(run, At(set.rscale.at(c.row), i)),
+                                 set.Changed(c.row, i) ? Mark::kChanged : Mark::kNone});
         }
         rounded.Row(std::to_string(i), std::move(cells));
     }
@@ -673,9 +617,8 @@ std::vector<std::string> MomentHeads(const char* first) {
 // equivalents, then the phase's columns with the closest-to-Form-Y marks
 // over the smoothed candidates.
 void RawMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) {
-    const RunData& run = *in.run;
     const AnalysisResults& res = *in.results;
-    const ColumnMoments& cm = MomentsOf(res, phase);
+    const ColumnMoments& cm = MomentsOf(res.summary, phase);
     const MomentRow& y = res.summary.y.raw;
     Table t(std::string(PhaseId(phase)) + "-raw-moments", std::string("Raw score moments for ") + PhaseWords(phase));
     t.NamedRows();
@@ -683,18 +626,10 @@ void RawMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) {
     t.Row("Form Y", MomentCells(y));
     t.Row("Form X", MomentCells(res.summary.x.raw));
     t.Row("Form X equated, unsmoothed", MomentCells(MomentsAt(cm.raw, 0)));
-    // The phase's columns after the unsmoothed one; the candidates are the
-    // S columns (postsmoothing) or all of them (the others).
-    const PhaseColumns all = ColumnsOf(run, phase);
-    std::vector<std::string> names;
-    std::vector<std::size_t> rows;
-    for (std::size_t k = 0; k < all.rows.size(); ++k) {
-        if (all.rows[k] == 0) continue;
-        names.push_back(all.heads[k]);
-        rows.push_back(all.rows[k]);
-    }
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        t.Row(names[k], MomentCells(MomentsAt(cm.raw, rows[k]), 4, &cm.closest_raw, rows[k]));
+    // The phase's columns after the unsmoothed one.
+    for (const ColumnLabel& c : ColumnsOf(in, phase)) {
+        if (c.row == 0) continue;
+        t.Row(c.head, MomentCells(MomentsAt(cm.raw, c.row), 4, &cm.closest_raw, c.row));
     }
     t.AppendTo(html);
 }
@@ -703,19 +638,13 @@ void RawMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) {
 // every column of the phase (the unsmoothed one first) unrounded and rounded,
 // marked over the candidates as the report marks them.
 void ScaleMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) {
-    const RunData& run = *in.run;
     const AnalysisResults& res = *in.results;
-    const ColumnMoments& cm = MomentsOf(res, phase);
-    const PhaseColumns phase_cols = ColumnsOf(run, phase);
-    // All columns of the phase's set: the unsmoothed one, then the phase's.
-    std::vector<std::string> names = {"Unsmoothed"};
-    std::vector<std::size_t> rows = {0};
-    for (std::size_t k = 0; k < phase_cols.rows.size(); ++k) {
-        if (phase_cols.rows[k] == 0) continue;
-        names.push_back(phase_cols.heads[k]);
-        rows.push_back(phase_cols.rows[k]);
+    const ColumnMoments& cm = MomentsOf(res.summary, phase);
+    // All columns of the phase's table: the unsmoothed one, then the phase's.
+    std::vector<ColumnLabel> cols = {Unsmoothed(in)};
+    for (const ColumnLabel& c : ColumnsOf(in, phase)) {
+        if (c.row != 0) cols.push_back(c);
     }
-    const std::size_t ncols = rows.size();
 
     Table t(std::string(PhaseId(phase)) + "-scale-moments",
             std::string("Scale score moments for ") + PhaseWords(phase));
@@ -723,9 +652,9 @@ void ScaleMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) 
     t.Heads(MomentHeads("Scores"));
     t.Row("Form Y, unrounded", MomentCells(res.summary.y_scale));
     t.Row("Form Y, rounded", MomentCells(res.summary.y_rscale));
-    for (std::size_t k = 0; k < ncols; ++k) {
-        t.Row(names[k] + ", unrounded", MomentCells(MomentsAt(cm.scale, rows[k]), 4, &cm.closest_scale, rows[k]));
-        t.Row(names[k] + ", rounded", MomentCells(MomentsAt(cm.rscale, rows[k]), 4, &cm.closest_rscale, rows[k]));
+    for (const ColumnLabel& c : cols) {
+        t.Row(c.head + ", unrounded", MomentCells(MomentsAt(cm.scale, c.row), 4, &cm.closest_scale, c.row));
+        t.Row(c.head + ", rounded", MomentCells(MomentsAt(cm.rscale, c.row), 4, &cm.closest_rscale, c.row));
     }
     t.AppendTo(html);
 }
@@ -802,26 +731,7 @@ void BootstrapTable(const HtmlPageInput& in, Phase phase, const char* what, cons
     }
     if (cols.empty()) return;
     std::vector<std::string> heads = {"X score"};
-    for (const BootstrapColumn* c : cols) {
-        const ColumnLabel& l = c->label;
-        switch (l.method) {
-            case Method::kUnsmoothed: heads.push_back("Unsmoothed"); break;
-            case Method::kLinear: heads.push_back("Linear"); break;
-            case Method::kBeta4: heads.push_back("Beta4"); break;
-            case Method::kCubicSpline:
-                heads.push_back(l.row >= 1 && l.row <= run.smooth_para.size() ? SHead(run.smooth_para[l.row - 1])
-                                                                              : "S=" + Esc(l.parameter));
-                break;
-            case Method::kLogLinear:
-                heads.push_back(phase == Phase::kPairs ? "C=(" + Esc(l.parameter) + ")" : "C=" + Esc(l.parameter));
-                break;
-            case Method::kGaussian:
-            case Method::kLogistic:
-            case Method::kUniform:
-                heads.push_back(l.parameter == "none" ? std::string("Kernel") : "K=(" + Esc(l.parameter) + ")");
-                break;
-        }
-    }
+    for (const BootstrapColumn* c : cols) heads.push_back(c->label.head);
     Table t(std::string("boot-") + PhaseId(phase) + "-" + suffix,
             std::string("Bootstrap standard errors of the ") + what + " for " + PhaseWords(phase));
     t.Heads(heads);

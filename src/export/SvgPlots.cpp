@@ -387,21 +387,18 @@ SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase
     int k = 0;
     for (const ColumnLabel& col : DescribeColumns(run, res)) {
         if (col.phase != phase) continue;
-        const std::vector<double>& raw = col.set->raw[col.row];
+        const std::vector<double>& raw = TableOf(res, col.phase).raw[col.row];
         const char* method = MethodName(col.method);
         switch (col.method) {
             case Method::kCubicSpline:
             case Method::kLogLinear: {
                 std::string colour, dash;
                 SeriesStyle(k++, &colour, &dash);
-                const std::string label = col.method == Method::kCubicSpline ? "S=" + col.parameter
-                                          : col.phase == Phase::kPairs       ? "C=(" + col.parameter + ")"
-                                                                             : "C=" + col.parameter;
-                add(label, method, col.parameter, raw, colour, dash, 1.6);
+                add(col.plot_label, method, col.parameter, raw, colour, dash, 1.6);
                 break;
             }
-            case Method::kLinear: add("Linear", method, "", raw, kGrey, "6 4", 1.8); break;
-            case Method::kBeta4: add("Beta4", method, "", raw, kGrey, "6 4", 1.8); break;
+            case Method::kLinear:
+            case Method::kBeta4: add(col.plot_label, method, "", raw, kGrey, "6 4", 1.8); break;
             case Method::kUnsmoothed: break;  // drawn first, above
             case Method::kGaussian:
             case Method::kLogistic:

@@ -98,7 +98,7 @@ TEST(KernelRun, EachPresmoothingInOrderIsTheMethodsOwnEquating) {
             EXPECT_EQ(c.phase, Phase::kKernel);
             EXPECT_STREQ(MethodName(c.method), KernelMethodName(choice.method));
             EXPECT_EQ(c.parameter, expected[e].label);
-            EXPECT_EQ(c.set, &k.columns);
+            EXPECT_EQ(&TableOf(res, c.phase), &k.columns);
             EXPECT_EQ(c.row, e);
         }
     }
