@@ -82,34 +82,19 @@ std::string Esc(std::string_view text) { return HtmlEscape(text); }
 
 // ---- numbers ----------------------------------------------------------------
 
-// "%.Nf" with N = digits, as the report prints the number; the report's
-// missing value for NaN.
-std::string Fixed(int digits, double v) {
-    if (std::isnan(v)) return kMissingText;
-    return Format("%.*f", digits, v);
-}
+// "%.Nf" with N = digits, as the report prints the number; the missing
+// value for NaN, "inf" and "-inf" for infinities.
+std::string Fixed(int digits, double v) { return FixedOrMissing(0, digits, v); }
 
 // A rounded scale score as the report prints it, with the scale's decimals.
 std::string RoundedText(const RunData& run, double v) {
     return RoundedScaleText(v, ScaleDecimals(run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]));
 }
 
-// A bootstrap statistic as the bootstrap text file prints it.
-std::string BootValue(double v) {
-    if (std::isnan(v)) return kMissingText;
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    return Fixed(4, v);
-}
-
-// A number of the model-selection file: four decimals, or ".", inf, -inf.
-std::string SelValue(double v) { return BootValue(v); }
-
-// A rounded scale score as the model-selection file prints it: four
-// decimals for a whole-number increment, else the scale's decimals.
-std::string SelRounded(const RunData& run, double v) {
-    const int d = ScaleDecimals(run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]);
-    return d == 0 ? SelValue(v) : (std::isfinite(v) ? Fixed(d, v) : SelValue(v));
-}
+// A bootstrap statistic as the bootstrap text file prints it, a number of
+// the model-selection file as that file prints it.
+std::string BootValue(double v) { return Fixed(4, v); }
+std::string SelValue(double v) { return Fixed(4, v); }
 
 // A p-value in the form the selection decided, as the model-selection file
 // prints it.
@@ -1025,7 +1010,7 @@ void SelectionBody(const HtmlPageInput& in, std::string* html) {
             for (const ConversionRows* c : convs) {
                 cells.push_back(Plain(SelValue(At(c->raw, i))));
                 cells.push_back(Plain(SelValue(At(c->scale, i))));
-                cells.push_back(Plain(SelRounded(run, At(c->rscale, i))));
+                cells.push_back(Plain(Fixed(sel.rounded_decimals, At(c->rscale, i))));
             }
             t.Row(std::to_string(i), std::move(cells));
         }

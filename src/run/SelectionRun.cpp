@@ -174,6 +174,8 @@ bool PValueInExponent(double p) { return std::isfinite(p) && p != 0.0 && p < 1e-
 void ComputeSelection(const RunData& run, AnalysisResults* res) {
     SelectionResults sel;
     sel.computed = true;
+    const int scale_decimals = ScaleDecimals(run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]);
+    sel.rounded_decimals = scale_decimals == 0 ? 4 : scale_decimals;
     AdviseS(run, *res, &sel);
 
     sel.has_degrees = run.degreenum >= 1;

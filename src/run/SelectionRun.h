@@ -80,6 +80,11 @@ struct SelectionResults {
     std::optional<ConversionRows> through_aic;
     int aic_degree_x = 0, aic_degree_y = 0;
     int aic_pair_column = 0;  // the control file's first pair with these degrees (1..), 0: none
+
+    // The decimals the files and the page write the rounded scale scores of
+    // these conversions with: four for a whole-number increment, else the
+    // scale's own decimals.
+    int rounded_decimals = 4;
 };
 
 // Fills res->selection from the run and the complete results (the fits, the
