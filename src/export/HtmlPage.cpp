@@ -748,10 +748,6 @@ void BootstrapBody(const HtmlPageInput& in, std::string* html) {
 // The presmoothings side by side in one table of kernel equivalents.
 constexpr std::size_t kKernelGroups = 3;
 
-// A presmoothing's name in the kernel tables.
-std::string KernelHead(const KernelEquating& e) {
-    return e.presmoothing == "none" ? std::string("No presmoothing") : "C=(" + Esc(e.presmoothing) + ")";
-}
 
 // The numbers of the kernel text file: bandwidths "%.6f", equivalents and
 // their standard errors "%.4f" with its '*' where |equivalent - linear
@@ -774,7 +770,7 @@ void KernelBody(const HtmlPageInput& in, std::string* html) {
     std::string failed;
     for (const KernelEquating& e : eq) {
         if (e.status == KernelStatus::Ok) continue;
-        failed += (failed.empty() ? "" : "; ") + KernelHead(e) + ": " + Esc(KernelStatusText(e.status));
+        failed += (failed.empty() ? "" : "; ") + Esc(e.head) + ": " + Esc(KernelStatusText(e.status));
     }
     if (!failed.empty()) *html += "<p>No kernel equating for " + failed + "; its numbers are nan.</p>\n";
 
@@ -783,13 +779,13 @@ void KernelBody(const HtmlPageInput& in, std::string* html) {
     bw.Heads({"Presmoothing", "h<sub>X</sub>", "h<sub>Y</sub>", "h<sub>X</sub> linear", "h<sub>Y</sub> linear"});
     for (const KernelEquating& e : eq) {
         const KernelResult& r = e.result;
-        bw.Row(KernelHead(e), {Plain(Fixed(6, r.h_x)), Plain(Fixed(6, r.h_y)), Plain(Fixed(6, r.h_x_linear)),
+        bw.Row(Esc(e.head), {Plain(Fixed(6, r.h_x)), Plain(Fixed(6, r.h_y)), Plain(Fixed(6, r.h_x_linear)),
                                Plain(Fixed(6, r.h_y_linear))});
     }
     bw.AppendTo(html);
 
     std::vector<std::string> names;
-    for (const KernelEquating& e : eq) names.push_back(KernelHead(e));
+    for (const KernelEquating& e : eq) names.push_back(Esc(e.head));
     Figure(html, KernelPlot(run, kernel),
            "Line plot over the Form X raw scores of each presmoothing's kernel equivalent minus the raw score, "
            "with a band of plus and minus one SEE around the equivalents without presmoothing.",

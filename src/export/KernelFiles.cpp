@@ -128,18 +128,17 @@ SvgPlot KernelPlot(const RunData& run, const KernelResults& kernel) {
         SvgSeries ser;
         ser.method = name;
         ser.parameter = e.presmoothing;
+        ser.label = e.plot_label;
         if (k == 0) {
-            ser.label = "No presmoothing";
             ser.colour = "#000000";
             ser.width = 2.4;
-            plot.band_label = "No presmoothing \xc2\xb1 1 SEE";
+            plot.band_label = e.plot_label + " \xc2\xb1 1 SEE";
             for (std::size_t i = 0; i < n; ++i) {
                 const double d = At(r.equivalent, i) - plot.x[i];
                 plot.band_lo.push_back(d - At(r.see, i));
                 plot.band_hi.push_back(d + At(r.see, i));
             }
         } else {
-            ser.label = Format("C=%s", e.presmoothing.c_str());
             ser.width = 1.6;
             SeriesStyle(static_cast<int>(k - 1), &ser.colour, &ser.dash);
         }

@@ -61,6 +61,9 @@ struct FormFits {
 struct KernelEquating {
     int degree_x = 0, degree_y = 0;  // log-linear degrees; 0 0: no presmoothing
     std::string presmoothing;        // "none" or "new,old"
+    // Its name in the page's kernel tables ("No presmoothing", "C=(2,3)")
+    // and in the kernel plot's legend ("No presmoothing", "C=2,3").
+    std::string head, plot_label;
     KernelStatus status = KernelStatus::Ok;
     // The method's result; when status is not Ok, every number in it is NaN
     // (equivalents, standard errors and PRE with ncat1 and 10 entries).

@@ -76,6 +76,8 @@ void ComputeKernel(const RunData& run, KernelResults* out, Diagnostics* diag, st
         e.degree_y = degrees[k].second;
         e.presmoothing =
             k == 0 ? "none" : std::to_string(e.degree_x) + "," + std::to_string(e.degree_y);
+        e.head = k == 0 ? "No presmoothing" : "C=(" + e.presmoothing + ")";
+        e.plot_label = k == 0 ? "No presmoothing" : "C=" + e.presmoothing;
         // Forms of thousands of score points take seconds: a progress line
         // in the bootstrap's style, redrawn at each percent.
         constexpr std::size_t kShownFrom = 2000;

@@ -483,6 +483,7 @@ TEST(HtmlPage, KernelNumbersAndMarkersAsInTheKernelFiles) {
         for (const char* name : {"4,4", "5,5"}) {
             k->equatings.push_back(k->equatings[1]);
             k->equatings.back().presmoothing = name;
+            k->equatings.back().head = std::string("C=(") + name + ")";
             k->columns.scale.push_back(k->columns.scale[1]);
             k->columns.rscale.push_back(k->columns.rscale[1]);
         }

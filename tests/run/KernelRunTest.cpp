@@ -70,12 +70,19 @@ TEST(KernelRun, EachPresmoothingInOrderIsTheMethodsOwnEquating) {
         const struct {
             const char* label;
             int dx, dy;
-        } expected[] = {{"none", 0, 0}, {"2,3", 2, 3}, {"3,3", 3, 3}};
+            const char* head;
+            const char* plot_label;
+        } expected[] = {{"none", 0, 0, "No presmoothing", "No presmoothing"},
+                        {"2,3", 2, 3, "C=(2,3)", "C=2,3"},
+                        {"3,3", 3, 3, "C=(3,3)", "C=3,3"}};
         const KernelOptions options{KernelTypeOf(choice.method), choice.penalty};
         const std::span<const double> px(run.sprop1.data(), 12), py(run.sprop2.data(), 15);
         for (std::size_t e = 0; e < 3; ++e) {
             const KernelEquating& eq = k.equatings[e];
             EXPECT_EQ(eq.presmoothing, expected[e].label);
+            EXPECT_EQ(eq.head, expected[e].head);
+            EXPECT_EQ(eq.plot_label, expected[e].plot_label);
+            EXPECT_EQ(eq.differs, DiffersFromLinear(eq.result, 12)) << "decided for every Form X score";
             ASSERT_EQ(eq.status, KernelStatus::Ok);
             KernelResult direct;
             ASSERT_EQ(KernelEquate({px, 202.0, expected[e].dx}, {py, 222.0, expected[e].dy}, options, direct),
