@@ -70,24 +70,17 @@ void WriteBootstrapText(const RunData& run, const BootstrapResults& res, ReportW
     // a thread could not be started) stand alone on this line: it is the
     // only line that depends on them.
     out.print("Threads: %ld\n", static_cast<long>(res.threads_used));
-    struct PhaseTitle {
-        Phase phase;
-        const char* name;
-    };
-    const PhaseTitle phases[] = {{Phase::kPostsmoothing, "Postsmoothing"},
-                                 {Phase::kPresmoothing, "Presmoothing"},
-                                 {Phase::kPairs, "Paired-Degree Presmoothing"},
-                                 {Phase::kKernel, "Kernel Equating"}};
     const bool kernel = std::any_of(res.columns.begin(), res.columns.end(),
                                     [](const BootstrapColumn& c) { return c.label.phase == Phase::kKernel; });
-    for (const PhaseTitle& ph : phases) {
+    for (Phase phase : kPhases) {
+        const char* title = LabelsOf(phase).text_title;
         // The kernel tables only when kernel equating was run.
-        if (ph.phase == Phase::kKernel && !kernel) continue;
-        out.write(TableText(run, res, ph.phase,
-                            std::string("Bootstrap SE of Raw-to-Raw Score Conversion for ") + ph.name + ".",
+        if (phase == Phase::kKernel && !kernel) continue;
+        out.write(TableText(run, res, phase,
+                            std::string("Bootstrap SE of Raw-to-Raw Score Conversion for ") + title + ".",
                             &BootstrapColumn::se_raw));
-        out.write(TableText(run, res, ph.phase,
-                            std::string("Bootstrap SE of Rounded Raw-to-Scale Score Conversion for ") + ph.name +
+        out.write(TableText(run, res, phase,
+                            std::string("Bootstrap SE of Rounded Raw-to-Scale Score Conversion for ") + title +
                                 ".",
                             &BootstrapColumn::se_scale_rounded));
     }

@@ -239,35 +239,9 @@ ColumnLabel Unsmoothed(const HtmlPageInput& in) { return DescribeColumns(*in.run
 
 std::size_t FormXPoints(const RunData& run) { return static_cast<std::size_t>(std::max(run.ncat1, 0)); }
 
-const char* PhaseWords(Phase phase) {
-    switch (phase) {
-        case Phase::kPostsmoothing: return "postsmoothing";
-        case Phase::kPresmoothing: return "presmoothing";
-        case Phase::kPairs: return "presmoothing with paired degrees";
-        case Phase::kKernel: return "kernel equating";
-    }
-    return "";
-}
-
-const char* PhaseTitle(Phase phase) {
-    switch (phase) {
-        case Phase::kPostsmoothing: return "Postsmoothing";
-        case Phase::kPresmoothing: return "Presmoothing";
-        case Phase::kPairs: return "Presmoothing with paired degrees";
-        case Phase::kKernel: return "Kernel equating";
-    }
-    return "";
-}
-
-const char* PhaseId(Phase phase) {
-    switch (phase) {
-        case Phase::kPostsmoothing: return "post";
-        case Phase::kPresmoothing: return "pre";
-        case Phase::kPairs: return "pairs";
-        case Phase::kKernel: return "kernel";
-    }
-    return "";
-}
+const char* PhaseWords(Phase phase) { return LabelsOf(phase).words; }
+const char* PhaseTitle(Phase phase) { return LabelsOf(phase).title; }
+const char* PhaseId(Phase phase) { return LabelsOf(phase).id; }
 
 // ---- the run ----------------------------------------------------------------
 
@@ -733,7 +707,7 @@ void BootstrapBody(const HtmlPageInput& in, std::string* html) {
     *html += "<p class=\"lead\">Standard deviations over " + std::to_string(boot.nrep) +
              " bootstrap replications (seed " + std::to_string(boot.seed) +
              ") of each conversion's raw equivalents and rounded scale scores.</p>\n";
-    for (Phase phase : {Phase::kPostsmoothing, Phase::kPresmoothing, Phase::kPairs, Phase::kKernel}) {
+    for (Phase phase : kPhases) {
         if (phase == Phase::kPairs && in.run->npairs() == 0) continue;
         if (phase == Phase::kKernel && !in.run->kernel.on()) continue;
         *html += Heading(3, std::string("boot-") + PhaseId(phase) + "-h", PhaseTitle(phase));

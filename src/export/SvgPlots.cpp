@@ -348,20 +348,7 @@ constexpr const char* kGrey = "#6b6b6b";
 
 SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase) {
     SvgPlot plot;
-    switch (phase) {
-        case Phase::kPostsmoothing:
-            plot.title = "Postsmoothed equating: equated score minus Form X raw score";
-            break;
-        case Phase::kPresmoothing:
-            plot.title = "Presmoothed equating: equated score minus Form X raw score";
-            break;
-        case Phase::kPairs:
-            plot.title = "Presmoothed equating with paired degrees: equated score minus Form X raw score";
-            break;
-        case Phase::kKernel:
-            plot.title = "Kernel equating: equated score minus Form X raw score";
-            break;
-    }
+    plot.title = LabelsOf(phase).plot_title;
     plot.subtitle = "Band: unsmoothed equivalents plus and minus one standard error";
     plot.x_label = "Form X raw score";
     plot.y_label = "Equated score minus raw score";

@@ -6,15 +6,27 @@
 
 namespace moldanix {
 
-const char* PhaseName(Phase phase) {
+const PhaseLabels& LabelsOf(Phase phase) {
+    static const PhaseLabels kPost = {"postsmoothing", "post", "Postsmoothing", "postsmoothing", "Postsmoothing",
+                                      "Postsmoothed equating: equated score minus Form X raw score"};
+    static const PhaseLabels kPre = {"presmoothing", "pre", "Presmoothing", "presmoothing", "Presmoothing",
+                                     "Presmoothed equating: equated score minus Form X raw score"};
+    static const PhaseLabels kPairs = {
+        "pairs", "pairs", "Presmoothing with paired degrees", "presmoothing with paired degrees",
+        "Paired-Degree Presmoothing",
+        "Presmoothed equating with paired degrees: equated score minus Form X raw score"};
+    static const PhaseLabels kKernel = {"kernel", "kernel", "Kernel equating", "kernel equating", "Kernel Equating",
+                                        "Kernel equating: equated score minus Form X raw score"};
     switch (phase) {
-        case Phase::kPostsmoothing: return "postsmoothing";
-        case Phase::kPresmoothing: return "presmoothing";
-        case Phase::kPairs: return "pairs";
-        case Phase::kKernel: return "kernel";
+        case Phase::kPostsmoothing: return kPost;
+        case Phase::kPresmoothing: return kPre;
+        case Phase::kPairs: return kPairs;
+        case Phase::kKernel: break;
     }
-    return "";
+    return kKernel;
 }
+
+const char* PhaseName(Phase phase) { return LabelsOf(phase).name; }
 
 const char* MethodName(Method method) {
     switch (method) {

@@ -21,6 +21,20 @@ enum class Method { kUnsmoothed, kCubicSpline, kLinear, kLogLinear, kBeta4, kGau
 const char* PhaseName(Phase phase);
 const char* MethodName(Method method);
 
+// Every phase, in the order of the outputs.
+inline constexpr Phase kPhases[] = {Phase::kPostsmoothing, Phase::kPresmoothing, Phase::kPairs, Phase::kKernel};
+
+// The labels of a phase's tables in the writers.
+struct PhaseLabels {
+    const char* name;        // in the machine-readable outputs (PhaseName)
+    const char* id;          // the page's ids: "post", "pre", "pairs", "kernel"
+    const char* title;       // the page's headings: "Presmoothing with paired degrees"
+    const char* words;       // the page's captions: "... for presmoothing with paired degrees"
+    const char* text_title;  // the bootstrap text file: "Paired-Degree Presmoothing"
+    const char* plot_title;  // its plot of the equated scores minus the raw scores
+};
+const PhaseLabels& LabelsOf(Phase phase);
+
 // One method column: where its numbers live in AnalysisResults, what it is
 // called, and which markers it takes part in.
 struct ColumnLabel {
