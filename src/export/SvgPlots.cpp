@@ -370,9 +370,10 @@ SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase
         for (std::size_t i = 0; i < n; ++i) ser.y.push_back(raw[i] - plot.x[i]);
         plot.series.push_back(std::move(ser));
     };
-    add("Unsmoothed", MethodName(Method::kUnsmoothed), "", unsmoothed, kBlack, "", 2.4);
+    const std::vector<ColumnLabel> columns = DescribeColumns(run, res);
+    add(columns.front().plot_label, MethodName(Method::kUnsmoothed), "", unsmoothed, kBlack, "", 2.4);
     int k = 0;
-    for (const ColumnLabel& col : DescribeColumns(run, res)) {
+    for (const ColumnLabel& col : columns) {
         if (col.phase != phase) continue;
         const std::vector<double>& raw = TableOf(res, col.phase).raw[col.row];
         const char* method = MethodName(col.method);
