@@ -27,11 +27,11 @@ struct Selected {
 // Frequencies of the two forms ("-" past the shorter one), scale scores
 // 1, 2, ... on a scale that holds them; `pairs` as New and Old degrees.
 void Compute(const Vec& fx, const Vec& fy, const std::vector<std::pair<int, int>>& pairs, Selected* out,
-             const Vec& s_values = {0.1, 0.5}) {
+             const Vec& s_values = {0.1, 0.5}, double increment = 1.0) {
     SimOptions o;
     o.scalegiven = true;
     const std::size_t n = std::max(fx.size(), fy.size());
-    o.scaleprop = {1.0, static_cast<double>(n), 1.0};
+    o.scaleprop = {1.0, static_cast<double>(n), increment};
     o.smoothnum = static_cast<int16_t>(s_values.size());
     for (std::size_t k = 0; k < s_values.size(); ++k) o.smoothpara[k] = s_values[k];
     o.newnum = o.oldnum = static_cast<int16_t>(pairs.size());
@@ -170,6 +170,20 @@ TEST(ComputeSelection, AFormWithNoCountsSaysWhyAndConvertsNothing) {
     EXPECT_FALSE(sel.through_aic.has_value());
 }
 
+
+// The recommended conversions' rounded scale scores: four decimals on a
+// whole-number scale, else the decimals the increment is written with.
+TEST(ComputeSelection, RoundedScoresOfTheConversionsWithTheScalesDecimals) {
+    const struct {
+        double increment;
+        int decimals;
+    } cases[] = {{1.0, 4}, {0.5, 1}, {0.25, 2}};
+    for (const auto& c : cases) {
+        Selected s;
+        Compute(kTwelve, kFifteen, {{2, 2}}, &s, {0.1, 0.5}, c.increment);
+        EXPECT_EQ(s.res.selection.rounded_decimals, c.decimals) << c.increment;
+    }
+}
 
 // A p-value goes to exponent form exactly where four decimals would not show
 // it: finite, above 0 and below 1e-4.
