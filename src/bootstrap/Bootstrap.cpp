@@ -124,59 +124,22 @@ void DrawAndAnalyse(const RunData& base, int32_t seed, uint64_t rep, RunData* wo
     AnalyseColumns(*work, res);
 }
 
-// Where a method column's numbers live in AnalysisResults: the phase's set
-// and the row in it. The columns of every replication are laid out as those
-// of the full-sample results (they follow from the run's options alone), so
-// the layout is worked out once.
-struct ColumnSource {
-    enum class Set { kNone, kPost, kPre, kPairs, kKernel } set = Set::kNone;
-    std::size_t row = 0;
-};
-
-std::vector<ColumnSource> ColumnSources(const std::vector<ColumnLabel>& labels,
-                                        const AnalysisResults& full) {
-    std::vector<ColumnSource> sources(labels.size());
-    for (std::size_t c = 0; c < labels.size(); ++c) {
-        const ColumnSet* set = labels[c].set;
-        using S = ColumnSource::Set;
-        sources[c].set = set == &full.post             ? S::kPost
-                         : set == &full.pre            ? S::kPre
-                         : set == &full.pairs          ? S::kPairs
-                         : set == &full.kernel.columns ? S::kKernel
-                                                       : S::kNone;
-        sources[c].row = labels[c].row;
-    }
-    return sources;
-}
-
-const ColumnSet* SetOf(const AnalysisResults& res, ColumnSource::Set set) {
-    switch (set) {
-        case ColumnSource::Set::kPost: return &res.post;
-        case ColumnSource::Set::kPre: return &res.pre;
-        case ColumnSource::Set::kPairs: return &res.pairs;
-        case ColumnSource::Set::kKernel: return &res.kernel.columns;
-        case ColumnSource::Set::kNone: break;
-    }
-    return nullptr;
-}
-
 // Stores, for each column c and Form X score i, the raw, unrounded and
 // rounded scale equivalents of `res` at slot[(c * ncat1 + i) * 3 + q]
 // (NaN where the results hold no such number).
-void Extract(const AnalysisResults& res, std::span<const ColumnSource> sources, std::size_t ncat1,
+// The columns of every replication are laid out as those of the full-sample
+// results (they follow from the run's options alone), so the descriptors of
+// the full-sample columns serve every replication.
+void Extract(const AnalysisResults& res, std::span<const ColumnLabel> columns, std::size_t ncat1,
              std::span<double> slot) {
-    for (std::size_t c = 0; c < sources.size(); ++c) {
-        const ColumnSet* set = SetOf(res, sources[c].set);
-        const std::size_t row = sources[c].row;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const ColumnSet& set = TableOf(res, columns[c].phase);
+        const std::size_t row = columns[c].row;
         double* v = &slot[c * ncat1 * kQuantities];
         for (std::size_t i = 0; i < ncat1; ++i, v += kQuantities) {
-            if (set != nullptr) {
-                v[0] = At(set->raw, row, i);
-                v[1] = At(set->scale, row, i);
-                v[2] = At(set->rscale, row, i);
-            } else {
-                v[0] = v[1] = v[2] = kNaN;
-            }
+            v[0] = At(set.raw, row, i);
+            v[1] = At(set.scale, row, i);
+            v[2] = At(set.rscale, row, i);
         }
     }
 }
@@ -219,7 +182,7 @@ void PrintProgress(std::FILE* progress, long done, int nrep) {
 // replication order without any pause of the other workers.
 class Replications {
 public:
-    Replications(const RunData& run, int32_t seed, int nrep, std::span<const ColumnSource> sources,
+    Replications(const RunData& run, int32_t seed, int nrep, std::span<const ColumnLabel> sources,
                  std::size_t ncat1, std::size_t window, std::FILE* progress,
                  const BootstrapHooks& hooks, Accumulator* acc)
         : run_(run),
@@ -328,7 +291,7 @@ private:
     const int32_t seed_;
     const int nrep_;
     const std::size_t total_;
-    const std::span<const ColumnSource> sources_;
+    const std::span<const ColumnLabel> sources_;
     const std::size_t ncat1_, per_, window_;
     std::FILE* const progress_;
     const BootstrapHooks& hooks_;
@@ -420,8 +383,7 @@ void RunBootstrap(const RunData& run, const AnalysisResults& full, int nrep, int
         const auto total = static_cast<std::size_t>(nrep);
         const BootstrapPlan plan = PlanBootstrap(run, full, nrep, threads);
         const std::size_t workers = plan.workers;
-        const std::vector<ColumnSource> sources = ColumnSources(labels, full);
-        Replications reps(run, seed, nrep, sources, ncat1, plan.window, progress, hooks, &acc);
+        Replications reps(run, seed, nrep, labels, ncat1, plan.window, progress, hooks, &acc);
         if (progress != nullptr) PrintProgress(progress, 0, nrep);
         std::vector<std::thread> pool;
         pool.reserve(workers - 1);
@@ -469,7 +431,7 @@ void RunBootstrap(const RunData& run, const AnalysisResults& full, int nrep, int
         col.se_scale_rounded.assign(ncat1, kNaN);
         for (std::size_t i = 0; i < ncat1; ++i) {
             const std::size_t j = (c * ncat1 + i) * kQuantities;
-            col.estimate[i] = labels[c].set ? At(labels[c].set->raw, labels[c].row, i) : kNaN;
+            col.estimate[i] = At(TableOf(full, labels[c].phase).raw, labels[c].row, i);
             if (!drawable) continue;
             col.se_raw[i] = acc.Sd(j);
             col.bias_raw[i] = acc.Mean(j) - col.estimate[i];

@@ -18,7 +18,7 @@ namespace moldanix {
 
 // Per method column and Form X score 0..ncat1-1.
 struct BootstrapColumn {
-    ColumnLabel label;  // label.set points into the full-sample results
+    ColumnLabel label;  // the column (run/Columns.h)
     std::vector<double> estimate;            // full-sample raw equivalent
     std::vector<double> se_raw, bias_raw;    // over replications (n - 1 divisor)
     std::vector<double> se_scale_unrounded, se_scale_rounded;

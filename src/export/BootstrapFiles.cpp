@@ -24,29 +24,6 @@ std::string TableValue(double v) {
     return text;
 }
 
-// The report's name of a method column.
-std::string HeadLabel(const RunData& run, const ColumnLabel& label) {
-    switch (label.method) {
-        case Method::kUnsmoothed: return "NoSmooth";
-        case Method::kLinear: return "Linear";
-        case Method::kBeta4: return "Beta4";
-        case Method::kCubicSpline:
-            if (label.row >= 1 && label.row <= run.smooth_para.size()) {
-                return Format("S=%4.2f", run.smooth_para[label.row - 1]);
-            }
-            return "S=" + label.parameter;
-        case Method::kLogLinear:
-            if (label.phase == Phase::kPairs) return "C=(" + label.parameter + ")";
-            return "C=" + label.parameter;
-        case Method::kGaussian:
-        case Method::kLogistic:
-        case Method::kUniform:
-            if (label.parameter == "none") return "Kernel";
-            return "K=(" + label.parameter + ")";
-    }
-    return label.parameter;
-}
-
 // One table: a title, the column heads and one row per Form X score.
 std::string TableText(const RunData& run, const BootstrapResults& res, Phase phase, const std::string& title,
                       std::vector<double> BootstrapColumn::*values) {
@@ -55,7 +32,7 @@ std::string TableText(const RunData& run, const BootstrapResults& res, Phase pha
     for (const BootstrapColumn& col : res.columns) {
         if (col.label.phase == phase) cols.push_back(&col);
     }
-    for (const BootstrapColumn* col : cols) s += Format("%10s", HeadLabel(run, col->label).c_str());
+    for (const BootstrapColumn* col : cols) s += Format("%10s", col->label.text_head.c_str());
     const auto ncat1 = static_cast<std::size_t>(std::max(run.ncat1, 0));
     for (std::size_t i = 0; i < ncat1; ++i) {
         s += Format("\n%10ld", static_cast<long>(i));
@@ -93,24 +70,17 @@ void WriteBootstrapText(const RunData& run, const BootstrapResults& res, ReportW
     // a thread could not be started) stand alone on this line: it is the
     // only line that depends on them.
     out.print("Threads: %ld\n", static_cast<long>(res.threads_used));
-    struct PhaseTitle {
-        Phase phase;
-        const char* name;
-    };
-    const PhaseTitle phases[] = {{Phase::kPostsmoothing, "Postsmoothing"},
-                                 {Phase::kPresmoothing, "Presmoothing"},
-                                 {Phase::kPairs, "Paired-Degree Presmoothing"},
-                                 {Phase::kKernel, "Kernel Equating"}};
     const bool kernel = std::any_of(res.columns.begin(), res.columns.end(),
                                     [](const BootstrapColumn& c) { return c.label.phase == Phase::kKernel; });
-    for (const PhaseTitle& ph : phases) {
+    for (Phase phase : kPhases) {
+        const char* title = LabelsOf(phase).text_title;
         // The kernel tables only when kernel equating was run.
-        if (ph.phase == Phase::kKernel && !kernel) continue;
-        out.write(TableText(run, res, ph.phase,
-                            std::string("Bootstrap SE of Raw-to-Raw Score Conversion for ") + ph.name + ".",
+        if (phase == Phase::kKernel && !kernel) continue;
+        out.write(TableText(run, res, phase,
+                            std::string("Bootstrap SE of Raw-to-Raw Score Conversion for ") + title + ".",
                             &BootstrapColumn::se_raw));
-        out.write(TableText(run, res, ph.phase,
-                            std::string("Bootstrap SE of Rounded Raw-to-Scale Score Conversion for ") + ph.name +
+        out.write(TableText(run, res, phase,
+                            std::string("Bootstrap SE of Rounded Raw-to-Scale Score Conversion for ") + title +
                                 ".",
                             &BootstrapColumn::se_scale_rounded));
     }

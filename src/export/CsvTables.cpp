@@ -20,10 +20,11 @@ void WriteConversionsCsv(const RunData& run, const AnalysisResults& res, ReportW
         const std::string phase = CsvField(PhaseName(col.phase));
         const std::string method = CsvField(MethodName(col.method));
         const std::string parameter = CsvField(col.parameter);
+        const ColumnSet& table = TableOf(res, col.phase);
         for (int i = 0; i < run.ncat1; ++i) {
             const auto u = static_cast<std::size_t>(i);
-            out.write(CsvRow({phase, method, parameter, std::to_string(i), CsvNumber(col.set->raw[col.row][u]),
-                              CsvNumber(col.set->scale[col.row][u]), CsvNumber(col.set->rscale[col.row][u]),
+            out.write(CsvRow({phase, method, parameter, std::to_string(i), CsvNumber(table.raw[col.row][u]),
+                              CsvNumber(table.scale[col.row][u]), CsvNumber(table.rscale[col.row][u]),
                               with_se ? CsvNumber(res.seX[u]) : std::string()}));
         }
     }

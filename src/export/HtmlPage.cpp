@@ -4,6 +4,7 @@
 #include "export/HtmlPage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -82,41 +83,23 @@ std::string Esc(std::string_view text) { return HtmlEscape(text); }
 
 // ---- numbers ----------------------------------------------------------------
 
-// "%.Nf" with N = digits, as the report prints the number; the report's
-// missing value for NaN.
-std::string Fixed(int digits, double v) {
-    if (std::isnan(v)) return kMissingText;
-    return Format("%.*f", digits, v);
-}
+// "%.Nf" with N = digits, as the report prints the number; the missing
+// value for NaN, "inf" and "-inf" for infinities.
+std::string Fixed(int digits, double v) { return FixedOrMissing(0, digits, v); }
 
 // A rounded scale score as the report prints it, with the scale's decimals.
 std::string RoundedText(const RunData& run, double v) {
     return RoundedScaleText(v, ScaleDecimals(run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]));
 }
 
-// A bootstrap statistic as the bootstrap text file prints it.
-std::string BootValue(double v) {
-    if (std::isnan(v)) return kMissingText;
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    return Fixed(4, v);
-}
+// A bootstrap statistic as the bootstrap text file prints it, a number of
+// the model-selection file as that file prints it.
+std::string BootValue(double v) { return Fixed(4, v); }
+std::string SelValue(double v) { return Fixed(4, v); }
 
-// A number of the model-selection file: four decimals, or ".", inf, -inf.
-std::string SelValue(double v) { return BootValue(v); }
-
-// A rounded scale score as the model-selection file prints it: four
-// decimals for a whole-number increment, else the scale's decimals.
-std::string SelRounded(const RunData& run, double v) {
-    const int d = ScaleDecimals(run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]);
-    return d == 0 ? SelValue(v) : (std::isfinite(v) ? Fixed(d, v) : SelValue(v));
-}
-
-// A p-value as the model-selection file prints it: fixed while that shows
-// it, then in exponent form.
-std::string PValueText(double p) {
-    if (std::isfinite(p) && p != 0.0 && p < 1e-4) return Format("%.3e", p);
-    return SelValue(p);
-}
+// A p-value in the form the selection decided, as the model-selection file
+// prints it.
+std::string PValueText(double p, bool in_exponent) { return in_exponent ? Format("%.3e", p) : SelValue(p); }
 
 double At(const Vec& v, std::size_t i) { return i < v.size() ? v[i] : kNaN; }
 
@@ -244,117 +227,22 @@ void Figure(std::string* html, SvgPlot plot, const std::string& what, const std:
 
 // ---- column names -------------------------------------------------------------
 
-std::string SHead(double s) { return Format("S=%.2f", s); }
 std::string CHead(int d) { return "C=" + std::to_string(d); }
-std::string PairHead(const RunData& run, std::size_t p) {
-    return Format("C=(%d,%d)", run.newpara[p], run.oldpara[p]);
+
+// The columns of a phase (run/Columns.h), the unsmoothed one only in
+// postsmoothing.
+std::vector<ColumnLabel> ColumnsOf(const HtmlPageInput& in, Phase phase) {
+    return PhaseColumns(DescribeColumns(*in.run, *in.results), phase);
 }
 
-// The names of the columns of a phase that its conversion tables show, with
-// their rows in the phase's ColumnSet.
-struct PhaseColumns {
-    std::vector<std::string> heads;
-    std::vector<std::size_t> rows;
-};
-
-PhaseColumns ColumnsOf(const RunData& run, Phase phase) {
-    PhaseColumns c;
-    switch (phase) {
-        case Phase::kPostsmoothing:
-            c.heads.push_back("Unsmoothed");
-            c.rows.push_back(0);
-            for (std::size_t k = 0; k < run.smooth_para.size(); ++k) {
-                c.heads.push_back(SHead(run.smooth_para[k]));
-                c.rows.push_back(k + 1);
-            }
-            c.heads.push_back("Linear");
-            c.rows.push_back(run.smooth_para.size() + 1);
-            break;
-        case Phase::kPresmoothing:
-            for (int d = 1; d <= run.degreenum; ++d) {
-                c.heads.push_back(CHead(d));
-                c.rows.push_back(static_cast<std::size_t>(d));
-            }
-            c.heads.push_back("Beta4");
-            c.rows.push_back(static_cast<std::size_t>(run.degreenum) + 1);
-            break;
-        case Phase::kPairs:
-            for (std::size_t p = 0; p < static_cast<std::size_t>(run.npairs()); ++p) {
-                c.heads.push_back(PairHead(run, p));
-                c.rows.push_back(p + 1);
-            }
-            break;
-        case Phase::kKernel: break;  // the kernel results have a section of their own
-    }
-    return c;
-}
-
-// The end of the group of columns whose rounded scores are compared with the
-// next column's ("***"): a column k is compared when k + 1 < GroupEnd.
-std::size_t RoundedGroupEnd(const RunData& run, Phase phase) {
-    switch (phase) {
-        case Phase::kPostsmoothing: return run.smooth_para.size() + 1;            // up to the last S
-        case Phase::kPresmoothing: return static_cast<std::size_t>(run.degreenum) + 1;  // up to the last C
-        case Phase::kPairs: return static_cast<std::size_t>(run.npairs()) + 1;      // every pair
-        case Phase::kKernel: break;
-    }
-    return 0;
-}
-
-const ColumnSet& SetOf(const AnalysisResults& res, Phase phase) {
-    switch (phase) {
-        case Phase::kPostsmoothing: return res.post;
-        case Phase::kPresmoothing: return res.pre;
-        case Phase::kPairs: return res.pairs;
-        case Phase::kKernel: break;
-    }
-    return res.post;
-}
-
-const ColumnMoments& MomentsOf(const AnalysisResults& res, Phase phase) {
-    switch (phase) {
-        case Phase::kPostsmoothing: return res.summary.post;
-        case Phase::kPresmoothing: return res.summary.pre;
-        case Phase::kPairs: return res.summary.pairs;
-        case Phase::kKernel: break;
-    }
-    return res.summary.post;
-}
-
-// The precision of a phase's raw equivalents in the report.
-int RawDigits(Phase phase) { return phase == Phase::kPostsmoothing ? 3 : 5; }
+// The unsmoothed column, listed first.
+ColumnLabel Unsmoothed(const HtmlPageInput& in) { return DescribeColumns(*in.run, *in.results).front(); }
 
 std::size_t FormXPoints(const RunData& run) { return static_cast<std::size_t>(std::max(run.ncat1, 0)); }
 
-const char* PhaseWords(Phase phase) {
-    switch (phase) {
-        case Phase::kPostsmoothing: return "postsmoothing";
-        case Phase::kPresmoothing: return "presmoothing";
-        case Phase::kPairs: return "presmoothing with paired degrees";
-        case Phase::kKernel: return "kernel equating";
-    }
-    return "";
-}
-
-const char* PhaseTitle(Phase phase) {
-    switch (phase) {
-        case Phase::kPostsmoothing: return "Postsmoothing";
-        case Phase::kPresmoothing: return "Presmoothing";
-        case Phase::kPairs: return "Presmoothing with paired degrees";
-        case Phase::kKernel: return "Kernel equating";
-    }
-    return "";
-}
-
-const char* PhaseId(Phase phase) {
-    switch (phase) {
-        case Phase::kPostsmoothing: return "post";
-        case Phase::kPresmoothing: return "pre";
-        case Phase::kPairs: return "pairs";
-        case Phase::kKernel: return "kernel";
-    }
-    return "";
-}
+const char* PhaseWords(Phase phase) { return LabelsOf(phase).words; }
+const char* PhaseTitle(Phase phase) { return LabelsOf(phase).title; }
+const char* PhaseId(Phase phase) { return LabelsOf(phase).id; }
 
 // ---- the run ----------------------------------------------------------------
 
@@ -493,7 +381,7 @@ void SummaryBody(const HtmlPageInput& in, std::string* html) {
             : "No smoothing was chosen for this run (--select recommends one), so the unsmoothed "
               "equipercentile conversion is shown. The smoothed conversions are in the sections below.";
     unsmoothed.raw = &res.post.raw[0];
-    unsmoothed.raw_digits = RawDigits(Phase::kPostsmoothing);
+    unsmoothed.raw_digits = Unsmoothed(in).raw_decimals;
     unsmoothed.rscale = &res.post.rscale[0];
     AppendSummaryConversion(in, unsmoothed, html);
     *html += "</div>\n";
@@ -575,13 +463,13 @@ const char* const kChangedNote =
 void PhaseConversions(const HtmlPageInput& in, Phase phase, const char* intro, std::string* html) {
     const RunData& run = *in.run;
     const AnalysisResults& res = *in.results;
-    const ColumnSet& set = SetOf(res, phase);
-    const PhaseColumns cols = ColumnsOf(run, phase);
+    const ColumnSet& set = TableOf(res, phase);
+    const std::vector<ColumnLabel> cols = ColumnsOf(in, phase);
     const std::string id = PhaseId(phase);
     const std::string words = PhaseWords(phase);
     const std::size_t n = FormXPoints(run);
     const bool post = phase == Phase::kPostsmoothing;
-    if (cols.rows.empty()) {
+    if (cols.empty()) {
         *html += std::string("<p class=\"lead\">") + intro + "</p>\n<p>This run has no such conversion: the "
                  "control file names no degree pairs.</p>\n";
         return;
@@ -594,36 +482,34 @@ void PhaseConversions(const HtmlPageInput& in, Phase phase, const char* intro, s
     Table raw(id + "-raw", "Raw-to-raw score conversion for " + words);
     std::vector<std::string> heads = {"X score"};
     if (post) heads.push_back("SE");
-    heads.insert(heads.end(), cols.heads.begin(), cols.heads.end());
+    for (const ColumnLabel& c : cols) heads.push_back(c.head);
     raw.Heads(heads);
     for (std::size_t i = 0; i < n; ++i) {
         std::vector<Cell> cells;
         if (post) cells.push_back(Plain(Fixed(4, At(res.seX, i))));
-        for (std::size_t r : cols.rows) cells.push_back(Plain(Fixed(RawDigits(phase), At(set.raw.at(r), i))));
+        for (const ColumnLabel& c : cols) cells.push_back(Plain(Fixed(c.raw_decimals, At(set.raw.at(c.row), i))));
         raw.Row(std::to_string(i), std::move(cells));
     }
     raw.AppendTo(html);
 
     heads = {"X score"};
-    heads.insert(heads.end(), cols.heads.begin(), cols.heads.end());
+    for (const ColumnLabel& c : cols) heads.push_back(c.head);
     Table scale(id + "-scale", "Unrounded raw-to-scale score conversion for " + words);
     scale.Heads(heads);
     for (std::size_t i = 0; i < n; ++i) {
         std::vector<Cell> cells;
-        for (std::size_t r : cols.rows) cells.push_back(Plain(Fixed(2, At(set.scale.at(r), i))));
+        for (const ColumnLabel& c : cols) cells.push_back(Plain(Fixed(2, At(set.scale.at(c.row), i))));
         scale.Row(std::to_string(i), std::move(cells));
     }
     scale.AppendTo(html);
 
-    const std::size_t group_end = RoundedGroupEnd(run, phase);
     Table rounded(id + "-rounded", "Rounded raw-to-scale score conversion for " + words);
     rounded.Heads(heads);
     for (std::size_t i = 0; i < n; ++i) {
         std::vector<Cell> cells;
-        for (std::size_t r : cols.rows) {
-            std::string text = RoundedText(run, At(set.rscale.at(r), i));
-            const bool changed = r + 1 < group_end && text != RoundedText(run, At(set.rscale.at(r + 1), i));
-            cells.push_back(Cell{std::move(text), changed ? Mark::kChanged : Mark::kNone});
+        for (const ColumnLabel& c : cols) {
+            cells.push_back(Cell{RoundedText(run, At(set.rscale.at(c.row), i)),
+                                 set.Changed(c.row, i) ? Mark::kChanged : Mark::kNone});
         }
         rounded.Row(std::to_string(i), std::move(cells));
     }
@@ -656,11 +542,12 @@ void PairsBody(const HtmlPageInput& in, std::string* html) {
 
 const char* const kMomentHeads[] = {"Mean", "SD", "Skewness", "Kurtosis"};
 
-std::vector<Cell> MomentCells(const MomentRow& m, int digits = 4, const MomentMarks* marks = nullptr,
-                              int column = -1) {
+// The moments of row `row`, marked where the results mark it closest.
+std::vector<Cell> MomentCells(const MomentRow& m, int digits = 4, const std::array<int, 5>* closest = nullptr,
+                              std::size_t row = 0) {
     std::vector<Cell> cells;
     for (int j = 1; j <= 4; ++j) {
-        const bool marked = marks != nullptr && marks->winner[j] == column;
+        const bool marked = closest != nullptr && (*closest)[static_cast<std::size_t>(j)] == static_cast<int>(row);
         cells.push_back(Cell{Fixed(digits, m[j]), marked ? Mark::kClosest : Mark::kNone});
     }
     return cells;
@@ -676,9 +563,8 @@ std::vector<std::string> MomentHeads(const char* first) {
 // equivalents, then the phase's columns with the closest-to-Form-Y marks
 // over the smoothed candidates.
 void RawMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) {
-    const RunData& run = *in.run;
     const AnalysisResults& res = *in.results;
-    const ColumnMoments& cm = MomentsOf(res, phase);
+    const ColumnMoments& cm = MomentsOf(res.summary, phase);
     const MomentRow& y = res.summary.y.raw;
     Table t(std::string(PhaseId(phase)) + "-raw-moments", std::string("Raw score moments for ") + PhaseWords(phase));
     t.NamedRows();
@@ -686,23 +572,10 @@ void RawMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) {
     t.Row("Form Y", MomentCells(y));
     t.Row("Form X", MomentCells(res.summary.x.raw));
     t.Row("Form X equated, unsmoothed", MomentCells(MomentsAt(cm.raw, 0)));
-    // The phase's columns after the unsmoothed one; the candidates are the
-    // S columns (postsmoothing) or all of them (the others).
-    const PhaseColumns all = ColumnsOf(run, phase);
-    std::vector<std::string> names;
-    std::vector<std::size_t> rows;
-    for (std::size_t k = 0; k < all.rows.size(); ++k) {
-        if (all.rows[k] == 0) continue;
-        names.push_back(all.heads[k]);
-        rows.push_back(all.rows[k]);
-    }
-    const std::size_t candidates = phase == Phase::kPostsmoothing ? run.smooth_para.size() : rows.size();
-    std::vector<MomentRow> cand;
-    for (std::size_t k = 0; k < candidates && k < rows.size(); ++k) cand.push_back(MomentsAt(cm.raw, rows[k]));
-    const MomentMarks marks = MarkClosest(y.data(), cand);
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        t.Row(names[k], MomentCells(MomentsAt(cm.raw, rows[k]), 4, k < candidates ? &marks : nullptr,
-                                    static_cast<int>(k)));
+    // The phase's columns after the unsmoothed one.
+    for (const ColumnLabel& c : ColumnsOf(in, phase)) {
+        if (c.row == 0) continue;
+        t.Row(c.head, MomentCells(MomentsAt(cm.raw, c.row), 4, &cm.closest_raw, c.row));
     }
     t.AppendTo(html);
 }
@@ -711,31 +584,13 @@ void RawMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) {
 // every column of the phase (the unsmoothed one first) unrounded and rounded,
 // marked over the candidates as the report marks them.
 void ScaleMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) {
-    const RunData& run = *in.run;
     const AnalysisResults& res = *in.results;
-    const ColumnMoments& cm = MomentsOf(res, phase);
-    const PhaseColumns phase_cols = ColumnsOf(run, phase);
-    // All columns of the phase's set: the unsmoothed one, then the phase's.
-    std::vector<std::string> names = {"Unsmoothed"};
-    std::vector<std::size_t> rows = {0};
-    for (std::size_t k = 0; k < phase_cols.rows.size(); ++k) {
-        if (phase_cols.rows[k] == 0) continue;
-        names.push_back(phase_cols.heads[k]);
-        rows.push_back(phase_cols.rows[k]);
+    const ColumnMoments& cm = MomentsOf(res.summary, phase);
+    // All columns of the phase's table: the unsmoothed one, then the phase's.
+    std::vector<ColumnLabel> cols = {Unsmoothed(in)};
+    for (const ColumnLabel& c : ColumnsOf(in, phase)) {
+        if (c.row != 0) cols.push_back(c);
     }
-    const std::size_t ncols = rows.size();
-    // Candidates: columns [1, last) of the set; the S columns, the degrees,
-    // the pairs. With none, column 1 stands alone (when there is one).
-    const std::size_t first = 1;
-    const std::size_t last = phase == Phase::kPairs ? ncols : ncols - 1;
-    const std::size_t stop = std::min(std::max(last, first + 1), ncols);
-    std::vector<MomentRow> cu, cr;
-    for (std::size_t k = first; k < stop; ++k) {
-        cu.push_back(MomentsAt(cm.scale, rows[k]));
-        cr.push_back(MomentsAt(cm.rscale, rows[k]));
-    }
-    const MomentMarks mu = MarkClosest(res.summary.y_scale.data(), cu);
-    const MomentMarks mr = MarkClosest(res.summary.y_scale.data(), cr);
 
     Table t(std::string(PhaseId(phase)) + "-scale-moments",
             std::string("Scale score moments for ") + PhaseWords(phase));
@@ -743,10 +598,9 @@ void ScaleMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) 
     t.Heads(MomentHeads("Scores"));
     t.Row("Form Y, unrounded", MomentCells(res.summary.y_scale));
     t.Row("Form Y, rounded", MomentCells(res.summary.y_rscale));
-    for (std::size_t k = 0; k < ncols; ++k) {
-        const int col = static_cast<int>(k) - static_cast<int>(first);
-        t.Row(names[k] + ", unrounded", MomentCells(MomentsAt(cm.scale, rows[k]), 4, &mu, col));
-        t.Row(names[k] + ", rounded", MomentCells(MomentsAt(cm.rscale, rows[k]), 4, &mr, col));
+    for (const ColumnLabel& c : cols) {
+        t.Row(c.head + ", unrounded", MomentCells(MomentsAt(cm.scale, c.row), 4, &cm.closest_scale, c.row));
+        t.Row(c.head + ", rounded", MomentCells(MomentsAt(cm.rscale, c.row), 4, &cm.closest_rscale, c.row));
     }
     t.AppendTo(html);
 }
@@ -823,26 +677,7 @@ void BootstrapTable(const HtmlPageInput& in, Phase phase, const char* what, cons
     }
     if (cols.empty()) return;
     std::vector<std::string> heads = {"X score"};
-    for (const BootstrapColumn* c : cols) {
-        const ColumnLabel& l = c->label;
-        switch (l.method) {
-            case Method::kUnsmoothed: heads.push_back("Unsmoothed"); break;
-            case Method::kLinear: heads.push_back("Linear"); break;
-            case Method::kBeta4: heads.push_back("Beta4"); break;
-            case Method::kCubicSpline:
-                heads.push_back(l.row >= 1 && l.row <= run.smooth_para.size() ? SHead(run.smooth_para[l.row - 1])
-                                                                              : "S=" + Esc(l.parameter));
-                break;
-            case Method::kLogLinear:
-                heads.push_back(phase == Phase::kPairs ? "C=(" + Esc(l.parameter) + ")" : "C=" + Esc(l.parameter));
-                break;
-            case Method::kGaussian:
-            case Method::kLogistic:
-            case Method::kUniform:
-                heads.push_back(l.parameter == "none" ? std::string("Kernel") : "K=(" + Esc(l.parameter) + ")");
-                break;
-        }
-    }
+    for (const BootstrapColumn* c : cols) heads.push_back(c->label.head);
     Table t(std::string("boot-") + PhaseId(phase) + "-" + suffix,
             std::string("Bootstrap standard errors of the ") + what + " for " + PhaseWords(phase));
     t.Heads(heads);
@@ -859,7 +694,7 @@ void BootstrapBody(const HtmlPageInput& in, std::string* html) {
     *html += "<p class=\"lead\">Standard deviations over " + std::to_string(boot.nrep) +
              " bootstrap replications (seed " + std::to_string(boot.seed) +
              ") of each conversion's raw equivalents and rounded scale scores.</p>\n";
-    for (Phase phase : {Phase::kPostsmoothing, Phase::kPresmoothing, Phase::kPairs, Phase::kKernel}) {
+    for (Phase phase : kPhases) {
         if (phase == Phase::kPairs && in.run->npairs() == 0) continue;
         if (phase == Phase::kKernel && !in.run->kernel.on()) continue;
         *html += Heading(3, std::string("boot-") + PhaseId(phase) + "-h", PhaseTitle(phase));
@@ -874,10 +709,6 @@ void BootstrapBody(const HtmlPageInput& in, std::string* html) {
 // The presmoothings side by side in one table of kernel equivalents.
 constexpr std::size_t kKernelGroups = 3;
 
-// A presmoothing's name in the kernel tables.
-std::string KernelHead(const KernelEquating& e) {
-    return e.presmoothing == "none" ? std::string("No presmoothing") : "C=(" + Esc(e.presmoothing) + ")";
-}
 
 // The numbers of the kernel text file: bandwidths "%.6f", equivalents and
 // their standard errors "%.4f" with its '*' where |equivalent - linear
@@ -900,7 +731,7 @@ void KernelBody(const HtmlPageInput& in, std::string* html) {
     std::string failed;
     for (const KernelEquating& e : eq) {
         if (e.status == KernelStatus::Ok) continue;
-        failed += (failed.empty() ? "" : "; ") + KernelHead(e) + ": " + Esc(KernelStatusText(e.status));
+        failed += (failed.empty() ? "" : "; ") + Esc(e.head) + ": " + Esc(KernelStatusText(e.status));
     }
     if (!failed.empty()) *html += "<p>No kernel equating for " + failed + "; its numbers are nan.</p>\n";
 
@@ -909,13 +740,13 @@ void KernelBody(const HtmlPageInput& in, std::string* html) {
     bw.Heads({"Presmoothing", "h<sub>X</sub>", "h<sub>Y</sub>", "h<sub>X</sub> linear", "h<sub>Y</sub> linear"});
     for (const KernelEquating& e : eq) {
         const KernelResult& r = e.result;
-        bw.Row(KernelHead(e), {Plain(Fixed(6, r.h_x)), Plain(Fixed(6, r.h_y)), Plain(Fixed(6, r.h_x_linear)),
+        bw.Row(Esc(e.head), {Plain(Fixed(6, r.h_x)), Plain(Fixed(6, r.h_y)), Plain(Fixed(6, r.h_x_linear)),
                                Plain(Fixed(6, r.h_y_linear))});
     }
     bw.AppendTo(html);
 
     std::vector<std::string> names;
-    for (const KernelEquating& e : eq) names.push_back(KernelHead(e));
+    for (const KernelEquating& e : eq) names.push_back(Esc(e.head));
     Figure(html, KernelPlot(run, kernel),
            "Line plot over the Form X raw scores of each presmoothing's kernel equivalent minus the raw score, "
            "with a band of plus and minus one SEE around the equivalents without presmoothing.",
@@ -945,12 +776,10 @@ void KernelBody(const HtmlPageInput& in, std::string* html) {
             std::vector<Cell> cells;
             for (std::size_t k = from; k < to; ++k) {
                 const KernelResult& r = eq[k].result;
-                const double v = At(r.equivalent, i);
-                const double seed = At(r.seed, i);
-                const bool differs = std::fabs(v - At(r.linear_equivalent, i)) > 2.0 * seed;
-                cells.push_back(Cell{Fixed(4, v), differs ? Mark::kDiffers : Mark::kNone});
+                const bool differs = i < eq[k].differs.size() && eq[k].differs[i];
+                cells.push_back(Cell{Fixed(4, At(r.equivalent, i)), differs ? Mark::kDiffers : Mark::kNone});
                 cells.push_back(Plain(Fixed(4, At(r.see, i))));
-                cells.push_back(Plain(Fixed(4, seed)));
+                cells.push_back(Plain(Fixed(4, At(r.seed, i))));
             }
             t.Row(std::to_string(i), std::move(cells));
         }
@@ -1020,7 +849,7 @@ void SelectionFitTable(const FormSelection& form, bool x, std::string* html) {
                 cells.push_back(Plain(SelValue(v)));
             }
             cells.push_back(Plain(fit.test ? SelValue(fit.test->delta) : ""));
-            cells.push_back(Plain(fit.test ? PValueText(fit.test->p_value) : ""));
+            cells.push_back(Plain(fit.test ? PValueText(fit.test->p_value, fit.p_value_in_exponent) : ""));
             cells.push_back(Plain(SelValue(st.max_ft_residual)));
             cells.push_back(Plain(Esc(note)));
         }
@@ -1138,7 +967,7 @@ void SelectionBody(const HtmlPageInput& in, std::string* html) {
             for (const ConversionRows* c : convs) {
                 cells.push_back(Plain(SelValue(At(c->raw, i))));
                 cells.push_back(Plain(SelValue(At(c->scale, i))));
-                cells.push_back(Plain(SelRounded(run, At(c->rscale, i))));
+                cells.push_back(Plain(Fixed(sel.rounded_decimals, At(c->rscale, i))));
             }
             t.Row(std::to_string(i), std::move(cells));
         }

@@ -93,12 +93,10 @@ void WriteKernelText(const RunData& run, const KernelResults& kernel, ReportWrit
         out.print("%10d", static_cast<int>(i));
         for (const KernelEquating& e : eq) {
             const KernelResult& r = e.result;
-            const double v = At(r.equivalent, i);
-            const double seed = At(r.seed, i);
-            const bool differs = std::fabs(v - At(r.linear_equivalent, i)) > 2.0 * seed;
-            out.write(FixedOrMissing(10, 4, v));
+            const bool differs = i < e.differs.size() && e.differs[i];
+            out.write(FixedOrMissing(10, 4, At(r.equivalent, i)));
             out.print("%c", differs ? '*' : ' ');
-            out.write(FixedOrMissing(10, 4, At(r.see, i)) + FixedOrMissing(10, 4, seed));
+            out.write(FixedOrMissing(10, 4, At(r.see, i)) + FixedOrMissing(10, 4, At(r.seed, i)));
         }
         out.print("\n");
     }
@@ -130,18 +128,17 @@ SvgPlot KernelPlot(const RunData& run, const KernelResults& kernel) {
         SvgSeries ser;
         ser.method = name;
         ser.parameter = e.presmoothing;
+        ser.label = e.plot_label;
         if (k == 0) {
-            ser.label = "No presmoothing";
             ser.colour = "#000000";
             ser.width = 2.4;
-            plot.band_label = "No presmoothing \xc2\xb1 1 SEE";
+            plot.band_label = e.plot_label + " \xc2\xb1 1 SEE";
             for (std::size_t i = 0; i < n; ++i) {
                 const double d = At(r.equivalent, i) - plot.x[i];
                 plot.band_lo.push_back(d - At(r.see, i));
                 plot.band_hi.push_back(d + At(r.see, i));
             }
         } else {
-            ser.label = Format("C=%s", e.presmoothing.c_str());
             ser.width = 1.6;
             SeriesStyle(static_cast<int>(k - 1), &ser.colour, &ser.dash);
         }

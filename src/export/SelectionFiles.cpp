@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "equating/scale.h"
 #include "export/Csv.h"
 #include "report/Format.h"
 #include "report/ProgramLine.h"
@@ -22,22 +21,14 @@ constexpr std::size_t kLineWidth = 78;
 // Cells stand side by side, so a value as wide as its field gets a blank
 // before it.
 std::string Value(double v, int width = 11, int decimals = 4) {
-    std::string text;
-    if (std::isnan(v)) {
-        text = Format("%*s", width, kMissingText);
-    } else if (std::isinf(v)) {
-        text = Format("%*s", width, v > 0 ? "inf" : "-inf");
-    } else {
-        text = Format("%*.*f", width, decimals, v);
-    }
+    std::string text = FixedOrMissing(width, decimals, v);
     if (width > 0 && text.size() >= static_cast<std::size_t>(width) && text[0] != ' ') text.insert(0, 1, ' ');
     return text;
 }
 
-// A p-value: fixed while that shows it, then in exponent form.
-std::string PValue(double p, int width = 11) {
-    if (std::isfinite(p) && p != 0.0 && p < 1e-4) return Format("%*.3e", width, p);
-    return Value(p, width, 4);
+// A p-value in the form the selection decided.
+std::string PValue(double p, bool in_exponent, int width = 11) {
+    return in_exponent ? Format("%*.3e", width, p) : Value(p, width, 4);
 }
 
 // `text` broken into lines of at most kLineWidth characters at spaces, each
@@ -83,7 +74,7 @@ void FitRow(ReportWriter& out, const std::string& label, const FitSelection& f, 
     out.write(Value(s.g2) + Value(s.pearson) + Value(s.freeman_tukey) + Value(s.cressie_read) +
               Value(s.criteria.aic) + Value(s.criteria.bic) + Value(s.criteria.caic));
     if (f.test) {
-        out.write(Value(f.test->delta) + PValue(f.test->p_value));
+        out.write(Value(f.test->delta) + PValue(f.test->p_value, f.p_value_in_exponent));
     } else {
         out.print("%11s%11s", "", "");
     }
@@ -169,16 +160,12 @@ void ConversionTable(ReportWriter& out, const RunData& run, const SelectionResul
     for (int k = 0; k < (sel.through_s ? 1 : 0) + (sel.through_aic ? 1 : 0); ++k) {
         out.print("%10s%10s%10s", "Raw", "Scale", "Rounded");
     }
-    // Rounded scale scores with four decimals for a whole-number increment,
-    // else with the scale's own decimals.
-    const int scale_decimals = ScaleDecimals(run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]);
-    const int rounded_decimals = scale_decimals == 0 ? 4 : scale_decimals;
     for (int i = 0; i < run.ncat1; ++i) {
         const auto u = static_cast<std::size_t>(i);
         out.print("\n%10d", i);
         for (const auto* c : {sel.through_s ? &*sel.through_s : nullptr, sel.through_aic ? &*sel.through_aic : nullptr}) {
             if (c == nullptr) continue;
-            out.write(Value(c->raw[u], 10) + Value(c->scale[u], 10) + Value(c->rscale[u], 10, rounded_decimals));
+            out.write(Value(c->raw[u], 10) + Value(c->scale[u], 10) + Value(c->rscale[u], 10, sel.rounded_decimals));
         }
     }
 }

@@ -348,20 +348,7 @@ constexpr const char* kGrey = "#6b6b6b";
 
 SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase) {
     SvgPlot plot;
-    switch (phase) {
-        case Phase::kPostsmoothing:
-            plot.title = "Postsmoothed equating: equated score minus Form X raw score";
-            break;
-        case Phase::kPresmoothing:
-            plot.title = "Presmoothed equating: equated score minus Form X raw score";
-            break;
-        case Phase::kPairs:
-            plot.title = "Presmoothed equating with paired degrees: equated score minus Form X raw score";
-            break;
-        case Phase::kKernel:
-            plot.title = "Kernel equating: equated score minus Form X raw score";
-            break;
-    }
+    plot.title = LabelsOf(phase).plot_title;
     plot.subtitle = "Band: unsmoothed equivalents plus and minus one standard error";
     plot.x_label = "Form X raw score";
     plot.y_label = "Equated score minus raw score";
@@ -383,25 +370,23 @@ SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase
         for (std::size_t i = 0; i < n; ++i) ser.y.push_back(raw[i] - plot.x[i]);
         plot.series.push_back(std::move(ser));
     };
-    add("Unsmoothed", MethodName(Method::kUnsmoothed), "", unsmoothed, kBlack, "", 2.4);
+    const std::vector<ColumnLabel> columns = DescribeColumns(run, res);
+    add(columns.front().plot_label, MethodName(Method::kUnsmoothed), "", unsmoothed, kBlack, "", 2.4);
     int k = 0;
-    for (const ColumnLabel& col : DescribeColumns(run, res)) {
+    for (const ColumnLabel& col : columns) {
         if (col.phase != phase) continue;
-        const std::vector<double>& raw = col.set->raw[col.row];
+        const std::vector<double>& raw = TableOf(res, col.phase).raw[col.row];
         const char* method = MethodName(col.method);
         switch (col.method) {
             case Method::kCubicSpline:
             case Method::kLogLinear: {
                 std::string colour, dash;
                 SeriesStyle(k++, &colour, &dash);
-                const std::string label = col.method == Method::kCubicSpline ? "S=" + col.parameter
-                                          : col.phase == Phase::kPairs       ? "C=(" + col.parameter + ")"
-                                                                             : "C=" + col.parameter;
-                add(label, method, col.parameter, raw, colour, dash, 1.6);
+                add(col.plot_label, method, col.parameter, raw, colour, dash, 1.6);
                 break;
             }
-            case Method::kLinear: add("Linear", method, "", raw, kGrey, "6 4", 1.8); break;
-            case Method::kBeta4: add("Beta4", method, "", raw, kGrey, "6 4", 1.8); break;
+            case Method::kLinear:
+            case Method::kBeta4: add(col.plot_label, method, "", raw, kGrey, "6 4", 1.8); break;
             case Method::kUnsmoothed: break;  // drawn first, above
             case Method::kGaussian:
             case Method::kLogistic:

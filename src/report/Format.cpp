@@ -58,16 +58,6 @@ void AppendField(std::string* out, const OneField<'d'>& format, int value, Colum
     if (format.suffix_length) out->append(format.text + format.suffix, format.suffix_length);
 }
 
-std::string RoundedScaleText(double value, int decimals) {
-    if (std::isnan(value)) return kMissingText;
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    if (decimals <= 0) {
-        const double t = std::trunc(value) + 0.0;  // no "-0"
-        return Format("%.0f", t);
-    }
-    return Format("%.*f", decimals, value + 0.0);
-}
-
 std::string FixedOrMissing(int width, int decimals, double value) {
     if (std::isnan(value)) return Format("%*s", width, kMissingText);
     if (std::isinf(value)) return Format("%*s", width, value > 0 ? "inf" : "-inf");

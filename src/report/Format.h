@@ -82,11 +82,6 @@ template <class T>
     requires(!std::same_as<T, double> && !std::same_as<T, int>)
 void AppendField(std::string* out, const OneField<'d'>& format, T value) = delete;
 
-// A rounded scale score as it is printed with `decimals` decimals (see
-// ScaleDecimals): with 0 the whole number toward zero (no "-0"), otherwise
-// "%.*f"; kMissingText for NaN, "inf" and "-inf" for infinities.
-std::string RoundedScaleText(double value, int decimals);
-
 // "%*.*f" of a finite value; kMissingText (right-aligned) for NaN, "inf"
 // and "-inf" for infinities.
 std::string FixedOrMissing(int width, int decimals, double value);

@@ -23,15 +23,11 @@ const MomentRow& At(const std::vector<MomentRow>& rows, std::size_t k) {
     return k < rows.size() ? rows[k] : kMissing;
 }
 
-const char* Mark(const MomentMarks& marks, int j, int column) {
-    return marks.winner[j] == column ? "*" : " ";
+// The moment marker of row `row` at moment j, as the results decide it.
+const char* Mark(const std::array<int, 5>& closest, int j, std::size_t row) {
+    return closest[static_cast<std::size_t>(j)] == static_cast<int>(row) ? "*" : " ";
 }
 
-// Whether two rounded scale scores print alike as whole numbers (toward
-// zero; NaN beside NaN does).
-bool SameWhole(double a, double b) {
-    return std::trunc(a) == std::trunc(b) || (std::isnan(a) && std::isnan(b));
-}
 // "\n%-10s" label then "%9.4f " for moments 1..4.
 void PlainMomentsRow(ReportWriter& out, const char* label, const MomentRow& m) {
     out.print("\n%-10s", label);
@@ -44,21 +40,18 @@ void MomentsHead(ReportWriter& out, const char* title) {
 }
 
 // The head of a raw score moments section: Form Y, Form X and the unsmoothed
-// equivalents (column 0 of the phase); returns Form Y's moments (the target
-// of the markers).
-const MomentRow& RawMomentsHead(const AnalysisResults& res, ReportWriter& out, const char* title,
+// equivalents (column 0 of the phase).
+void RawMomentsHead(const AnalysisResults& res, ReportWriter& out, const char* title,
                                 const ColumnMoments& phase) {
     MomentsHead(out, title);
     PlainMomentsRow(out, "Form Y:", res.summary.y.raw);
     PlainMomentsRow(out, "Form X:", res.summary.x.raw);
     out.print("\nForm X Equated to Form Y Scale");
     PlainMomentsRow(out, "Unsmth:", At(phase.raw, 0));
-    return res.summary.y.raw;
 }
 
-// The Form Y part of a scale score moments section; returns the unrounded
-// Form Y moments (the target of the markers).
-const MomentRow& ScaleMomentsFormY(const AnalysisResults& res, ReportWriter& out, const char* title) {
+// The Form Y part of a scale score moments section.
+void ScaleMomentsFormY(const AnalysisResults& res, ReportWriter& out, const char* title) {
     out.print("%s", title);
     out.print("\n%-12s%10s%10s%10s%10s", "Test Form", "Mean", "SE", "sk", "ku");
     out.print("\n%s", "Form Y:");
@@ -67,41 +60,27 @@ const MomentRow& ScaleMomentsFormY(const AnalysisResults& res, ReportWriter& out
     out.print("\n%12s", "rounded");
     for (int j = 1; j <= 4; ++j) out.print("%10.4f", res.summary.y_rscale[j]);
     out.print("\nForm x Equated to Form Y Scale for");
-    return res.summary.y_scale;
 }
 
-// Scale score moments of columns 0..n-1 of a phase, with markers over
-// candidates [first, last) (as column indices); labels come from `label(k)`.
+// Scale score moments of columns 0..n-1 of a phase with their markers;
+// labels come from `label(k)`.
 template <class Label>
-void ScaleMomentsColumns(ReportWriter& out, const ColumnMoments& cm, std::size_t ncols, std::size_t first,
-                         std::size_t last, const MomentRow& target, Label label) {
-    // The initial marked rows are those of column `first`, even when the
-    // candidate range is empty; with no such column nothing is marked.
-    const std::size_t stop = std::min(std::max(last, first + 1), ncols);
-    std::vector<MomentRow> cu, cr;
-    for (std::size_t k = first; k < stop; ++k) {
-        cu.push_back(At(cm.scale, k));
-        cr.push_back(At(cm.rscale, k));
-    }
-    const MomentMarks mu = MarkClosest(target.data(), cu);
-    const MomentMarks mr = MarkClosest(target.data(), cr);
+void ScaleMomentsColumns(ReportWriter& out, const ColumnMoments& cm, std::size_t ncols, Label label) {
     for (std::size_t k = 0; k < ncols; ++k) {
         label(k);
-        const int col = static_cast<int>(k) - static_cast<int>(first);
         out.print("\n%12s", "unrounded");
-        for (int j = 1; j <= 4; ++j) out.print("%9.4f%s", At(cm.scale, k)[j], Mark(mu, j, col));
+        for (int j = 1; j <= 4; ++j) out.print("%9.4f%s", At(cm.scale, k)[j], Mark(cm.closest_scale, j, k));
         out.print("\n%12s", "rounded");
-        for (int j = 1; j <= 4; ++j) out.print("%9.4f%s", At(cm.rscale, k)[j], Mark(mr, j, col));
+        for (int j = 1; j <= 4; ++j) out.print("%9.4f%s", At(cm.rscale, k)[j], Mark(cm.closest_rscale, j, k));
     }
 }
 
-// Rounded raw-to-scale rows: columns [first, end) of `cols`; the change
-// marker "***" compares within [first, group_end), the others get blanks.
-// Each score is printed with the scale's decimals in a field of 7, or of one
-// more than the table's longest score where that is longer; the marker
-// compares the printed scores, so it never stands between two equal ones.
-void RoundedRows(const RunData& run, ReportWriter& out, const ColumnSet& cols,
-                 std::size_t first, std::size_t group_end, std::size_t end, bool left_score) {
+// Rounded raw-to-scale rows: columns [first, end) of `cols`, each score
+// followed by its change marker "***" (ColumnSet::changed) or blanks. Each
+// score is printed with the scale's decimals in a field of 7, or of one more
+// than the table's longest score where that is longer.
+void RoundedRows(const RunData& run, ReportWriter& out, const ColumnSet& cols, std::size_t first, std::size_t end,
+                 bool left_score) {
     const std::size_t m = run.formx_points();
     const int decimals = ScaleDecimals(run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]);
     // Whole numbers below 100000 in magnitude fit the field of 7 as they
@@ -128,15 +107,12 @@ void RoundedRows(const RunData& run, ReportWriter& out, const ColumnSet& cols,
         }
         for (std::size_t k = first; k < end; ++k) {
             const double v = cols.rscale[k][i];
-            const bool has_next = k + 1 < group_end;
             if (plain) {
                 out.int_field(7, v);
-                out.write(has_next && !SameWhole(v, cols.rscale[k + 1][i]) ? "***" : "   ");
             } else {
-                const std::string text = RoundedScaleText(v, decimals);
-                out.text_field(width, text);
-                out.write(has_next && text != RoundedScaleText(cols.rscale[k + 1][i], decimals) ? "***" : "   ");
+                out.text_field(width, RoundedScaleText(v, decimals));
             }
+            out.write(cols.Changed(k, i) ? "***" : "   ");
         }
     }
 }
@@ -188,19 +164,10 @@ void WritePostsmoothingSections(const RunData& run, const AnalysisResults& res, 
 
     // Section 2: raw score moments.
     const ColumnMoments& moments = res.summary.post;
-    const MomentRow& y = RawMomentsHead(res, out, "\n\nRaw Score Moments for Postsmoothing:", moments);
-    {
-        std::vector<MomentRow> s_rows(static_cast<std::size_t>(smoothnum));
-        for (int k = 1; k <= smoothnum; ++k) {
-            s_rows[static_cast<std::size_t>(k - 1)] = At(moments.raw, static_cast<std::size_t>(k));
-        }
-        const MomentMarks marks = MarkClosest(y.data(), s_rows);
-        for (int k = 1; k <= smoothnum; ++k) {
-            out.print("\nS=%-4.2f:   ", run.smooth_para[static_cast<std::size_t>(k - 1)]);
-            for (int j = 1; j <= 4; ++j) {
-                out.print("%9.4f%s", s_rows[static_cast<std::size_t>(k - 1)][j], Mark(marks, j, k - 1));
-            }
-        }
+    RawMomentsHead(res, out, "\n\nRaw Score Moments for Postsmoothing:", moments);
+    for (std::size_t k = 1; k <= static_cast<std::size_t>(smoothnum); ++k) {
+        out.print("\nS=%-4.2f:   ", run.smooth_para[k - 1]);
+        for (int j = 1; j <= 4; ++j) out.print("%9.4f%s", At(moments.raw, k)[j], Mark(moments.closest_raw, j, k));
     }
     PlainMomentsRow(out, "Linear:", At(moments.raw, ncols - 1));
 
@@ -219,11 +186,11 @@ void WritePostsmoothingSections(const RunData& run, const AnalysisResults& res, 
     out.print("%10s%10s", "X Score", "NoSmooth");
     for (double s : run.smooth_para) out.print("    S=%4.2f", s);
     out.print("%10s", "Linear");
-    RoundedRows(run, out, post, 0, ncols - 1, ncols, false);
+    RoundedRows(run, out, post, 0, ncols, false);
 
     // Section 5: scale score moments.
-    const MomentRow& ys = ScaleMomentsFormY(res, out, "\n\nScale Score Moments for Postsmoothing:");
-    ScaleMomentsColumns(out, moments, ncols, 1, ncols - 1, ys, [&](std::size_t k) {
+    ScaleMomentsFormY(res, out, "\n\nScale Score Moments for Postsmoothing:");
+    ScaleMomentsColumns(out, moments, ncols, [&](std::size_t k) {
         if (k == 0) {
             out.print("\nUnsmoothed");
         } else if (k == ncols - 1) {
@@ -335,21 +302,14 @@ void WritePresmoothingSections(const RunData& run, const AnalysisResults& res, R
     // Section 9: raw score moments, equated scores weighted by the smoothed
     // Form X distribution of their own column.
     const ColumnMoments& moments = res.summary.pre;
-    const MomentRow& y = RawMomentsHead(res, out, "\n\nRaw Score Moments for Presmoothing:", moments);
-    {
-        std::vector<MomentRow> rows(ncols - 1);
-        for (std::size_t k = 1; k < ncols; ++k) rows[k - 1] = At(moments.raw, k);
-        const MomentMarks marks = MarkClosest(y.data(), rows);
-        for (std::size_t k = 1; k < ncols; ++k) {
-            if (k == ncols - 1) {
-                out.print("\nBeta4 :   ");
-            } else {
-                out.print("\nC=%-4d:   ", static_cast<int>(k));
-            }
-            for (int j = 1; j <= 4; ++j) {
-                out.print("%9.4f%s", rows[k - 1][j], Mark(marks, j, static_cast<int>(k - 1)));
-            }
+    RawMomentsHead(res, out, "\n\nRaw Score Moments for Presmoothing:", moments);
+    for (std::size_t k = 1; k < ncols; ++k) {
+        if (k == ncols - 1) {
+            out.print("\nBeta4 :   ");
+        } else {
+            out.print("\nC=%-4d:   ", static_cast<int>(k));
         }
+        for (int j = 1; j <= 4; ++j) out.print("%9.4f%s", At(moments.raw, k)[j], Mark(moments.closest_raw, j, k));
     }
 
     // Section 10: unrounded raw-to-scale conversion.
@@ -362,16 +322,16 @@ void WritePresmoothingSections(const RunData& run, const AnalysisResults& res, R
         for (std::size_t k = 1; k < ncols; ++k) out.field("%10.2f", pre.scale[k][i]);
     }
 
-    // Section 11: rounded raw-to-scale conversion; the group is C=1..C=degreenum.
+    // Section 11: rounded raw-to-scale conversion.
     out.print("\n\nRounded Raw-to-Scale Score Conversion for Presmoothing.\n");
     out.print("%-7s", "X Score");
     for (int d = 1; d <= degreenum; ++d) out.print("      C=%-2d", d);
     out.print("     Beta4");
-    RoundedRows(run, out, pre, 1, ncols - 1, ncols, true);
+    RoundedRows(run, out, pre, 1, ncols, true);
 
     // Section 12: scale score moments; Beta4 is not a candidate.
-    const MomentRow& ys = ScaleMomentsFormY(res, out, "\n\nScale Score Moments for Presmoothing:");
-    ScaleMomentsColumns(out, moments, ncols, 1, ncols - 1, ys, [&](std::size_t k) {
+    ScaleMomentsFormY(res, out, "\n\nScale Score Moments for Presmoothing:");
+    ScaleMomentsColumns(out, moments, ncols, [&](std::size_t k) {
         if (k == 0) {
             out.print("\nUnsmoothed");
         } else if (k == ncols - 1) {
@@ -408,17 +368,10 @@ void WritePairedSections(const RunData& run, const AnalysisResults& res, ReportW
     // Section 16: raw score moments, each pair weighted by the Form X fit of
     // its new-form degree.
     const ColumnMoments& moments = res.summary.pairs;
-    const MomentRow& y = RawMomentsHead(res, out, "\n\nRaw Score Moments for Presmoothing:", moments);
-    {
-        std::vector<MomentRow> rows(npairs);
-        for (std::size_t p = 1; p <= npairs; ++p) rows[p - 1] = At(moments.raw, p);
-        const MomentMarks marks = MarkClosest(y.data(), rows);
-        for (std::size_t p = 1; p <= npairs; ++p) {
-            out.print("\nC=(%2d,%2d)", run.newpara[p - 1], run.oldpara[p - 1]);
-            for (int j = 1; j <= 4; ++j) {
-                out.print("%10.4f%s", rows[p - 1][j], Mark(marks, j, static_cast<int>(p - 1)));
-            }
-        }
+    RawMomentsHead(res, out, "\n\nRaw Score Moments for Presmoothing:", moments);
+    for (std::size_t p = 1; p <= npairs; ++p) {
+        out.print("\nC=(%2d,%2d)", run.newpara[p - 1], run.oldpara[p - 1]);
+        for (int j = 1; j <= 4; ++j) out.print("%10.4f%s", At(moments.raw, p)[j], Mark(moments.closest_raw, j, p));
     }
 
     // Section 17: unrounded raw-to-scale conversion.
@@ -430,15 +383,15 @@ void WritePairedSections(const RunData& run, const AnalysisResults& res, ReportW
         for (std::size_t p = 1; p <= npairs; ++p) out.field("%10.2f", pairs.scale[p][i]);
     }
 
-    // Section 18: rounded raw-to-scale conversion; the group is every pair.
+    // Section 18: rounded raw-to-scale conversion.
     out.print("\n\nRounded Raw-to-Scale Score Conversion for Presmoothing.\n");
     out.print("%-7s", "X Score");
     pair_head();
-    RoundedRows(run, out, pairs, 1, npairs + 1, npairs + 1, true);
+    RoundedRows(run, out, pairs, 1, npairs + 1, true);
 
     // Section 19: scale score moments.
-    const MomentRow& ys = ScaleMomentsFormY(res, out, "\n\nScale Score Moments for Presmoothing:");
-    ScaleMomentsColumns(out, moments, npairs + 1, 1, npairs + 1, ys, [&](std::size_t k) {
+    ScaleMomentsFormY(res, out, "\n\nScale Score Moments for Presmoothing:");
+    ScaleMomentsColumns(out, moments, npairs + 1, [&](std::size_t k) {
         if (k == 0) {
             out.print("\nUnsmoothed");
         } else {

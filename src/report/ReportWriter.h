@@ -65,26 +65,4 @@ private:
     ColumnState columns_;
 };
 
-// The moment marker rule: for each of the four moments, the index (into
-// `candidates`) of the candidate closest to `target`, a tie keeping the
-// earlier one; the search starts at candidate 0. Moment vectors are indexed
-// from 1 (entries 1..4).
-struct MomentMarks {
-    int winner[5] = {0, 0, 0, 0, 0};
-};
-template <class Rows>
-MomentMarks MarkClosest(const double* target, const Rows& candidates) {
-    MomentMarks m;
-    for (int j = 1; j <= 4; ++j) {
-        int best = 0;
-        for (int c = 1; c < static_cast<int>(candidates.size()); ++c) {
-            const double d = candidates[c][j] - target[j];
-            const double dbest = candidates[best][j] - target[j];
-            if ((d < 0 ? -d : d) < (dbest < 0 ? -dbest : dbest)) best = c;
-        }
-        m.winner[j] = best;
-    }
-    return m;
-}
-
 }  // namespace moldanix

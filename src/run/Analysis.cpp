@@ -187,8 +187,9 @@ void WarnAboutMissing(const RunData& run, const AnalysisResults& res, Diagnostic
         }
     }
     for (const ColumnLabel& c : DescribeColumns(run, res)) {
-        if (c.phase == Phase::kKernel || c.set == nullptr || c.row >= c.set->raw.size()) continue;
-        const Vec& raw = c.set->raw[c.row];
+        const ColumnSet& table = TableOf(res, c.phase);
+        if (c.phase == Phase::kKernel || c.row >= table.raw.size()) continue;
+        const Vec& raw = table.raw[c.row];
         int missing = 0;
         for (int i = 0; i < run.ncat1 && static_cast<std::size_t>(i) < raw.size(); ++i) {
             if (std::isnan(raw[static_cast<std::size_t>(i)])) ++missing;

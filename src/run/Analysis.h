@@ -23,6 +23,15 @@ struct ColumnSet {
     std::vector<std::vector<double>> raw;     // equated raw scores per column
     std::vector<std::vector<double>> scale;   // unrounded scale scores
     std::vector<std::vector<double>> rscale;  // rounded scale scores
+    // The "***" marks, filled with the summary statistics: changed[k][i] is
+    // true where column k is compared with the next (ColumnLabel) and its
+    // rounded scale score at Form X score i prints, with the scale's
+    // decimals, other than the next column's. One row per column, one entry
+    // per Form X score.
+    std::vector<std::vector<bool>> changed;
+
+    // changed[k][i], false outside the table.
+    bool Changed(std::size_t k, std::size_t i) const { return k < changed.size() && i < changed[k].size() && changed[k][i]; }
 };
 
 // One form's presmoothing fits.
@@ -52,10 +61,17 @@ struct FormFits {
 struct KernelEquating {
     int degree_x = 0, degree_y = 0;  // log-linear degrees; 0 0: no presmoothing
     std::string presmoothing;        // "none" or "new,old"
+    // Its name in the page's kernel tables ("No presmoothing", "C=(2,3)")
+    // and in the kernel plot's legend ("No presmoothing", "C=2,3").
+    std::string head, plot_label;
     KernelStatus status = KernelStatus::Ok;
     // The method's result; when status is not Ok, every number in it is NaN
     // (equivalents, standard errors and PRE with ncat1 and 10 entries).
     KernelResult result;
+    // The "*" of the kernel files and page, per Form X score: the equivalent
+    // differs from the linear kernel equivalent by more than 2 SEED (never
+    // where a number is missing).
+    std::vector<bool> differs;
 };
 
 struct KernelResults {

@@ -1,6 +1,7 @@
 #include "run/KernelRun.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <new>
@@ -30,7 +31,17 @@ void FillNaN(std::size_t n1, std::size_t n2, KernelResult* r) {
     r->pre.fill(kNaN);
 }
 
+double ValueAt(const std::vector<double>& v, std::size_t i) { return i < v.size() ? v[i] : kNaN; }
+
 }  // namespace
+
+std::vector<bool> DiffersFromLinear(const KernelResult& r, std::size_t n) {
+    std::vector<bool> differs(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        differs[i] = std::fabs(ValueAt(r.equivalent, i) - ValueAt(r.linear_equivalent, i)) > 2.0 * ValueAt(r.seed, i);
+    }
+    return differs;
+}
 
 KernelType KernelTypeOf(KernelMethod method) {
     switch (method) {
@@ -65,6 +76,8 @@ void ComputeKernel(const RunData& run, KernelResults* out, Diagnostics* diag, st
         e.degree_y = degrees[k].second;
         e.presmoothing =
             k == 0 ? "none" : std::to_string(e.degree_x) + "," + std::to_string(e.degree_y);
+        e.head = k == 0 ? "No presmoothing" : "C=(" + e.presmoothing + ")";
+        e.plot_label = k == 0 ? "No presmoothing" : "C=" + e.presmoothing;
         // Forms of thousands of score points take seconds: a progress line
         // in the bootstrap's style, redrawn at each percent.
         constexpr std::size_t kShownFrom = 2000;
@@ -104,6 +117,7 @@ void ComputeKernel(const RunData& run, KernelResults* out, Diagnostics* diag, st
                                   KernelStatusText(e.status) + "; its numbers in the kernel files are NaN");
             }
         }
+        e.differs = DiffersFromLinear(e.result, run.formx_points());
         std::vector<double> raw(m, 0.0);
         std::copy(e.result.equivalent.begin(), e.result.equivalent.end(), raw.begin());
         cols.raw.push_back(std::move(raw));

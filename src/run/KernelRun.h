@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "control/SimOptions.h"
 #include "equating/kernel/Kernel.h"
@@ -15,6 +16,10 @@ namespace moldanix {
 
 // The method's kernel for the option's (Gaussian when the option is off).
 KernelType KernelTypeOf(KernelMethod method);
+
+// Per Form X score i < n: whether r's equivalent differs from its linear
+// kernel equivalent by more than 2 SEED (false where a number is missing).
+std::vector<bool> DiffersFromLinear(const KernelResult& r, std::size_t n);
 
 // Kernel equating of Form X to Form Y with run.kernel's kernel and penalty on
 // the observed proportions and the rounded sample sizes: first without

@@ -1,6 +1,7 @@
 #include "run/Moments.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -8,7 +9,9 @@
 #include "equating/equate.h"
 #include "equating/scale.h"
 #include "numeric/GetMoments.h"
+#include "text/NumberFormat.h"
 #include "run/Analysis.h"
+#include "run/Columns.h"
 
 namespace moldanix {
 
@@ -80,6 +83,56 @@ void SummariseForm(const RunData& run, int ncat, const Vec& sprop, const Vec& fr
     }
 }
 
+// A row of moments that is not in the results: NaN throughout.
+const MomentRow& RowAt(const std::vector<MomentRow>& rows, std::size_t k) {
+    static const MomentRow kMissing = {kNaN, kNaN, kNaN, kNaN, kNaN};
+    return k < rows.size() ? rows[k] : kMissing;
+}
+
+// For each moment, the row among `rows` (rows of `moments`) closest to `target`.
+std::array<int, 5> ClosestRows(const MomentRow& target, const std::vector<MomentRow>& moments,
+                               const std::vector<std::size_t>& rows) {
+    std::array<int, 5> closest{-1, -1, -1, -1, -1};
+    if (rows.empty()) return closest;
+    std::vector<MomentRow> candidates;
+    for (std::size_t r : rows) candidates.push_back(RowAt(moments, r));
+    const MomentMarks marks = MarkClosest(target.data(), candidates);
+    for (int j = 1; j <= 4; ++j) closest[static_cast<std::size_t>(j)] = static_cast<int>(rows[static_cast<std::size_t>(marks.winner[j])]);
+    return closest;
+}
+
+void MarkClosestMoments(const std::vector<ColumnLabel>& columns, Phase phase, const SummaryStatistics& s,
+                        ColumnMoments* cm) {
+    std::vector<std::size_t> raw_rows, scale_rows;
+    for (const ColumnLabel& c : columns) {
+        if (c.phase != phase) continue;
+        if (c.raw_candidate) raw_rows.push_back(c.row);
+        if (c.scale_candidate) scale_rows.push_back(c.row);
+    }
+    cm->closest_raw = ClosestRows(s.y.raw, cm->raw, raw_rows);
+    cm->closest_scale = ClosestRows(s.y_scale, cm->scale, scale_rows);
+    cm->closest_rscale = ClosestRows(s.y_scale, cm->rscale, scale_rows);
+}
+
+double ValueAt(const std::vector<Vec>& rows, std::size_t k, std::size_t i) {
+    return k < rows.size() && i < rows[k].size() ? rows[k][i] : kNaN;
+}
+
+// The "***" marks of one phase: a compared column's rounded scale score
+// against the next column's, both as printed with the scale's decimals.
+void MarkChangedScores(const RunData& run, const std::vector<ColumnLabel>& columns, Phase phase, ColumnSet* set) {
+    const int decimals = ScaleDecimals(run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]);
+    const std::size_t n = run.formx_points();
+    set->changed.assign(set->rscale.size(), std::vector<bool>(n, false));
+    for (const ColumnLabel& c : columns) {
+        if (c.phase != phase || !c.compared_with_next || c.row >= set->changed.size()) continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            set->changed[c.row][i] = RoundedScaleText(ValueAt(set->rscale, c.row, i), decimals) !=
+                                     RoundedScaleText(ValueAt(set->rscale, c.row + 1, i), decimals);
+        }
+    }
+}
+
 }  // namespace
 
 void ComputeSummaryStatistics(const RunData& run, AnalysisResults* res) {
@@ -110,6 +163,13 @@ void ComputeSummaryStatistics(const RunData& run, AnalysisResults* res) {
         if (k > run.newpara.size() || run.newpara[k - 1] < 1) return none;
         return RowOr(res->presmooth_x, static_cast<std::size_t>(run.newpara[k - 1] - 1), none);
     });
+    const std::vector<ColumnLabel> columns = DescribeColumns(run, *res);
+    MarkClosestMoments(columns, Phase::kPostsmoothing, s, &s.post);
+    MarkClosestMoments(columns, Phase::kPresmoothing, s, &s.pre);
+    MarkClosestMoments(columns, Phase::kPairs, s, &s.pairs);
+    MarkChangedScores(run, columns, Phase::kPostsmoothing, &res->post);
+    MarkChangedScores(run, columns, Phase::kPresmoothing, &res->pre);
+    MarkChangedScores(run, columns, Phase::kPairs, &res->pairs);
 }
 
 }  // namespace moldanix

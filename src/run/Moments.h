@@ -23,6 +23,14 @@ using MomentRow = std::array<double, 5>;
 // observed Form X distribution.
 struct ColumnMoments {
     std::vector<MomentRow> raw, scale, rscale;
+    // The "*" marks: for moment j (1..4), the row whose moment is closest to
+    // Form Y's among the phase's candidate columns (ColumnLabel), the first
+    // such row on a tie; -1 where no row is marked. Raw moments are compared
+    // with Form Y's raw moments, both scale rows with Form Y's unrounded
+    // scale moments.
+    std::array<int, 5> closest_raw{-1, -1, -1, -1, -1};
+    std::array<int, 5> closest_scale{-1, -1, -1, -1, -1};
+    std::array<int, 5> closest_rscale{-1, -1, -1, -1, -1};
 };
 
 // One form: its observed raw-score moments, its fits and its data table.
@@ -52,7 +60,31 @@ struct SummaryStatistics {
     ColumnMoments post, pre, pairs;
 };
 
-// Fills res->summary from the run and the rest of the results.
+// The moment marker rule: for each of the four moments, the index (into
+// `candidates`) of the candidate closest to `target`, a tie keeping the
+// earlier one; the search starts at candidate 0. Moment vectors are indexed
+// from 1 (entries 1..4).
+struct MomentMarks {
+    int winner[5] = {0, 0, 0, 0, 0};
+};
+template <class Rows>
+MomentMarks MarkClosest(const double* target, const Rows& candidates) {
+    MomentMarks m;
+    for (int j = 1; j <= 4; ++j) {
+        int best = 0;
+        for (int c = 1; c < static_cast<int>(candidates.size()); ++c) {
+            const double d = candidates[c][j] - target[j];
+            const double dbest = candidates[best][j] - target[j];
+            if ((d < 0 ? -d : d) < (dbest < 0 ? -dbest : dbest)) best = c;
+        }
+        m.winner[j] = best;
+    }
+    return m;
+}
+
+// Fills res->summary from the run and the rest of the results, and the
+// change marks (ColumnSet::changed) of the postsmoothing, presmoothing and
+// paired-degree columns.
 void ComputeSummaryStatistics(const RunData& run, AnalysisResults* res);
 
 }  // namespace moldanix

@@ -1,6 +1,7 @@
 #include "run/SelectionRun.h"
 
 #include <array>
+#include <cmath>
 #include <limits>
 #include <new>
 #include <span>
@@ -72,6 +73,7 @@ void SelectForm(const RunData& run, int ncat, long ssamp, double psamp, const Ve
     for (std::size_t di = 1; di < degrees; ++di) {
         if (form->loglin[di - 1].available && form->loglin[di].available) {
             form->loglin[di].test = TestNested(form->loglin[di - 1].stats.g2, form->loglin[di].stats.g2);
+            form->loglin[di].p_value_in_exponent = PValueInExponent(form->loglin[di].test->p_value);
         }
     }
 
@@ -167,9 +169,13 @@ void AdviseS(const RunData& run, const AnalysisResults& res, SelectionResults* s
 
 }  // namespace
 
+bool PValueInExponent(double p) { return std::isfinite(p) && p != 0.0 && p < 1e-4; }
+
 void ComputeSelection(const RunData& run, AnalysisResults* res) {
     SelectionResults sel;
     sel.computed = true;
+    const int scale_decimals = ScaleDecimals(run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]);
+    sel.rounded_decimals = scale_decimals == 0 ? 4 : scale_decimals;
     AdviseS(run, *res, &sel);
 
     sel.has_degrees = run.degreenum >= 1;

@@ -29,7 +29,15 @@ struct FitSelection {
     // Log-linear degree d >= 2 with its and degree d - 1's statistics: the
     // test of d - 1 against d.
     std::optional<NestedTest> test;
+    // How the files and the page write the test's p-value: in exponent
+    // form ("%.3e") where four decimals would not show it (PValueInExponent),
+    // else with four decimals.
+    bool p_value_in_exponent = false;
 };
+
+// Whether a p-value is written in exponent form: a finite p-value above 0
+// and below 1e-4.
+bool PValueInExponent(double p);
 
 // One form's fits and the choices among its degrees.
 struct FormSelection {
@@ -72,6 +80,11 @@ struct SelectionResults {
     std::optional<ConversionRows> through_aic;
     int aic_degree_x = 0, aic_degree_y = 0;
     int aic_pair_column = 0;  // the control file's first pair with these degrees (1..), 0: none
+
+    // The decimals the files and the page write the rounded scale scores of
+    // these conversions with: four for a whole-number increment, else the
+    // scale's own decimals.
+    int rounded_decimals = 4;
 };
 
 // Fills res->selection from the run and the complete results (the fits, the

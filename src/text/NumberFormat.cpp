@@ -842,4 +842,17 @@ bool AppendFormat(std::string& out, const char* format, ...) {
     return ok;
 }
 
+std::string RoundedScaleText(double value, int decimals) {
+    if (std::isnan(value)) return kMissingText;
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    std::string text;
+    if (decimals <= 0) {
+        const double t = std::trunc(value) + 0.0;  // no "-0"
+        (void)AppendFormat(text, "%.0f", t);
+    } else {
+        (void)AppendFormat(text, "%.*f", decimals, value + 0.0);
+    }
+    return text;
+}
+
 }  // namespace moldanix

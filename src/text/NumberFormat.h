@@ -34,6 +34,11 @@ namespace moldanix {
 // value) and the page; the CSV tables keep "nan".
 inline constexpr const char* kMissingText = ".";
 
+// A rounded scale score as it is printed with `decimals` decimals (see
+// ScaleDecimals): with 0 the whole number toward zero (no "-0"), otherwise
+// "%.*f"; kMissingText for NaN, "inf" and "-inf" for infinities.
+std::string RoundedScaleText(double value, int decimals);
+
 // Fixed-width columns of numbers never run together: a number wider than its
 // field, or exactly as wide right after another number's field, gets one
 // blank before it unless a blank, tab or line end already stands there.

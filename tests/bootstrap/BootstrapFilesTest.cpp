@@ -155,7 +155,20 @@ TEST(BootstrapFiles, CsvHoldsOneRecordPerColumnAndScoreThatReadsBackExactly) {
     EXPECT_EQ(lines.back().rfind("pairs,loglinear,\"2,1\",20,", 0), 0u) << lines.back();
 }
 
-// Results written by hand: one column of each kind over three scores.
+RunData HandRun() {
+    RunData run;
+    run.ncat1 = 3;
+    run.ncat2 = 3;
+    run.mtot = 3;
+    run.smooth_para = {0.25};
+    run.degreenum = 1;
+    run.newpara = {2};
+    run.oldpara = {3};
+    return run;
+}
+
+// Results written by hand: one column of each kind over three scores, with
+// the run's column descriptors.
 BootstrapResults HandResults() {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -164,10 +177,15 @@ BootstrapResults HandResults() {
     res.seed = -3;
     res.threads = 8;
     res.threads_used = 6;
+    const std::vector<ColumnLabel> columns = DescribeColumns(HandRun(), AnalysisResults{});
     auto add = [&](Phase phase, Method method, const char* parameter, std::size_t row,
                    std::vector<double> se) {
         BootstrapColumn col;
-        col.label = {phase, method, parameter, nullptr, row};
+        col.label = columns.at(res.columns.size());
+        EXPECT_EQ(col.label.phase, phase);
+        EXPECT_EQ(col.label.method, method);
+        EXPECT_EQ(col.label.parameter, parameter);
+        EXPECT_EQ(col.label.row, row);
         col.estimate = {0.5, 1.25, 2.0};
         col.se_raw = se;
         col.bias_raw = {-2.25, 0.0, nan};
@@ -184,17 +202,6 @@ BootstrapResults HandResults() {
     return res;
 }
 
-RunData HandRun() {
-    RunData run;
-    run.ncat1 = 3;
-    run.ncat2 = 3;
-    run.mtot = 3;
-    run.smooth_para = {0.25};
-    run.degreenum = 1;
-    run.newpara = {2};
-    run.oldpara = {3};
-    return run;
-}
 
 TEST(BootstrapFiles, CsvSpellsSpecialValuesAndQuotesPairs) {
     TempDir dir;

@@ -169,10 +169,11 @@ TEST_P(BootstrapRedrawn, EveryColumnMatchesTwoPassStatisticsOfRedrawnReplication
         ComputeAnalysis(rep, &res);
         const std::vector<ColumnLabel> rl = DescribeColumns(rep, res);
         for (std::size_t c = 0; c < rl.size(); ++c) {
+            const ColumnSet& table = TableOf(res, rl[c].phase);
             for (std::size_t i = 0; i < ncat1; ++i) {
-                values[c][0][i].push_back(rl[c].set->raw[rl[c].row][i]);
-                values[c][1][i].push_back(rl[c].set->scale[rl[c].row][i]);
-                values[c][2][i].push_back(rl[c].set->rscale[rl[c].row][i]);
+                values[c][0][i].push_back(table.raw[rl[c].row][i]);
+                values[c][1][i].push_back(table.scale[rl[c].row][i]);
+                values[c][2][i].push_back(table.rscale[rl[c].row][i]);
             }
         }
     }
@@ -196,7 +197,7 @@ TEST_P(BootstrapRedrawn, EveryColumnMatchesTwoPassStatisticsOfRedrawnReplication
         EXPECT_EQ(col.label.parameter, labels[c].parameter);
         ASSERT_EQ(col.se_raw.size(), ncat1);
         for (std::size_t i = 0; i < ncat1; ++i) {
-            const double estimate = labels[c].set->raw[labels[c].row][i];
+            const double estimate = TableOf(full, labels[c].phase).raw[labels[c].row][i];
             EXPECT_EQ(col.estimate[i], estimate);
             EXPECT_TRUE(near(col.se_raw[i], sd(values[c][0][i]))) << c << " " << i;
             EXPECT_TRUE(near(col.bias_raw[i], mean(values[c][0][i]) - estimate)) << c << " " << i;

@@ -479,9 +479,11 @@ TEST(HtmlPage, KernelNumbersAndMarkersAsInTheKernelFiles) {
         for (std::size_t i = 0; i < last.equivalent.size(); i += 3) {
             last.linear_equivalent[i] = last.equivalent[i] - 2.01 * last.seed[i];
         }
+        k->equatings[2].differs = DiffersFromLinear(last, last.equivalent.size());
         for (const char* name : {"4,4", "5,5"}) {
             k->equatings.push_back(k->equatings[1]);
             k->equatings.back().presmoothing = name;
+            k->equatings.back().head = std::string("C=(") + name + ")";
             k->columns.scale.push_back(k->columns.scale[1]);
             k->columns.rscale.push_back(k->columns.rscale[1]);
         }
@@ -493,6 +495,7 @@ TEST(HtmlPage, KernelNumbersAndMarkersAsInTheKernelFiles) {
             v->assign(v->size(), std::nan(""));
         }
         f.pre.fill(std::nan(""));
+        failed.differs = DiffersFromLinear(f, f.equivalent.size());
     };
     const struct {
         const ScoreData* data;

@@ -127,6 +127,7 @@ TEST(KernelText, BandwidthsThenTheTableWithItsMarksThenThePreTable) {
     KernelResults kernel = k.res.kernel;
     KernelResult& last = kernel.equatings[2].result;
     for (std::size_t i = 0; i < 15; i += 3) last.linear_equivalent[i] = last.equivalent[i] - 2.01 * last.seed[i];
+    kernel.equatings[2].differs = DiffersFromLinear(last, 15);
     const std::string bytes = Written([&](ReportWriter& out) { WriteKernelText(k.run, kernel, out); });
     const std::vector<std::string> lines = Lines(bytes);
     const std::vector<KernelEquating>& eq = kernel.equatings;

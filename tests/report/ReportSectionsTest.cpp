@@ -123,9 +123,9 @@ AnalysisResults PostResults(int smoothnum) {
               lins = {10, 22, 26, 40.5};
     const Vec ur = {10, 20, 25.5, 30}, s1r = {10, 20, 25, 30}, s2r = {9, 21, 25, 31}, linr = {10, 22, 26, 40};
     if (smoothnum == 2) {
-        res.post = {{u, s1, s2, lin}, {us, s1s, s2s, lins}, {ur, s1r, s2r, linr}};
+        res.post = {{u, s1, s2, lin}, {us, s1s, s2s, lins}, {ur, s1r, s2r, linr}, {}};
     } else {
-        res.post = {{u, s1, lin}, {us, s1s, lins}, {ur, s1r, linr}};
+        res.post = {{u, s1, lin}, {us, s1s, lins}, {ur, s1r, linr}, {}};
     }
     return res;
 }

@@ -213,42 +213,5 @@ TEST(ReportWriter, FormatsWithoutLimitAndRemembersFailures) {
     }
 }
 
-using Row = std::array<double, 5>;  // entries 1..4: mean, sd, skewness, kurtosis
-
-TEST(MarkClosest, PicksStrictlyCloserCandidatePerMoment) {
-    const double nan = std::nan("");
-    const Row target = {0, 10.0, 2.0, 0.0, 3.0};
-    const struct {
-        const char* what;
-        std::vector<Row> candidates;
-        std::array<int, 4> winners;  // per moment 1..4
-    } cases[] = {
-        {"single candidate wins everything", {{0, 99, 99, 99, 99}}, {0, 0, 0, 0}},
-        {"later closer candidate replaces",
-         {{0, 12.0, 2.5, 1.0, 3.5}, {0, 10.5, 3.0, 0.5, 3.4}, {0, 9.0, 2.1, 0.7, 2.0}},
-         {1, 2, 1, 1}},
-        {"tie keeps the earlier column, also across the target",
-         {{0, 11.0, 2.5, -0.25, 3.0}, {0, 9.0, 1.5, 0.25, 3.0}}, {0, 0, 0, 0}},
-        {"NaN candidate never replaces",
-         {{0, 12.0, 2.5, 1.0, 3.5}, {0, nan, nan, nan, nan}}, {0, 0, 0, 0}},
-        {"candidate after a NaN still compared with the current one",
-         {{0, 12.0, 2.5, 1.0, 3.5}, {0, nan, nan, nan, nan}, {0, 11.0, 2.0, 2.0, 3.5}},
-         {2, 2, 0, 0}},
-    };
-    for (const auto& c : cases) {
-        const MomentMarks m = MarkClosest(target.data(), c.candidates);
-        for (int j = 1; j <= 4; ++j) {
-            EXPECT_EQ(m.winner[j], c.winners[static_cast<std::size_t>(j - 1)]) << c.what << ", moment " << j;
-        }
-    }
-}
-
-TEST(MarkClosest, NoCandidatesMarksTheFirstPosition) {
-    const Row target = {0, 1, 1, 1, 1};
-    const std::vector<Row> none;
-    const MomentMarks m = MarkClosest(target.data(), none);
-    for (int j = 1; j <= 4; ++j) EXPECT_EQ(m.winner[j], 0);
-}
-
 }  // namespace
 }  // namespace moldanix

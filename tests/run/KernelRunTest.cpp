@@ -66,12 +66,19 @@ TEST(KernelRun, EachPresmoothingInOrderIsTheMethodsOwnEquating) {
         const struct {
             const char* label;
             int dx, dy;
-        } expected[] = {{"none", 0, 0}, {"2,3", 2, 3}, {"3,3", 3, 3}};
+            const char* head;
+            const char* plot_label;
+        } expected[] = {{"none", 0, 0, "No presmoothing", "No presmoothing"},
+                        {"2,3", 2, 3, "C=(2,3)", "C=2,3"},
+                        {"3,3", 3, 3, "C=(3,3)", "C=3,3"}};
         const KernelOptions options{KernelTypeOf(choice.method), choice.penalty};
         const std::span<const double> px(run.sprop1.data(), 12), py(run.sprop2.data(), 15);
         for (std::size_t e = 0; e < 3; ++e) {
             const KernelEquating& eq = k.equatings[e];
             EXPECT_EQ(eq.presmoothing, expected[e].label);
+            EXPECT_EQ(eq.head, expected[e].head);
+            EXPECT_EQ(eq.plot_label, expected[e].plot_label);
+            EXPECT_EQ(eq.differs, DiffersFromLinear(eq.result, 12)) << "decided for every Form X score";
             ASSERT_EQ(eq.status, KernelStatus::Ok);
             KernelResult direct;
             ASSERT_EQ(KernelEquate({px, 202.0, expected[e].dx}, {py, 222.0, expected[e].dy}, options, direct),
@@ -94,7 +101,7 @@ TEST(KernelRun, EachPresmoothingInOrderIsTheMethodsOwnEquating) {
             EXPECT_EQ(c.phase, Phase::kKernel);
             EXPECT_STREQ(MethodName(c.method), KernelMethodName(choice.method));
             EXPECT_EQ(c.parameter, expected[e].label);
-            EXPECT_EQ(c.set, &k.columns);
+            EXPECT_EQ(&TableOf(res, c.phase), &k.columns);
             EXPECT_EQ(c.row, e);
         }
     }
@@ -212,6 +219,38 @@ TEST(KernelRun, LargeFormsShowAProgressLine) {
     MakeRun(dir, DataFile(kX, kY), {KernelMethod::kGaussian, 0.0}, &small);
     ComputeKernel(small, &k, nullptr, none.get());
     EXPECT_EQ(none.Contents(), "");
+}
+
+
+// The 2 SEED marker: strictly more than twice the SEED, in either direction;
+// never where a number is missing or past the results.
+TEST(DiffersFromLinear, StrictlyMoreThanTwoSeedEitherWay) {
+    const double nan = std::nan("");
+    const struct {
+        const char* what;
+        double equivalent, linear, seed;
+        bool differs;
+    } cases[] = {
+        {"exactly 2 SEED apart", 10, 9, 0.5, false},
+        {"just over 2 SEED above", 10.25, 9, 0.5, true},
+        {"just over 2 SEED below", 7.75, 9, 0.5, true},
+        {"well inside", 9.5, 9, 0.5, false},
+        {"no SEED, apart", 9.5, 9, 0, true},
+        {"no SEED, equal", 9, 9, 0, false},
+        {"missing SEED", 20, 9, nan, false},
+        {"missing equivalent", nan, 9, 0.5, false},
+    };
+    KernelResult r;
+    for (const auto& c : cases) {
+        r.equivalent.push_back(c.equivalent);
+        r.linear_equivalent.push_back(c.linear);
+        r.seed.push_back(c.seed);
+    }
+    const std::size_t n = std::size(cases);
+    const std::vector<bool> d = DiffersFromLinear(r, n + 1);
+    ASSERT_EQ(d.size(), n + 1);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(d[i], cases[i].differs) << cases[i].what;
+    EXPECT_FALSE(d[n]) << "past the results";
 }
 
 }  // namespace

@@ -27,11 +27,11 @@ struct Selected {
 // Frequencies of the two forms ("-" past the shorter one), scale scores
 // 1, 2, ... on a scale that holds them; `pairs` as New and Old degrees.
 void Compute(const Vec& fx, const Vec& fy, const std::vector<std::pair<int, int>>& pairs, Selected* out,
-             const Vec& s_values = {0.1, 0.5}) {
+             const Vec& s_values = {0.1, 0.5}, double increment = 1.0) {
     SimOptions o;
     o.scalegiven = true;
     const std::size_t n = std::max(fx.size(), fy.size());
-    o.scaleprop = {1.0, static_cast<double>(n), 1.0};
+    o.scaleprop = {1.0, static_cast<double>(n), increment};
     o.smoothpara.assign(s_values.begin(), s_values.end());
     o.newpara.assign(pairs.size(), 0);
     o.oldpara.assign(pairs.size(), 0);
@@ -167,6 +167,47 @@ TEST(ComputeSelection, AFormWithNoCountsSaysWhyAndConvertsNothing) {
     EXPECT_EQ(sel.advice_status, SelectionStatus::kInvalidSampleSize);
     EXPECT_FALSE(sel.through_s.has_value());
     EXPECT_FALSE(sel.through_aic.has_value());
+}
+
+
+// The recommended conversions' rounded scale scores: four decimals on a
+// whole-number scale, else the decimals the increment is written with.
+TEST(ComputeSelection, RoundedScoresOfTheConversionsWithTheScalesDecimals) {
+    const struct {
+        double increment;
+        int decimals;
+    } cases[] = {{1.0, 4}, {0.5, 1}, {0.25, 2}};
+    for (const auto& c : cases) {
+        Selected s;
+        Compute(kTwelve, kFifteen, {{2, 2}}, &s, {0.1, 0.5}, c.increment);
+        EXPECT_EQ(s.res.selection.rounded_decimals, c.decimals) << c.increment;
+    }
+}
+
+// A p-value goes to exponent form exactly where four decimals would not show
+// it: finite, above 0 and below 1e-4.
+TEST(PValueInExponent, OnlyWhereFourDecimalsHideIt) {
+    const struct {
+        double p;
+        bool exponent;
+    } cases[] = {
+        {0.5, false},   {1e-4, false}, {9.99e-5, true}, {1e-300, true}, {4.9e-324, true},
+        {0.0, false},   {1.0, false},  {std::nan(""), false}, {INFINITY, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PValueInExponent(c.p), c.exponent) << c.p;
+}
+
+// Degree 1 against 2 on a bell-shaped form of 222 examinees: the drop in G2
+// is far above 30, whose chi-square tail on one df is about 4e-8, so the
+// selection writes its p-value in exponent form.
+TEST(ComputeSelection, ATinyPValueIsWrittenInExponentForm) {
+    Selected s;
+    Compute(kTwelve, kFifteen, {{2, 2}}, &s);
+    const FitSelection& d2 = s.res.selection.y.loglin.at(1);
+    ASSERT_TRUE(d2.test.has_value());
+    EXPECT_GT(d2.test->delta, 30.0);
+    EXPECT_TRUE(d2.p_value_in_exponent);
+    EXPECT_FALSE(s.res.selection.y.loglin.at(0).p_value_in_exponent) << "no test for degree 1";
 }
 
 }  // namespace
