@@ -7,6 +7,7 @@
 
 #include "control/SimOptions.h"
 #include "text/Diagnostics.h"
+#include "text/InputSource.h"
 #include "text/Outcome.h"
 
 namespace moldanix {
@@ -15,8 +16,9 @@ namespace moldanix {
 // the data and report file names, and recording in options->lines the file
 // and the lines of the entries the run checks. The explanations of an error
 // and the warnings go to `diag`. Returns the outcome of the first error (a
-// control-stage row of the outcome table), or kOk.
+// control-stage row of the outcome table), or kOk. The file is opened
+// through `source`.
 Outcome ReadControlFile(const std::string& cfile, SimOptions* options, std::string* ifile,
-                        std::string* ofile, Diagnostics* diag = nullptr);
+                        std::string* ofile, Diagnostics* diag = nullptr, InputSource& source = FileSystem());
 
 }  // namespace moldanix
