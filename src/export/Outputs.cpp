@@ -19,72 +19,74 @@ std::string OutputStem(const std::string& outputFile) {
 
 namespace {
 
-bool Csv(const SimOptions& o) { return o.outputs.csv; }
-bool Svg(const SimOptions& o) { return o.outputs.svg; }
-bool Select(const SimOptions& o) { return o.outputs.select; }
-bool Kernel(const SimOptions& o) { return o.kernel.on(); }
-bool KernelSvg(const SimOptions& o) { return o.kernel.on() && o.outputs.svg; }
-bool Bootstrap(const SimOptions& o) { return o.nrep > 0; }
-bool Html(const SimOptions& o) { return o.outputs.html; }
+// What asks for each file.
+bool AsksCsv(const SimOptions& o) { return o.outputs.csv; }
+bool AsksSvg(const SimOptions& o) { return o.outputs.svg; }
+bool AsksSelect(const SimOptions& o) { return o.outputs.select; }
+bool AsksKernel(const SimOptions& o) { return o.kernel.on(); }
+bool AsksKernelSvg(const SimOptions& o) { return o.kernel.on() && o.outputs.svg; }
+bool AsksBootstrap(const SimOptions& o) { return o.nrep > 0; }
+bool AsksHtml(const SimOptions& o) { return o.outputs.html; }
 
 void PutSvg(ReportWriter& out, const SvgPlot& plot) { out.write(RenderSvg(plot)); }
 
 constexpr OutputPlace kReport = OutputPlace::kBesideReport;
 constexpr OutputPlace kGraphs = OutputPlace::kBesideGraphs;
 constexpr OutcomeId kFailed = OutcomeId::kWritingOutputFailed;
+constexpr bool kShowsBootstrap = true, kResultsOnly = false;
 
 }  // namespace
 
 const std::vector<OutputRow>& OutputTable() {
     static const std::vector<OutputRow> table = {
-        {kReport, "_conversions.csv", Csv, false,
+        {kReport, "_conversions.csv", AsksCsv, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { WriteConversionsCsv(*in.run, *in.results, out); }, kFailed},
-        {kReport, "_distributions.csv", Csv, false,
+        {kReport, "_distributions.csv", AsksCsv, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { WriteDistributionsCsv(*in.run, *in.results, out); },
          kFailed},
-        {kReport, "_fit.csv", Csv, false,
+        {kReport, "_fit.csv", AsksCsv, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { WriteFitCsv(*in.run, *in.results, out); }, kFailed},
-        {kGraphs, "graph_post.svg", Svg, false,
+        {kGraphs, "graph_post.svg", AsksSvg, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) {
              PutSvg(out, EquatingPlot(*in.run, *in.results, Phase::kPostsmoothing));
          },
          kFailed},
-        {kGraphs, "graph_pre_eq.svg", Svg, false,
+        {kGraphs, "graph_pre_eq.svg", AsksSvg, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) {
              PutSvg(out, EquatingPlot(*in.run, *in.results, Phase::kPresmoothing));
          },
          kFailed},
-        {kGraphs, "graph_pre_x.svg", Svg, false,
+        {kGraphs, "graph_pre_x.svg", AsksSvg, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { PutSvg(out, DistributionPlot(*in.run, *in.results, 'X')); },
          kFailed},
-        {kGraphs, "graph_pre_y.svg", Svg, false,
+        {kGraphs, "graph_pre_y.svg", AsksSvg, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { PutSvg(out, DistributionPlot(*in.run, *in.results, 'Y')); },
          kFailed},
-        {kReport, "_selection.txt", Select, false,
+        {kReport, "_selection.txt", AsksSelect, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) {
              WriteSelectionText(*in.run, *in.results, in.data_file, out);
          },
          kFailed},
-        {kReport, "_selection.csv", Select, false,
+        {kReport, "_selection.csv", AsksSelect, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { WriteSelectionCsv(*in.run, *in.results, out); }, kFailed},
-        {kReport, "_kernel.csv", Kernel, false,
+        {kReport, "_kernel.csv", AsksKernel, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { WriteKernelCsv(*in.run, in.results->kernel, out); },
          kFailed},
-        {kReport, "_kernel_summary.csv", Kernel, false,
+        {kReport, "_kernel_summary.csv", AsksKernel, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { WriteKernelSummaryCsv(in.results->kernel, out); }, kFailed},
-        {kReport, "_kernel.txt", Kernel, false,
+        {kReport, "_kernel.txt", AsksKernel, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { WriteKernelText(*in.run, in.results->kernel, out); },
          kFailed},
-        {kGraphs, "graph_kernel.svg", KernelSvg, false,
+        {kGraphs, "graph_kernel.svg", AsksKernelSvg, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { PutSvg(out, KernelPlot(*in.run, in.results->kernel)); },
          kFailed},
-        {kReport, "_bootstrap.csv", Bootstrap, true,
+        {kReport, "_bootstrap.csv", AsksBootstrap, kShowsBootstrap,
          [](const WriterInput& in, ReportWriter& out) { WriteBootstrapCsv(*in.bootstrap, out); }, kFailed},
-        {kReport, "_bootstrap.txt", Bootstrap, true,
+        {kReport, "_bootstrap.txt", AsksBootstrap, kShowsBootstrap,
          [](const WriterInput& in, ReportWriter& out) { WriteBootstrapText(*in.run, *in.bootstrap, out); },
          kFailed},
-        {kReport, ".html", Html, true, [](const WriterInput& in, ReportWriter& out) { WriteHtmlPage(in, out); },
-         kFailed},
+        {kReport, ".html", AsksHtml, kShowsBootstrap,
+         [](const WriterInput& in, ReportWriter& out) { WriteHtmlPage(in, out); }, kFailed},
     };
     return table;
 }
