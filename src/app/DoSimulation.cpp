@@ -12,10 +12,6 @@
 #include <vector>
 
 #include "bootstrap/Bootstrap.h"
-#include "export/BootstrapFiles.h"
-#include "export/KernelFiles.h"
-#include "export/SelectionFiles.h"
-#include "export/HtmlPage.h"
 #include "report/GraphFiles.h"
 #include "report/Report.h"
 #include "report/ReportWriter.h"
@@ -93,8 +89,8 @@ Outcome SameFileRefusal(const std::string& output, const std::string& other, int
 // The optional files go beside the report, named after it; a report that
 // is a device, a pipe or a terminal has no folder or name to go by.
 bool NeedsStem(const SimOptions& options, const std::string& outputFile) {
-    const bool optional = options.outputs.AnyOptional() || options.kernel.on() || options.nrep > 0;
-    return optional && options.outputs.stem.empty() && IsStreamDevice(outputFile);
+    return options.outputs.stem.empty() && !MakeOutputPaths(outputFile, options).optional.empty() &&
+           IsStreamDevice(outputFile);
 }
 
 Outcome Run(const SimOptions& options, const std::string& inputFile, const std::string& outputFile,
@@ -130,7 +126,6 @@ Outcome Run(const SimOptions& options, const std::string& inputFile, const std::
 Outcome WriteRunOutputs(const SimOptions& options, const RunData& run, const AnalysisResults& results,
                         const std::string& inputFile, const OutputPaths& paths, std::FILE* console,
                         SinkOpener& opener, Diagnostics* diag, const std::string& controlFile) {
-    const OutputOptions& outputs = options.outputs;
     // The templates are inputs: one too long to be a template refuses the
     // run before any output is opened. A missing one is reported in its place
     // among the messages (with --strict, before anything is written).
@@ -229,46 +224,39 @@ Outcome WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     }
     report_file.reset();
 
-    // The optional outputs, from the same results the report printed.
-    std::vector<std::string> failed_outputs;
-    if (outputs.csv) WriteCsvTables(run, results, paths, files, &failed_outputs);
-    if (outputs.svg) WriteSvgPlots(run, results, paths, files, &failed_outputs);
-    if (outputs.select) WriteSelectionFiles(run, results, inputFile, paths, files, &failed_outputs);
-    if (options.kernel.on()) WriteKernelFiles(run, results, paths, files, &failed_outputs);
-
-    if (options.nrep > 0) {
+    // The optional outputs, from the same results the report printed, in the
+    // order of the table (the page last: it shows the bootstrap results as well).
+    WriterInput in;
+    in.options = &options;
+    in.run = &run;
+    in.results = &results;
+    in.bootstrap = options.nrep > 0 ? &boot : nullptr;
+    in.paths = &paths;
+    in.control_file = controlFile;
+    in.data_file = inputFile;
+    std::vector<FailedOutput> failed_outputs;
+    // With --strict the bootstrap has run before the first file.
+    const auto before_bootstrap = [&] {
         if (!strict) bootstrap();
-        WriteBootstrapFiles(run, boot, paths, files, &failed_outputs);
-    }
-    // The page last: it shows the bootstrap results as well.
-    if (outputs.html) {
-        HtmlPageInput page;
-        page.options = &options;
-        page.run = &run;
-        page.results = &results;
-        page.bootstrap = options.nrep > 0 ? &boot : nullptr;
-        page.paths = &paths;
-        page.control_file = controlFile;
-        page.data_file = inputFile;
-        WriteHtmlFile(page, files, &failed_outputs);
-    }
+    };
+    WriteOptionalOutputs(in, files, before_bootstrap, &failed_outputs);
 
     // An output refused at the moment it was to be put in place: the run
     // fails with the same-file refusal, which names it.
     const InputGuard::Clash clash = files.Clash();
     if (clash.input >= 0) {
         std::erase(graph_failed, clash.output);
-        std::erase(failed_outputs, clash.output);
+        std::erase_if(failed_outputs, [&](const FailedOutput& f) { return f.name == clash.output; });
     }
     // Every failed file is named; the first kind of failure gives the outcome.
     std::string failures;
     for (const std::string& name : graph_failed) failures += MessageOf(OutcomeId::kWritingGraphFailed, {name});
-    for (const std::string& name : failed_outputs) failures += MessageOf(OutcomeId::kWritingOutputFailed, {name});
+    for (const FailedOutput& f : failed_outputs) failures += MessageOf(f.failure, {f.name});
     if (clash.input >= 0) {
         return SameFileRefusal(clash.output, clash.input_name, clash.input, false, std::move(failures), diag);
     }
     if (!graph_failed.empty()) return {OutcomeId::kWritingGraphFailed, std::move(failures)};
-    if (!failed_outputs.empty()) return {OutcomeId::kWritingOutputFailed, std::move(failures)};
+    if (!failed_outputs.empty()) return {failed_outputs.front().failure, std::move(failures)};
     return {};
 }
 

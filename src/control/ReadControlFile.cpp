@@ -32,10 +32,6 @@ constexpr std::size_t kCheckedLetters = 3;
 constexpr const char* kKeywordList =
     " (keywords: Columns, Degrees, Input, Limit, New, Old, Output, Postsmoothing, Scale)";
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -574,7 +570,7 @@ std::string FolderOf(const std::string& name) {
 }  // namespace
 
 Outcome ReadControlFile(const std::string& cfile, SimOptions* options, std::string* ifile,
-                        std::string* ofile, Diagnostics* diag) {
+                        std::string* ofile, Diagnostics* diag, InputSource& source) {
     auto cannot = [&](const std::string& what, int err) {
         if (diag != nullptr) {
             std::string text = "cannot " + what + " the control file: " +
@@ -587,7 +583,6 @@ Outcome ReadControlFile(const std::string& cfile, SimOptions* options, std::stri
         }
         return Outcome::Of(OutcomeId::kControlOpenFailed, {cfile});
     };
-    std::unique_ptr<std::FILE, FileCloser> fp;
     // A name with a NUL in it names no file (the C string would be a different name).
     if (cfile.find('\0') != std::string::npos) {
         if (diag != nullptr) {
@@ -596,7 +591,7 @@ Outcome ReadControlFile(const std::string& cfile, SimOptions* options, std::stri
         return Outcome::Of(OutcomeId::kControlOpenFailed, {cfile});
     }
     errno = 0;
-    fp.reset(std::fopen(cfile.c_str(), "r"));
+    const InputFile fp = source.Open(cfile);
     if (!fp) return cannot("open", errno);
     options->lines.file = cfile;
     std::string line;

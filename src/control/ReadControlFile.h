@@ -7,6 +7,7 @@
 
 #include "control/SimOptions.h"
 #include "text/Diagnostics.h"
+#include "text/InputSource.h"
 #include "text/Outcome.h"
 
 namespace moldanix {
@@ -23,8 +24,9 @@ namespace moldanix {
 // run's checks refuse more than 15 before any value is used). Warnings: a
 // fraction in a whole-number entry (read as its whole part), values after the
 // Limit's one (ignored), an entry set again on a later line (the later line is
-// used), a keyword taken for an entry it does not spell.
+// used), a keyword taken for an entry it does not spell. The file is opened
+// through `source`.
 Outcome ReadControlFile(const std::string& cfile, SimOptions* options, std::string* ifile,
-                        std::string* ofile, Diagnostics* diag = nullptr);
+                        std::string* ofile, Diagnostics* diag = nullptr, InputSource& source = FileSystem());
 
 }  // namespace moldanix

@@ -24,10 +24,6 @@ struct OutputOptions {
     bool select = false; // --select: STEM_selection.txt, STEM_selection.csv, and columns in the CSV tables
     bool html = false;   // --html: STEM.html, the whole run as one self-contained page
     std::string stem;    // --stem PATH: the stem of the optional files; empty: from the report's name
-
-    // True when any file beside the report and the graph programs is asked
-    // for (with the kernel and bootstrap files, which SimOptions asks for).
-    bool AnyOptional() const { return csv || svg || select || html; }
 };
 
 // --kernel KERNEL and --kernel-penalty K: kernel equating beside the other

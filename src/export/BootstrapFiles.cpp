@@ -87,23 +87,4 @@ void WriteBootstrapText(const RunData& run, const BootstrapResults& res, ReportW
     out.write("\n");
 }
 
-bool WriteBootstrapFiles(const RunData& run, const BootstrapResults& res, const OutputPaths& paths,
-                         SinkOpener& files, std::vector<std::string>* failed) {
-    bool ok = WriteOutput(files, paths.bootstrap_csv, [&](ReportWriter& out) { WriteBootstrapCsv(res, out); },
-                          failed);
-    ok = WriteOutput(files, paths.bootstrap_txt, [&](ReportWriter& out) { WriteBootstrapText(run, res, out); },
-                     failed) &&
-         ok;
-    return ok;
-}
-
-bool WriteBootstrapFiles(const RunData& run, const BootstrapResults& res, const std::string& stem,
-                         std::vector<std::string>* failed) {
-    OutputPaths paths;
-    paths.bootstrap_csv = BootstrapCsvName(stem);
-    paths.bootstrap_txt = BootstrapTxtName(stem);
-    FileOpener files;
-    return WriteBootstrapFiles(run, res, paths, files, failed);
-}
-
 }  // namespace moldanix

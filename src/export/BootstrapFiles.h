@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "bootstrap/Bootstrap.h"
-#include "export/Outputs.h"
 #include "report/ReportWriter.h"
 #include "run/RunSetup.h"
 
@@ -22,14 +21,5 @@ void WriteBootstrapCsv(const BootstrapResults& res, ReportWriter& out);
 // of the rounded-scale SEs by Form X score. Only the thread count line
 // depends on the thread count.
 void WriteBootstrapText(const RunData& run, const BootstrapResults& res, ReportWriter& out);
-
-// Writes both files under their names in `paths`. Returns false and names
-// each file that could not be written in `failed`.
-bool WriteBootstrapFiles(const RunData& run, const BootstrapResults& res, const OutputPaths& paths,
-                         SinkOpener& files, std::vector<std::string>* failed);
-
-// The same, as files STEM_bootstrap.csv and STEM_bootstrap.txt.
-bool WriteBootstrapFiles(const RunData& run, const BootstrapResults& res, const std::string& stem,
-                         std::vector<std::string>* failed);
 
 }  // namespace moldanix

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "export/Outputs.h"
 #include "export/SelectionFiles.h"
 #include "run/Columns.h"
 
@@ -104,18 +103,6 @@ void WriteFitCsv(const RunData& run, const AnalysisResults& res, ReportWriter& o
                      select ? SelectionFitHeader() : std::string()));
     FitRows(run, "X", res.fitsX, res.summary.x, select ? &res.selection.x : nullptr, out);
     FitRows(run, "Y", res.fitsY, res.summary.y, select ? &res.selection.y : nullptr, out);
-}
-
-bool WriteCsvTables(const RunData& run, const AnalysisResults& res, const OutputPaths& paths, SinkOpener& files,
-                    std::vector<std::string>* failed) {
-    bool ok = WriteOutput(
-        files, paths.csv_conversions, [&](ReportWriter& out) { WriteConversionsCsv(run, res, out); }, failed);
-    ok = WriteOutput(
-             files, paths.csv_distributions, [&](ReportWriter& out) { WriteDistributionsCsv(run, res, out); },
-             failed) &&
-         ok;
-    ok = WriteOutput(files, paths.csv_fit, [&](ReportWriter& out) { WriteFitCsv(run, res, out); }, failed) && ok;
-    return ok;
 }
 
 }  // namespace moldanix

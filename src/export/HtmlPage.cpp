@@ -1130,8 +1130,4 @@ void WriteHtmlPage(const HtmlPageInput& in, ReportWriter& out) {
     out.write("</main>\n</body>\n</html>\n");
 }
 
-bool WriteHtmlFile(const HtmlPageInput& in, SinkOpener& files, std::vector<std::string>* failed) {
-    return WriteOutput(files, in.paths->html, [&](ReportWriter& out) { WriteHtmlPage(in, out); }, failed);
-}
-
 }  // namespace moldanix

@@ -15,17 +15,9 @@
 
 namespace moldanix {
 
-// Everything the page shows. The pointers must stay valid while the page is
-// written; `bootstrap` is null when no bootstrap ran.
-struct HtmlPageInput {
-    const SimOptions* options = nullptr;
-    const RunData* run = nullptr;
-    const AnalysisResults* results = nullptr;
-    const BootstrapResults* bootstrap = nullptr;
-    const OutputPaths* paths = nullptr;  // the run's files (the report's name among them)
-    std::string control_file;            // empty: not known
-    std::string data_file;
-};
+// Everything the page shows: what every optional file's writer is handed
+// (export/Outputs.h).
+using HtmlPageInput = WriterInput;
 
 // One section of the page: its anchor, its heading (also its entry in the
 // table of contents), whether the run has it, and its body.
@@ -54,9 +46,5 @@ void WriteHtmlPage(const HtmlPageInput& in, ReportWriter& out);
 // ' as character references; bytes that are not valid UTF-8, and control
 // characters other than tab, line feed and carriage return, as U+FFFD.
 std::string HtmlEscape(std::string_view text);
-
-// Writes the page under paths.html through `files`; false, with the name in
-// `failed`, when it cannot be written.
-bool WriteHtmlFile(const HtmlPageInput& in, SinkOpener& files, std::vector<std::string>* failed);
 
 }  // namespace moldanix

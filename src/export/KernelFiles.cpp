@@ -148,18 +148,4 @@ SvgPlot KernelPlot(const RunData& run, const KernelResults& kernel) {
     return plot;
 }
 
-bool WriteKernelFiles(const RunData& run, const AnalysisResults& res, const OutputPaths& paths, SinkOpener& files,
-                      std::vector<std::string>* failed) {
-    const KernelResults& kernel = res.kernel;
-    bool ok = true;
-    auto write = [&](const std::string& name, const std::function<void(ReportWriter&)>& fill) {
-        if (!name.empty()) ok = WriteOutput(files, name, fill, failed) && ok;
-    };
-    write(paths.kernel_csv, [&](ReportWriter& out) { WriteKernelCsv(run, kernel, out); });
-    write(paths.kernel_summary_csv, [&](ReportWriter& out) { WriteKernelSummaryCsv(kernel, out); });
-    write(paths.kernel_txt, [&](ReportWriter& out) { WriteKernelText(run, kernel, out); });
-    write(paths.svg_kernel, [&](ReportWriter& out) { out.write(RenderSvg(KernelPlot(run, kernel))); });
-    return ok;
-}
-
 }  // namespace moldanix

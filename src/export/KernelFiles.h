@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "export/Outputs.h"
 #include "export/SvgPlots.h"
 #include "report/ReportWriter.h"
 #include "run/Analysis.h"
@@ -32,11 +31,5 @@ void WriteKernelText(const RunData& run, const KernelResults& kernel, ReportWrit
 // graph_kernel.svg: each presmoothing's kernel equivalents minus the Form X
 // raw score, with the band of plus and minus one SEE around the first.
 SvgPlot KernelPlot(const RunData& run, const KernelResults& kernel);
-
-// Writes every kernel file that has a name in `paths` (none when kernel
-// equating is off). Returns false and names each file that could not be
-// written in `failed`.
-bool WriteKernelFiles(const RunData& run, const AnalysisResults& res, const OutputPaths& paths, SinkOpener& files,
-                      std::vector<std::string>* failed);
 
 }  // namespace moldanix

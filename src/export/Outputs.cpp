@@ -2,6 +2,13 @@
 
 #include <filesystem>
 
+#include "export/BootstrapFiles.h"
+#include "export/CsvTables.h"
+#include "export/HtmlPage.h"
+#include "export/KernelFiles.h"
+#include "export/SelectionFiles.h"
+#include "export/SvgPlots.h"
+
 namespace moldanix {
 
 std::string OutputStem(const std::string& outputFile) {
@@ -10,42 +17,92 @@ std::string OutputStem(const std::string& outputFile) {
     return (p.parent_path() / p.stem()).string();
 }
 
-std::string BootstrapCsvName(const std::string& stem) { return stem + "_bootstrap.csv"; }
-std::string BootstrapTxtName(const std::string& stem) { return stem + "_bootstrap.txt"; }
+namespace {
+
+// What asks for each file.
+bool AsksCsv(const SimOptions& o) { return o.outputs.csv; }
+bool AsksSvg(const SimOptions& o) { return o.outputs.svg; }
+bool AsksSelect(const SimOptions& o) { return o.outputs.select; }
+bool AsksKernel(const SimOptions& o) { return o.kernel.on(); }
+bool AsksKernelSvg(const SimOptions& o) { return o.kernel.on() && o.outputs.svg; }
+bool AsksBootstrap(const SimOptions& o) { return o.nrep > 0; }
+bool AsksHtml(const SimOptions& o) { return o.outputs.html; }
+
+void PutSvg(ReportWriter& out, const SvgPlot& plot) { out.write(RenderSvg(plot)); }
+
+constexpr OutputPlace kReport = OutputPlace::kBesideReport;
+constexpr OutputPlace kGraphs = OutputPlace::kBesideGraphs;
+constexpr OutcomeId kFailed = OutcomeId::kWritingOutputFailed;
+constexpr bool kShowsBootstrap = true, kResultsOnly = false;
+
+}  // namespace
+
+const std::vector<OutputRow>& OutputTable() {
+    static const std::vector<OutputRow> table = {
+        {kReport, "_conversions.csv", AsksCsv, kResultsOnly,
+         [](const WriterInput& in, ReportWriter& out) { WriteConversionsCsv(*in.run, *in.results, out); }, kFailed},
+        {kReport, "_distributions.csv", AsksCsv, kResultsOnly,
+         [](const WriterInput& in, ReportWriter& out) { WriteDistributionsCsv(*in.run, *in.results, out); },
+         kFailed},
+        {kReport, "_fit.csv", AsksCsv, kResultsOnly,
+         [](const WriterInput& in, ReportWriter& out) { WriteFitCsv(*in.run, *in.results, out); }, kFailed},
+        {kGraphs, "graph_post.svg", AsksSvg, kResultsOnly,
+         [](const WriterInput& in, ReportWriter& out) {
+             PutSvg(out, EquatingPlot(*in.run, *in.results, Phase::kPostsmoothing));
+         },
+         kFailed},
+        {kGraphs, "graph_pre_eq.svg", AsksSvg, kResultsOnly,
+         [](const WriterInput& in, ReportWriter& out) {
+             PutSvg(out, EquatingPlot(*in.run, *in.results, Phase::kPresmoothing));
+         },
+         kFailed},
+        {kGraphs, "graph_pre_x.svg", AsksSvg, kResultsOnly,
+         [](const WriterInput& in, ReportWriter& out) { PutSvg(out, DistributionPlot(*in.run, *in.results, 'X')); },
+         kFailed},
+        {kGraphs, "graph_pre_y.svg", AsksSvg, kResultsOnly,
+         [](const WriterInput& in, ReportWriter& out) { PutSvg(out, DistributionPlot(*in.run, *in.results, 'Y')); },
+         kFailed},
+        {kReport, "_selection.txt", AsksSelect, kResultsOnly,
+         [](const WriterInput& in, ReportWriter& out) {
+             WriteSelectionText(*in.run, *in.results, in.data_file, out);
+         },
+         kFailed},
+        {kReport, "_selection.csv", AsksSelect, kResultsOnly,
+         [](const WriterInput& in, ReportWriter& out) { WriteSelectionCsv(*in.run, *in.results, out); }, kFailed},
+        {kReport, "_kernel.csv", AsksKernel, kResultsOnly,
+         [](const WriterInput& in, ReportWriter& out) { WriteKernelCsv(*in.run, in.results->kernel, out); },
+         kFailed},
+        {kReport, "_kernel_summary.csv", AsksKernel, kResultsOnly,
+         [](const WriterInput& in, ReportWriter& out) { WriteKernelSummaryCsv(in.results->kernel, out); }, kFailed},
+        {kReport, "_kernel.txt", AsksKernel, kResultsOnly,
+         [](const WriterInput& in, ReportWriter& out) { WriteKernelText(*in.run, in.results->kernel, out); },
+         kFailed},
+        {kGraphs, "graph_kernel.svg", AsksKernelSvg, kResultsOnly,
+         [](const WriterInput& in, ReportWriter& out) { PutSvg(out, KernelPlot(*in.run, in.results->kernel)); },
+         kFailed},
+        {kReport, "_bootstrap.csv", AsksBootstrap, kShowsBootstrap,
+         [](const WriterInput& in, ReportWriter& out) { WriteBootstrapCsv(*in.bootstrap, out); }, kFailed},
+        {kReport, "_bootstrap.txt", AsksBootstrap, kShowsBootstrap,
+         [](const WriterInput& in, ReportWriter& out) { WriteBootstrapText(*in.run, *in.bootstrap, out); },
+         kFailed},
+        {kReport, ".html", AsksHtml, kShowsBootstrap,
+         [](const WriterInput& in, ReportWriter& out) { WriteHtmlPage(in, out); }, kFailed},
+    };
+    return table;
+}
 
 OutputPaths MakeOutputPaths(const std::string& outputFile, const SimOptions& options) {
     OutputPaths p;
     p.report = outputFile;
-    // --stem is taken as it is written; the SVG plots then follow it too.
+    // --stem is taken as it is written; the files beside the graph programs
+    // then follow it too.
     const std::string& given = options.outputs.stem;
     const std::string stem = given.empty() ? OutputStem(outputFile) : given;
-    const std::string svg = given.empty() ? std::string() : given + "_";
-    if (options.outputs.csv) {
-        p.csv_conversions = stem + "_conversions.csv";
-        p.csv_distributions = stem + "_distributions.csv";
-        p.csv_fit = stem + "_fit.csv";
+    const std::string graphs = given.empty() ? std::string() : given + "_";
+    for (const OutputRow& row : OutputTable()) {
+        if (!row.asked(options)) continue;
+        p.optional.push_back({&row, (row.place == OutputPlace::kBesideReport ? stem : graphs) + row.name});
     }
-    if (options.outputs.svg) {
-        p.svg_post = svg + "graph_post.svg";
-        p.svg_pre_eq = svg + "graph_pre_eq.svg";
-        p.svg_pre_x = svg + "graph_pre_x.svg";
-        p.svg_pre_y = svg + "graph_pre_y.svg";
-    }
-    if (options.outputs.select) {
-        p.selection_txt = stem + "_selection.txt";
-        p.selection_csv = stem + "_selection.csv";
-    }
-    if (options.kernel.on()) {
-        p.kernel_csv = stem + "_kernel.csv";
-        p.kernel_summary_csv = stem + "_kernel_summary.csv";
-        p.kernel_txt = stem + "_kernel.txt";
-        if (options.outputs.svg) p.svg_kernel = svg + "graph_kernel.svg";
-    }
-    if (options.nrep > 0) {
-        p.bootstrap_csv = BootstrapCsvName(stem);
-        p.bootstrap_txt = BootstrapTxtName(stem);
-    }
-    if (options.outputs.html) p.html = stem + ".html";
     return p;
 }
 
@@ -55,13 +112,27 @@ std::vector<std::string> OutputPaths::Templates() const {
 
 std::vector<std::string> OutputPaths::Outputs() const {
     std::vector<std::string> all;
-    for (const std::string* name :
-         {&report, &graph_pre_x, &graph_pre_y, &graph_pre_eq, &graph_post, &csv_conversions, &csv_distributions,
-          &csv_fit, &svg_post, &svg_pre_eq, &svg_pre_x, &svg_pre_y, &selection_txt, &selection_csv,
-          &kernel_csv, &kernel_summary_csv, &kernel_txt, &svg_kernel, &bootstrap_csv, &bootstrap_txt, &html}) {
-        if (!name->empty()) all.push_back(*name);
-    }
+    if (!report.empty()) all.push_back(report);
+    for (const std::string* name : {&graph_pre_x, &graph_pre_y, &graph_pre_eq, &graph_post}) all.push_back(*name);
+    for (const PlannedOutput& o : optional) all.push_back(o.name);
     return all;
+}
+
+bool WriteOptionalOutputs(const WriterInput& in, SinkOpener& files, const std::function<void()>& before_bootstrap,
+                          std::vector<FailedOutput>* failed) {
+    bool ok = true;
+    bool bootstrap_ran = false;
+    for (const PlannedOutput& o : in.paths->optional) {
+        if (o.row->shows_bootstrap && in.bootstrap != nullptr && !bootstrap_ran) {
+            bootstrap_ran = true;
+            if (before_bootstrap) before_bootstrap();
+        }
+        if (!WriteOutput(files, o.name, [&](ReportWriter& out) { o.row->write(in, out); })) {
+            ok = false;
+            if (failed != nullptr) failed->push_back({o.name, o.row->failure});
+        }
+    }
+    return ok;
 }
 
 std::optional<SameFileClash> FindSameFile(const std::vector<std::string>& inputs,
@@ -82,8 +153,7 @@ std::optional<SameFileClash> FindSameFile(const std::vector<std::string>& inputs
     return std::nullopt;
 }
 
-bool WriteOutput(SinkOpener& files, const std::string& name, const std::function<void(ReportWriter&)>& fill,
-                 std::vector<std::string>* failed) {
+bool WriteOutput(SinkOpener& files, const std::string& name, const std::function<void(ReportWriter&)>& fill) {
     std::unique_ptr<TextSink> sink = files.Open(name);
     bool ok = sink != nullptr;
     if (ok) {
@@ -91,7 +161,6 @@ bool WriteOutput(SinkOpener& files, const std::string& name, const std::function
         fill(out);
         ok = out.close();
     }
-    if (!ok && failed != nullptr) failed->push_back(name);
     return ok;
 }
 

@@ -1,6 +1,7 @@
-// The outputs of one run beside the report: their names, decided in one
-// place, the check that none of them is an input or another output, and the
-// CSV tables and SVG plots.
+// The outputs of one run beside the report: the table of optional files
+// (each one's name, whether the options ask for it and its writer), the
+// names of a run's files made from it, and the check that none of them is an
+// input or another output.
 #pragma once
 
 #include <functional>
@@ -8,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "bootstrap/Bootstrap.h"
+#include "control/SimOptions.h"
 #include "report/OutputFile.h"
 #include "report/ReportWriter.h"
 #include "run/Analysis.h"
 #include "run/RunSetup.h"
+#include "text/Outcome.h"
 
 namespace moldanix {
 
@@ -23,8 +27,50 @@ namespace moldanix {
 // working directory when the report goes to standard output.
 std::string OutputStem(const std::string& outputFile);
 
+struct OutputPaths;
+
+// What the writer of an optional file is handed. The pointers stay valid
+// while the file is written; `bootstrap` is null when no bootstrap ran.
+struct WriterInput {
+    const SimOptions* options = nullptr;
+    const RunData* run = nullptr;
+    const AnalysisResults* results = nullptr;
+    const BootstrapResults* bootstrap = nullptr;
+    const OutputPaths* paths = nullptr;  // the run's files
+    std::string control_file;            // empty: not known
+    std::string data_file;
+};
+
+// Where an optional file's name comes from.
+enum class OutputPlace {
+    kBesideReport,  // the stem and `name`: "out/rep" and "_fit.csv" give out/rep_fit.csv
+    kBesideGraphs,  // `name` in the working directory, beside the graph programs;
+                    // with --stem, the stem, '_' and `name`
+};
+
+// One optional output file: its name rule, whether the options ask for it,
+// what it shows, its writer and the outcome when it cannot be written.
+struct OutputRow {
+    OutputPlace place;
+    const char* name;
+    bool (*asked)(const SimOptions& options);
+    bool shows_bootstrap;  // the bootstrap runs before the first such file is written
+    void (*write)(const WriterInput& in, ReportWriter& out);
+    OutcomeId failure;
+};
+
+// Every optional file, in the order they are named and written (the page
+// last: it lists every file and shows the bootstrap).
+const std::vector<OutputRow>& OutputTable();
+
+// One optional file a run writes: its row and its name.
+struct PlannedOutput {
+    const OutputRow* row;
+    std::string name;
+};
+
 // Every file a run reads besides its control and data files, and every file
-// it writes. A name is empty when the run does not write that file.
+// it writes.
 struct OutputPaths {
     std::string report;  // empty: standard output
     // The graph templates and the graph programs, in the working directory.
@@ -35,19 +81,8 @@ struct OutputPaths {
     std::string graph_pre_y = "graph_pre_y.sas";
     std::string graph_pre_eq = "graph_pre_eq.sas";
     std::string graph_post = "graph_post.sas";
-    // --csv: beside the report.
-    std::string csv_conversions, csv_distributions, csv_fit;
-    // --svg: beside the graph programs.
-    std::string svg_post, svg_pre_eq, svg_pre_x, svg_pre_y;
-    // --bootstrap: beside the report.
-    std::string bootstrap_csv, bootstrap_txt;
-    // --select: beside the report.
-    std::string selection_txt, selection_csv;
-    // --kernel: beside the report; with --svg as well, graph_kernel.svg
-    // beside the graph programs.
-    std::string kernel_csv, kernel_summary_csv, kernel_txt, svg_kernel;
-    // --html: STEM.html beside the report, written last.
-    std::string html;
+    // The optional files the options ask for, in the order of the table.
+    std::vector<PlannedOutput> optional;
 
     // The templates, in the order they are read.
     std::vector<std::string> Templates() const;
@@ -58,9 +93,19 @@ struct OutputPaths {
 // The names of one run's files from the report's name and the options.
 OutputPaths MakeOutputPaths(const std::string& outputFile, const SimOptions& options);
 
-// The bootstrap files of a stem: STEM_bootstrap.csv and STEM_bootstrap.txt.
-std::string BootstrapCsvName(const std::string& stem);
-std::string BootstrapTxtName(const std::string& stem);
+// An optional file that could not be written, and the outcome its row gives.
+struct FailedOutput {
+    std::string name;
+    OutcomeId failure;
+    bool operator==(const FailedOutput&) const = default;
+};
+
+// Writes each optional file of `in.paths` in order through `files`, calling
+// `before_bootstrap` (when given) once before the first file that shows the
+// bootstrap; names each file that could not be written in `failed`. Returns
+// false when any could not be.
+bool WriteOptionalOutputs(const WriterInput& in, SinkOpener& files, const std::function<void()>& before_bootstrap,
+                          std::vector<FailedOutput>* failed);
 
 // An output that is the same file as an input or as an earlier output.
 struct SameFileClash {
@@ -74,19 +119,7 @@ std::optional<SameFileClash> FindSameFile(const std::vector<std::string>& inputs
                                           const std::vector<std::string>& outputs);
 
 // Opens `name` through `files`, lets `fill` write it, and completes it;
-// false, with the name added to `failed`, when it cannot be created or any
-// write or the completion fails.
-bool WriteOutput(SinkOpener& files, const std::string& name, const std::function<void(ReportWriter&)>& fill,
-                 std::vector<std::string>* failed);
-
-// Writes the three CSV tables under their names in `paths`; returns false
-// and names each file that could not be written in `failed`.
-bool WriteCsvTables(const RunData& run, const AnalysisResults& res, const OutputPaths& paths, SinkOpener& files,
-                    std::vector<std::string>* failed);
-
-// Writes the four SVG plots under their names in `paths`; returns false and
-// names each file that could not be written in `failed`.
-bool WriteSvgPlots(const RunData& run, const AnalysisResults& res, const OutputPaths& paths, SinkOpener& files,
-                   std::vector<std::string>* failed);
+// false when it cannot be created or any write or the completion fails.
+bool WriteOutput(SinkOpener& files, const std::string& name, const std::function<void(ReportWriter&)>& fill);
 
 }  // namespace moldanix

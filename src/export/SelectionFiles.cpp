@@ -280,17 +280,6 @@ void WriteSelectionCsv(const RunData& run, const AnalysisResults& res, ReportWri
     }
 }
 
-bool WriteSelectionFiles(const RunData& run, const AnalysisResults& res, const std::string& inputFile,
-                         const OutputPaths& paths, SinkOpener& files, std::vector<std::string>* failed) {
-    bool ok = WriteOutput(
-        files, paths.selection_txt, [&](ReportWriter& out) { WriteSelectionText(run, res, inputFile, out); },
-        failed);
-    ok = WriteOutput(files, paths.selection_csv, [&](ReportWriter& out) { WriteSelectionCsv(run, res, out); },
-                     failed) &&
-         ok;
-    return ok;
-}
-
 std::string SelectionFitHeader() {
     return ",parameters,pearson,freeman_tukey,cressie_read,aic,bic,caic,lr_delta,lr_p,max_ft_residual";
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "export/Outputs.h"
 #include "report/ReportWriter.h"
 #include "run/Analysis.h"
 #include "run/RunSetup.h"
@@ -19,11 +18,6 @@ namespace moldanix {
 void WriteSelectionText(const RunData& run, const AnalysisResults& res, const std::string& inputFile,
                         ReportWriter& out);
 void WriteSelectionCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out);
-
-// Writes both under their names in `paths`; returns false and names each
-// file that could not be written in `failed`.
-bool WriteSelectionFiles(const RunData& run, const AnalysisResults& res, const std::string& inputFile,
-                         const OutputPaths& paths, SinkOpener& files, std::vector<std::string>* failed);
 
 // The columns appended to STEM_fit.csv: the header fields, then one fit's
 // fields (empty where the fit has no statistics, and lr_delta and lr_p empty

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "export/Outputs.h"
 #include "report/Format.h"
 #include "run/Columns.h"
 
@@ -428,24 +427,6 @@ SvgPlot DistributionPlot(const RunData& run, const AnalysisResults& res, char fo
     }
     add("Beta4", MethodName(Method::kBeta4), "", smoothed[static_cast<std::size_t>(run.degreenum)], kBlack, "6 3", 2.2);
     return plot;
-}
-
-bool WriteSvgPlots(const RunData& run, const AnalysisResults& res, const OutputPaths& paths, SinkOpener& files,
-                   std::vector<std::string>* failed) {
-    const struct {
-        const std::string& name;
-        std::string text;
-    } plots[] = {
-        {paths.svg_post, RenderSvg(EquatingPlot(run, res, Phase::kPostsmoothing))},
-        {paths.svg_pre_eq, RenderSvg(EquatingPlot(run, res, Phase::kPresmoothing))},
-        {paths.svg_pre_x, RenderSvg(DistributionPlot(run, res, 'X'))},
-        {paths.svg_pre_y, RenderSvg(DistributionPlot(run, res, 'Y'))},
-    };
-    bool ok = true;
-    for (const auto& plot : plots) {
-        ok = WriteOutput(files, plot.name, [&](ReportWriter& out) { out.write(plot.text); }, failed) && ok;
-    }
-    return ok;
 }
 
 }  // namespace moldanix

@@ -11,10 +11,11 @@
 
 namespace moldanix {
 
-GraphTemplate LoadGraphTemplate(const std::string& name) {
+GraphTemplate LoadGraphTemplate(const std::string& name, InputSource& source) {
     GraphTemplate tpl;
     errno = 0;
-    std::FILE* in = std::fopen(name.c_str(), "r");
+    const InputFile file = source.Open(name);
+    std::FILE* in = file.get();
     if (in == nullptr) {
         tpl.error = errno != 0 ? errno : -1;
         return tpl;
@@ -35,7 +36,6 @@ GraphTemplate LoadGraphTemplate(const std::string& name) {
         // A name that opens but cannot be read (a folder, say) is no template.
         if (!tpl.too_long && std::ferror(in) && tpl.text.empty()) tpl.error = errno != 0 ? errno : -1;
     }
-    std::fclose(in);
     if (tpl.too_long || tpl.error != 0) tpl.text = std::string();
     return tpl;
 }

@@ -11,6 +11,7 @@
 #include "run/Analysis.h"
 #include "run/RunSetup.h"
 #include "text/Diagnostics.h"
+#include "text/InputSource.h"
 #include "text/Outcome.h"
 
 namespace moldanix {
@@ -28,8 +29,9 @@ struct GraphTemplate {
 
 // Reads the template `name` quietly: at most kMaxTemplateBytes of it (a
 // regular file longer than that is not read at all). A template that cannot
-// be read, or is too long, is empty with `error` or `too_long` set.
-GraphTemplate LoadGraphTemplate(const std::string& name);
+// be read, or is too long, is empty with `error` or `too_long` set. The
+// template is opened through `source`.
+GraphTemplate LoadGraphTemplate(const std::string& name, InputSource& source = FileSystem());
 
 // For a template that could not be read (not one that is too long): warns
 // through `diag` (may be null) with the folder that was searched, and returns

@@ -22,10 +22,6 @@ constexpr std::size_t kQuoteChars = 40;
 // Fields beyond this many are not kept (a line must have exactly three).
 constexpr std::size_t kMaxFields = 8;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads one line of any length up to its LF (consumed, not stored). False
@@ -241,7 +237,7 @@ double BivariateTable::Total() const {
 
 BivariateReadStatus ReadBivariateTable(const std::string& file, int k_form, int k_anchor,
                                        bool internal_anchor, BivariateTable* table,
-                                       Diagnostics* diag) {
+                                       Diagnostics* diag, InputSource& source) {
     *table = BivariateTable{};
     auto fail = [&](std::string text) {
         if (diag != nullptr) diag->Error(file, 0, std::move(text));
@@ -269,7 +265,7 @@ BivariateReadStatus ReadBivariateTable(const std::string& file, int k_form, int 
         return BivariateReadStatus::kCannotOpen;
     }
     errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> fp(std::fopen(file.c_str(), "r"));
+    const InputFile fp = source.Open(file);
     if (!fp) {
         const int err = errno;
         fail(std::string("cannot open the file: ") +

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "text/Diagnostics.h"
+#include "text/InputSource.h"
 
 namespace moldanix {
 
@@ -58,9 +59,10 @@ inline constexpr double kBivariateMaxCount = 1e12;
 // (k_form or k_anchor below 1 or above kBivariateMaxScore, more cells than
 // kBivariateMaxCells, an internal anchor longer than the form) give
 // kInvalidArguments. After kOk `table` holds the counts; after anything else
-// it is empty (k_form = k_anchor = 0, no counts). Nothing is printed.
+// it is empty (k_form = k_anchor = 0, no counts). Nothing is printed. The
+// file is opened through `source`.
 BivariateReadStatus ReadBivariateTable(const std::string& file, int k_form, int k_anchor,
                                        bool internal_anchor, BivariateTable* table,
-                                       Diagnostics* diag = nullptr);
+                                       Diagnostics* diag = nullptr, InputSource& source = FileSystem());
 
 }  // namespace moldanix

@@ -39,10 +39,6 @@ constexpr std::size_t kShownFaults = 20;
 constexpr const char* kColumnRole[3] = {"Form X frequency", "Form Y frequency", "scale score"};
 constexpr const char* kFormName[2] = {"Form X", "Form Y"};
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 enum class LineRead { kLine, kEnd, kTooLong };
 
 // Reads one line up to its LF (consumed, not stored) into `line`. kEnd when
@@ -708,7 +704,7 @@ int32_t GetNumLines(std::FILE* file) { return GetNumLinesUntil(file, nullptr); }
 
 int32_t read_dist(const std::string& inputFile, const std::array<int16_t, 3>& cols,
                   int16_t* ncat1, int16_t* ncat2, ScoreData* data,
-                  Diagnostics* diag) {
+                  Diagnostics* diag, InputSource& source) {
     *ncat1 = 0;
     *ncat2 = 0;
     data->pdist1.clear();
@@ -742,7 +738,7 @@ int32_t read_dist(const std::string& inputFile, const std::array<int16_t, 3>& co
         return -1;
     }
     errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> fp(std::fopen(inputFile.c_str(), "r"));
+    const InputFile fp = source.Open(inputFile);
     if (!fp) {
         const int err = errno;
         fail(0, std::string("cannot open the data file: ") +

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "text/Diagnostics.h"
+#include "text/InputSource.h"
 #include "text/Outcome.h"
 
 namespace moldanix {
@@ -52,7 +53,8 @@ int32_t GetNumLines(std::FILE* file);
 // opened; -2 when a column number is 25 or more (tested before the columns
 // below 1; neither opens the file). ncat1/ncat2 count the Form X/Form Y score
 // points (at most 32767; a larger count stays at 32767).
-// DataFileOutcome names the result's outcome.
+// DataFileOutcome names the result's outcome. The file is opened through
+// `source`.
 // A refusal adds errors to `diag` (when it is not null) saying where the file
 // is wrong and how to fix it: one for each faulty line, in the order of the
 // lines, up to 20, then one saying how many more lines are faulty; a NUL
@@ -66,7 +68,7 @@ int32_t GetNumLines(std::FILE* file);
 // from the top down).
 int32_t read_dist(const std::string& inputFile, const std::array<int16_t, 3>& cols,
                   int16_t* ncat1, int16_t* ncat2, ScoreData* data,
-                  Diagnostics* diag = nullptr);
+                  Diagnostics* diag = nullptr, InputSource& source = FileSystem());
 
 // The most score points a run takes.
 inline constexpr int32_t kMaxScorePoints = 32767;

@@ -13,6 +13,7 @@
 #include "run/Analysis.h"
 #include "bootstrap/Bootstrap.h"
 #include "export/BootstrapFiles.h"
+#include "export/Outputs.h"
 #include "bootstrap/BootstrapFixture.h"
 #include "support/TestSupport.h"
 
@@ -24,6 +25,25 @@ using testing::CaptureFile;
 using testing::MakeRun;
 using testing::RunOptions;
 using testing::TempDir;
+
+// Writes the bootstrap files of `res` as files STEM_bootstrap.csv and
+// STEM_bootstrap.txt through the table of outputs; the files that failed.
+std::vector<FailedOutput> WriteBootstrapFiles(const RunData& run, const BootstrapResults& res,
+                                              const std::string& stem) {
+    SimOptions options;
+    options.nrep = 1;
+    options.outputs.stem = stem;
+    const OutputPaths paths = MakeOutputPaths("", options);
+    WriterInput in;
+    in.options = &options;
+    in.run = &run;
+    in.bootstrap = &res;
+    in.paths = &paths;
+    FileOpener files;
+    std::vector<FailedOutput> failed;
+    WriteOptionalOutputs(in, files, {}, &failed);
+    return failed;
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -91,11 +111,9 @@ TEST(BootstrapFiles, FixedSeedReproducesFilesWithOneAndEightThreads) {
     CaptureFile progress;
     RunBootstrap(run, full, kReplications, 99, 8, progress.get(), &r8);
     RunBootstrap(run, full, kReplications, 100, 8, nullptr, &rOther);
-    std::vector<std::string> failed;
-    ASSERT_TRUE(WriteBootstrapFiles(run, r1, one, &failed));
-    ASSERT_TRUE(WriteBootstrapFiles(run, r8, eight, &failed));
-    ASSERT_TRUE(WriteBootstrapFiles(run, rOther, other, &failed));
-    EXPECT_TRUE(failed.empty());
+    ASSERT_TRUE(WriteBootstrapFiles(run, r1, one).empty());
+    ASSERT_TRUE(WriteBootstrapFiles(run, r8, eight).empty());
+    ASSERT_TRUE(WriteBootstrapFiles(run, rOther, other).empty());
 
     const std::string csv1 = ReadFile(one + "_bootstrap.csv");
     ASSERT_FALSE(csv1.empty());
@@ -126,8 +144,7 @@ TEST(BootstrapFiles, CsvHoldsOneRecordPerColumnAndScoreThatReadsBackExactly) {
     RunBootstrap(run, full, 12, 5, 2, nullptr, &res);
     TempDir dir;
     const std::string stem = (dir.path() / "run").string();
-    std::vector<std::string> failed;
-    ASSERT_TRUE(WriteBootstrapFiles(run, res, stem, &failed));
+    ASSERT_TRUE(WriteBootstrapFiles(run, res, stem).empty());
 
     const std::vector<std::string> lines = Lines(ReadFile(stem + "_bootstrap.csv"));
     ASSERT_EQ(lines.size(), 1 + res.columns.size() * static_cast<std::size_t>(run.ncat1));
@@ -206,8 +223,7 @@ BootstrapResults HandResults() {
 TEST(BootstrapFiles, CsvSpellsSpecialValuesAndQuotesPairs) {
     TempDir dir;
     const std::string stem = (dir.path() / "hand").string();
-    std::vector<std::string> failed;
-    ASSERT_TRUE(WriteBootstrapFiles(HandRun(), HandResults(), stem, &failed));
+    ASSERT_TRUE(WriteBootstrapFiles(HandRun(), HandResults(), stem).empty());
     const std::vector<std::string> lines = Lines(ReadFile(stem + "_bootstrap.csv"));
     ASSERT_EQ(lines.size(), 19u);
     EXPECT_EQ(lines[1], "postsmoothing,unsmoothed,,0,0.5,0.5,-2.25,3,0");
@@ -220,8 +236,7 @@ TEST(BootstrapFiles, CsvSpellsSpecialValuesAndQuotesPairs) {
 TEST(BootstrapFiles, TextHasHeaderAndOneTablePerPhaseAndQuantity) {
     TempDir dir;
     const std::string stem = (dir.path() / "hand").string();
-    std::vector<std::string> failed;
-    ASSERT_TRUE(WriteBootstrapFiles(HandRun(), HandResults(), stem, &failed));
+    ASSERT_TRUE(WriteBootstrapFiles(HandRun(), HandResults(), stem).empty());
     const std::string text = ReadFile(stem + "_bootstrap.txt");
     const std::vector<std::string> lines = Lines(text);
     ASSERT_GE(lines.size(), 4u);
@@ -270,9 +285,9 @@ TEST(BootstrapFiles, TextHasHeaderAndOneTablePerPhaseAndQuantity) {
 TEST(BootstrapFiles, UnwritableFilesAreNamed) {
     TempDir dir;
     const std::string stem = (dir.path() / "no-such-folder" / "run").string();
-    std::vector<std::string> failed;
-    EXPECT_FALSE(WriteBootstrapFiles(HandRun(), HandResults(), stem, &failed));
-    EXPECT_EQ(failed, (std::vector<std::string>{stem + "_bootstrap.csv", stem + "_bootstrap.txt"}));
+    EXPECT_EQ(WriteBootstrapFiles(HandRun(), HandResults(), stem),
+              (std::vector<FailedOutput>{{stem + "_bootstrap.csv", OutcomeId::kWritingOutputFailed},
+                                         {stem + "_bootstrap.txt", OutcomeId::kWritingOutputFailed}}));
 }
 
 }  // namespace

@@ -24,10 +24,10 @@ struct ReadResult {
     Diagnostics diag;
 };
 
-ReadResult ReadFile(const std::string& path) {
+ReadResult ReadFile(const std::string& path, InputSource& source = FileSystem()) {
     ReadResult r;
     r.path = path;
-    const Outcome outcome = ReadControlFile(path, &r.options, &r.ifile, &r.ofile, &r.diag);
+    const Outcome outcome = ReadControlFile(path, &r.options, &r.ifile, &r.ofile, &r.diag, source);
     r.code = outcome.code();
     r.console = outcome.text;
     return r;
@@ -45,9 +45,11 @@ std::vector<std::string> Lines(const ReadResult& r) {
     return lines;
 }
 
+// Reads `text` as the control file run.ctl, held in memory.
 ReadResult ReadText(const std::string& text) {
-    TempDir dir;
-    return ReadFile(dir.Write("run.ctl", text));
+    MemorySource source;
+    source.files["run.ctl"] = text;
+    return ReadFile("run.ctl", source);
 }
 
 void ExpectSameOptions(const SimOptions& a, const SimOptions& b, const std::string& what) {
@@ -214,6 +216,17 @@ TEST(ReadControlFile, UnopenableFileGivesCode1NamingIt) {
     EXPECT_EQ(folder.code, 1);
     ASSERT_EQ(folder.diag.items().size(), 1u);
     EXPECT_EQ(folder.diag.items()[0].text.substr(0, 44), "cannot read the control file: Is a directory");
+}
+
+// A name the source does not hold is refused as a missing file is.
+TEST(ReadControlFile, ANameNotInTheSourceIsCode1) {
+    MemorySource source;
+    source.files["other.ctl"] = "Input d.dat\n";
+    const ReadResult r = ReadFile("run.ctl", source);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.console, "\n \a\a ERROR-->Openning run.ctl failed");
+    ASSERT_EQ(r.diag.items().size(), 1u);
+    EXPECT_EQ(r.diag.items()[0].text.substr(0, 52), "cannot open the control file: No such file or direct");
 }
 
 TEST(ReadControlFile, ErrorStopsReadingAndKeepsWhatWasSet) {

@@ -641,10 +641,9 @@ TEST(HtmlPage, WrittenBesideTheReportAndNamedAmongTheOutputs) {
 
     SimOptions o;
     o.outputs.html = true;
-    EXPECT_EQ(MakeOutputPaths("out/rep.txt", o).html, "out/rep.html");
-    EXPECT_EQ(MakeOutputPaths("", o).html, "moldanix.html");
     EXPECT_EQ(MakeOutputPaths("out/rep.txt", o).Outputs().back(), "out/rep.html");
-    EXPECT_EQ(MakeOutputPaths("out/rep.txt", SimOptions{}).html, "");
+    EXPECT_EQ(MakeOutputPaths("", o).Outputs().back(), "moldanix.html");
+    EXPECT_EQ(MakeOutputPaths("out/rep.txt", SimOptions{}).Outputs().back(), "graph_post.sas");
 }
 
 // With --select: the summary box holds both recommended conversions with

@@ -26,6 +26,7 @@ using outputs_test::ParseCsv;
 using outputs_test::PathPieces;
 using outputs_test::SmallRun;
 using outputs_test::TempDir;
+using outputs_test::WriteOptional;
 
 // SmallRun's run (Form X 12 points, Form Y 15; pairs (2,3) and (3,3)) with
 // kernel equating.
@@ -60,14 +61,15 @@ TEST(KernelOutputPaths, BesideTheReportAndTheSvgPlotsAfterTheOtherOptionalFiles)
                                         "out/rep_kernel.txt", "out/rep_bootstrap.csv", "out/rep_bootstrap.txt"}));
     o.nrep = 0;
     o.outputs.svg = true;
-    const OutputPaths p = MakeOutputPaths("", o);
-    EXPECT_EQ(p.kernel_csv, "moldanix_kernel.csv");
-    EXPECT_EQ(p.svg_kernel, "graph_kernel.svg");
-    EXPECT_EQ(p.Outputs().back(), "graph_kernel.svg");
+    EXPECT_EQ(MakeOutputPaths("", o).Outputs(),
+              (std::vector<std::string>{"graph_pre_x.sas", "graph_pre_y.sas", "graph_pre_eq.sas", "graph_post.sas",
+                                        "graph_post.svg", "graph_pre_eq.svg", "graph_pre_x.svg", "graph_pre_y.svg",
+                                        "moldanix_kernel.csv", "moldanix_kernel_summary.csv",
+                                        "moldanix_kernel.txt", "graph_kernel.svg"}));
     o.kernel = {};
-    const OutputPaths off = MakeOutputPaths("r.out", o);
-    EXPECT_TRUE(off.kernel_csv.empty() && off.kernel_summary_csv.empty() && off.kernel_txt.empty() &&
-                off.svg_kernel.empty());
+    for (const std::string& name : MakeOutputPaths("r.out", o).Outputs()) {
+        EXPECT_EQ(name.find("kernel"), std::string::npos) << name;
+    }
 }
 
 TEST(KernelCsv, OneRowPerPresmoothingAndFormXScoreAtFullPrecision) {
@@ -205,27 +207,25 @@ TEST(WriteKernelFiles, WritesEveryNamedFileAndNamesAFailedOne) {
     const KernelRun k({KernelMethod::kGaussian, 0.0});
     SimOptions o;
     o.kernel.method = KernelMethod::kGaussian;
-    o.outputs.svg = true;
-    const OutputPaths paths = MakeOutputPaths("sub/rep.txt", o);
     MemoryFiles files;
     files.fail_finish = {"sub/rep_kernel_summary.csv"};
-    files.refuse = {"graph_kernel.svg"};
-    std::vector<std::string> failed;
-    EXPECT_FALSE(WriteKernelFiles(k.run, k.res, paths, files, &failed));
-    EXPECT_EQ(failed, (std::vector<std::string>{"sub/rep_kernel_summary.csv", "graph_kernel.svg"}));
-    EXPECT_EQ(files.opened, (std::vector<std::string>{"sub/rep_kernel.csv", "sub/rep_kernel_summary.csv",
-                                                       "sub/rep_kernel.txt", "graph_kernel.svg"}));
+    EXPECT_EQ(WriteOptional(o, "sub/rep.txt", k.run, k.res, files),
+              (std::vector<FailedOutput>{{"sub/rep_kernel_summary.csv", OutcomeId::kWritingOutputFailed}}));
+    EXPECT_EQ(files.opened,
+              (std::vector<std::string>{"sub/rep_kernel.csv", "sub/rep_kernel_summary.csv", "sub/rep_kernel.txt"}));
     EXPECT_EQ(files.done.size(), 2u);
     EXPECT_EQ(files.done.count("sub/rep_kernel.csv"), 1u);
     EXPECT_EQ(files.done.count("sub/rep_kernel.txt"), 1u);
 
-    // Without --svg no plot is asked for.
-    o.outputs.svg = false;
-    MemoryFiles plain;
-    failed.clear();
-    EXPECT_TRUE(WriteKernelFiles(k.run, k.res, MakeOutputPaths("r.out", o), plain, &failed));
-    EXPECT_TRUE(failed.empty());
-    EXPECT_EQ(plain.opened, (std::vector<std::string>{"r_kernel.csv", "r_kernel_summary.csv", "r_kernel.txt"}));
+    // With --svg the plot comes after the four others; one that cannot be
+    // created is named.
+    o.outputs.svg = true;
+    MemoryFiles svg;
+    svg.refuse = {"graph_kernel.svg"};
+    EXPECT_EQ(WriteOptional(o, "r.out", k.run, k.res, svg),
+              (std::vector<FailedOutput>{{"graph_kernel.svg", OutcomeId::kWritingOutputFailed}}));
+    EXPECT_EQ(svg.opened.back(), "graph_kernel.svg");
+    EXPECT_EQ(svg.done.count("graph_pre_y.svg"), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ using outputs_test::MemoryFiles;
 using outputs_test::ParseCsv;
 using outputs_test::SmallRun;
 using outputs_test::TempDir;
+using outputs_test::WriteOptional;
 
 TEST(OutputPaths, EveryNameFromTheReportNameAndTheOptions) {
     SimOptions all;
@@ -63,7 +65,27 @@ TEST(OutputPaths, AStemNamesEveryOptionalFile) {
     SimOptions csv;
     csv.outputs.csv = true;
     csv.outputs.stem = "x";
-    EXPECT_EQ(MakeOutputPaths("", csv).csv_fit, "x_fit.csv");
+    EXPECT_EQ(MakeOutputPaths("", csv).Outputs(),
+              (std::vector<std::string>{"graph_pre_x.sas", "graph_pre_y.sas", "graph_pre_eq.sas", "graph_post.sas",
+                                        "x_conversions.csv", "x_distributions.csv", "x_fit.csv"}));
+}
+
+// Every row of the table names a file of its own, and with every option on
+// the run writes one file per row, in the table's order.
+TEST(OutputTable, OneFilePerRowInTheTablesOrder) {
+    SimOptions all;
+    all.outputs.csv = all.outputs.svg = all.outputs.select = all.outputs.html = true;
+    all.kernel.method = KernelMethod::kUniform;
+    all.nrep = 2;
+    const OutputPaths p = MakeOutputPaths("r.out", all);
+    ASSERT_EQ(p.optional.size(), OutputTable().size());
+    std::set<std::string> names;
+    for (std::size_t k = 0; k < p.optional.size(); ++k) {
+        EXPECT_EQ(p.optional[k].row, &OutputTable()[k]);
+        EXPECT_TRUE(names.insert(p.optional[k].name).second) << p.optional[k].name;
+    }
+    EXPECT_EQ(p.optional.back().name, "r.html");
+    EXPECT_TRUE(MakeOutputPaths("r.out", SimOptions{}).optional.empty());
 }
 
 TEST(FindSameFile, NamesTheFirstOutputThatIsAnInputOrAnEarlierOutput) {
@@ -92,10 +114,11 @@ TEST(FindSameFile, NamesTheFirstOutputThatIsAnInputOrAnEarlierOutput) {
     }
 }
 
-// The CSV tables and SVG plots go to the names of the run's paths; a table
-// whose completion fails is named, the others are complete. The fit table's
-// degrees of freedom are each form's own score points - 1 - d.
-TEST(WriteCsvTables, WritesToItsDestinationsAndNamesAFailedCompletion) {
+// The CSV tables and SVG plots go to the names of the run's paths, in the
+// table's order; a file that cannot be created or completed is named, the
+// others are complete. The fit table's degrees of freedom are each form's
+// own score points - 1 - d.
+TEST(WriteOptionalOutputs, WritesToItsDestinationsAndNamesAFailedFile) {
     TempDir dir;
     RunData run;
     AnalysisResults res;
@@ -104,15 +127,17 @@ TEST(WriteCsvTables, WritesToItsDestinationsAndNamesAFailedCompletion) {
     ASSERT_EQ(run.ncat2, 15);
     SimOptions o;
     o.outputs.csv = o.outputs.svg = true;
-    const OutputPaths paths = MakeOutputPaths("sub/rep.txt", o);
 
     MemoryFiles files;
     files.fail_finish = {"sub/rep_distributions.csv"};
-    std::vector<std::string> failed;
-    EXPECT_FALSE(WriteCsvTables(run, res, paths, files, &failed));
-    EXPECT_EQ(failed, std::vector<std::string>{"sub/rep_distributions.csv"});
-    EXPECT_EQ(files.opened, (std::vector<std::string>{"sub/rep_conversions.csv", "sub/rep_distributions.csv",
-                                                       "sub/rep_fit.csv"}));
+    files.refuse = {"graph_pre_x.svg"};
+    EXPECT_EQ(WriteOptional(o, "sub/rep.txt", run, res, files),
+              (std::vector<FailedOutput>{{"sub/rep_distributions.csv", OutcomeId::kWritingOutputFailed},
+                                         {"graph_pre_x.svg", OutcomeId::kWritingOutputFailed}}));
+    EXPECT_EQ(files.opened,
+              (std::vector<std::string>{"sub/rep_conversions.csv", "sub/rep_distributions.csv", "sub/rep_fit.csv",
+                                        "graph_post.svg", "graph_pre_eq.svg", "graph_pre_x.svg",
+                                        "graph_pre_y.svg"}));
     ASSERT_EQ(files.done.count("sub/rep_fit.csv"), 1u);
     const auto fit = ParseCsv(files.done["sub/rep_fit.csv"]);
     ASSERT_TRUE(fit.well_formed);
@@ -126,34 +151,42 @@ TEST(WriteCsvTables, WritesToItsDestinationsAndNamesAFailedCompletion) {
     }
     EXPECT_EQ(checked, 6);
     EXPECT_TRUE(ParseCsv(files.done["sub/rep_conversions.csv"]).well_formed);
-
-    MemoryFiles svg;
-    svg.refuse = {"graph_pre_x.svg"};
-    failed.clear();
-    EXPECT_FALSE(WriteSvgPlots(run, res, paths, svg, &failed));
-    EXPECT_EQ(failed, std::vector<std::string>{"graph_pre_x.svg"});
     for (const char* name : {"graph_post.svg", "graph_pre_eq.svg", "graph_pre_y.svg"}) {
-        ASSERT_EQ(svg.done.count(name), 1u) << name;
-        EXPECT_NE(svg.done[name].find("</svg>\n"), std::string::npos) << name;
+        ASSERT_EQ(files.done.count(name), 1u) << name;
+        EXPECT_NE(files.done[name].find("</svg>\n"), std::string::npos) << name;
     }
 }
 
-TEST(WriteBootstrapFiles, WritesToItsDestinations) {
+// The bootstrap runs once, after the files that do not show it and before
+// the first that does; without a bootstrap it is not asked for.
+TEST(WriteOptionalOutputs, TheBootstrapRunsBeforeTheFirstFileThatShowsIt) {
     TempDir dir;
     RunData run;
     AnalysisResults res;
     SmallRun(kShortX, dir, &run, &res);
-    BootstrapResults boot;
-    RunBootstrap(run, res, 3, 11, 1, nullptr, &boot);
     SimOptions o;
     o.nrep = 3;
+    o.outputs.csv = true;
     MemoryFiles files;
-    std::vector<std::string> failed;
-    EXPECT_TRUE(WriteBootstrapFiles(run, boot, MakeOutputPaths("r.out", o), files, &failed));
-    EXPECT_TRUE(failed.empty());
-    ASSERT_EQ(files.done.size(), 2u);
+    BootstrapResults boot;
+    std::vector<std::size_t> opened_before;
+    const auto run_bootstrap = [&] {
+        opened_before.push_back(files.opened.size());
+        RunBootstrap(run, res, 3, 11, 1, nullptr, &boot);
+    };
+    EXPECT_TRUE(WriteOptional(o, "r.out", run, res, files, &boot, run_bootstrap).empty());
+    EXPECT_EQ(opened_before, std::vector<std::size_t>{3});
+    ASSERT_EQ(files.done.size(), 5u);
     EXPECT_TRUE(ParseCsv(files.done["r_bootstrap.csv"]).well_formed);
     EXPECT_EQ(files.done["r_bootstrap.txt"].rfind("Bootstrap Standard Errors.\nReplications: 3\nSeed: 11\n", 0), 0u);
+
+    o.nrep = 0;
+    o.outputs.html = true;
+    opened_before.clear();
+    MemoryFiles page;
+    EXPECT_TRUE(WriteOptional(o, "r.out", run, res, page, nullptr, run_bootstrap).empty());
+    EXPECT_TRUE(opened_before.empty());
+    EXPECT_EQ(page.opened.back(), "r.html");
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ TEST(SelectOption, ParsedListedAndNamesItsFiles) {
     EXPECT_EQ(MakeOutputPaths("out/rep.txt", o).Outputs(),
               (std::vector<std::string>{"out/rep.txt", "graph_pre_x.sas", "graph_pre_y.sas", "graph_pre_eq.sas",
                                         "graph_post.sas", "out/rep_selection.txt", "out/rep_selection.csv"}));
-    EXPECT_EQ(MakeOutputPaths("", o).selection_csv, "moldanix_selection.csv");
-    EXPECT_EQ(MakeOutputPaths("out/rep.txt", SimOptions{}).selection_txt, "");
+    EXPECT_EQ(MakeOutputPaths("", o).Outputs().back(), "moldanix_selection.csv");
+    EXPECT_EQ(MakeOutputPaths("out/rep.txt", SimOptions{}).Outputs().back(), "graph_post.sas");
 }
 
 // A selection file that cannot be completed is code 30 after a complete

@@ -63,11 +63,13 @@ TEST(TemplateCursor, SplitsIntoFourSegments) {
 }
 
 TEST(ReadGraphTemplate, ReadsTheWholeFileQuietly) {
-    TempDir dir;
+    MemorySource source;
     const std::string text = std::string(5000, 'z') + "\n%\n" + std::string(1, '\0') + "tail";
-    const std::string path = dir.Write("t.sas", text);
+    source.files["t.sas"] = text;
+    const GraphTemplate tpl = LoadGraphTemplate("t.sas", source);
+    EXPECT_EQ(tpl.text, text);
     Diagnostics diag;
-    EXPECT_EQ(ReadGraphTemplate(path, "g.sas", &diag).text, text);
+    EXPECT_FALSE(ReportGraphTemplate(tpl, "t.sas", "g.sas", &diag));
     EXPECT_TRUE(diag.empty());
 }
 

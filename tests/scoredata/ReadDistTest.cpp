@@ -64,11 +64,12 @@ struct Read {
     Diagnostics diag;
 };
 
-Read ReadPath(const std::string& path, std::array<int16_t, 3> cols = {1, 2, 3}) {
+Read ReadPath(const std::string& path, std::array<int16_t, 3> cols = {1, 2, 3},
+              InputSource& source = FileSystem()) {
     Read r;
     r.path = path;
     r.data.pdist1 = {42.0};  // stale contents that must not survive
-    r.result = read_dist(path, cols, &r.ncat1, &r.ncat2, &r.data, &r.diag);
+    r.result = read_dist(path, cols, &r.ncat1, &r.ncat2, &r.data, &r.diag, source);
     return r;
 }
 
@@ -78,9 +79,11 @@ std::size_t Count(const Diagnostics& d, Diagnostic::Kind kind) {
     return n;
 }
 
+// Reads `text` as the data file data.txt, held in memory.
 Read ReadText(const std::string& text, std::array<int16_t, 3> cols = {1, 2, 3}) {
-    TempDir dir;
-    return ReadPath(dir.Write("data.txt", text), cols);
+    MemorySource source;
+    source.files["data.txt"] = text;
+    return ReadPath("data.txt", cols, source);
 }
 
 // Line i of the 41-line fixture: three distinct, exactly representable values.

@@ -14,7 +14,6 @@
 namespace moldanix {
 namespace {
 
-using testing::TempDir;
 
 const std::string kCsv =
     ": the fields are separated by commas, as in a spreadsheet's CSV file; separate them with blanks or tabs "
@@ -49,12 +48,12 @@ TEST(ReaderMessages, TheSpreadsheetAdviceWheneverTheLineHoldsCommasOrSemicolons)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        TempDir dir;
-        const std::string path = dir.Write("data.txt", std::string(c.line) + "\n" + three + three + three);
+        MemorySource source;
+        source.files["data.txt"] = std::string(c.line) + "\n" + three + three + three;
         int16_t n1 = 0, n2 = 0;
         ScoreData data;
         Diagnostics diag;
-        EXPECT_EQ(read_dist(path, {1, 2, 3}, &n1, &n2, &data, &diag), 0);
+        EXPECT_EQ(read_dist("data.txt", {1, 2, 3}, &n1, &n2, &data, &diag, source), 0);
         ASSERT_EQ(diag.items().size(), 1u);
         const Diagnostic& d = diag.items()[0];
         EXPECT_EQ(d.kind, Diagnostic::Kind::kError);

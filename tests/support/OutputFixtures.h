@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "app/ProgramEntry.h"
+#include "export/Outputs.h"
 #include "report/OutputFile.h"
 #include "run/Analysis.h"
 #include "run/RunSetup.h"
@@ -138,6 +140,26 @@ private:
         std::string name_, text_;
     };
 };
+
+// Writes the optional files `options` ask for beside the report `report`
+// through `files`, as a run does; the files that could not be written.
+inline std::vector<FailedOutput> WriteOptional(const SimOptions& options, const std::string& report,
+                                               const RunData& run, const AnalysisResults& res, SinkOpener& files,
+                                               const BootstrapResults* boot = nullptr,
+                                               const std::function<void()>& before_bootstrap = {}) {
+    const OutputPaths paths = MakeOutputPaths(report, options);
+    WriterInput in;
+    in.options = &options;
+    in.run = &run;
+    in.results = &res;
+    in.bootstrap = boot;
+    in.paths = &paths;
+    in.data_file = "data.txt";
+    std::vector<FailedOutput> failed;
+    const bool ok = WriteOptionalOutputs(in, files, before_bootstrap, &failed);
+    EXPECT_EQ(ok, failed.empty());
+    return failed;
+}
 
 // A command line the program refuses: its one console line.
 struct Refusal {
