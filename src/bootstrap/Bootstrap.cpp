@@ -147,17 +147,20 @@ void Extract(const AnalysisResults& res, std::span<const ColumnLabel> columns, s
 // Running means and sums of squared deviations (Welford) of `mean.size()`
 // quantities, updated strictly in replication order, so that the result does
 // not depend on the thread count. A NaN or infinite value makes the
-// quantity's statistics NaN or infinite from then on.
+// quantity's statistics NaN or infinite from then on; `missing` counts the
+// replications that gave one.
 struct Accumulator {
     std::vector<double> mean, m2;
+    std::vector<long> missing;
     double count = 0.0;  // replications folded in
 
-    explicit Accumulator(std::size_t n) : mean(n, 0.0), m2(n, 0.0) {}
+    explicit Accumulator(std::size_t n) : mean(n, 0.0), m2(n, 0.0), missing(n, 0) {}
 
     // Folds in the values x as the n-th replication.
     void Add(std::span<const double> x, double n) {
         const double inv = 1.0 / n;
         for (std::size_t j = 0; j < mean.size(); ++j) {
+            if (!std::isfinite(x[j])) ++missing[j];
             const double delta = x[j] - mean[j];
             mean[j] += delta * inv;
             m2[j] += delta * (x[j] - mean[j]);
@@ -167,6 +170,33 @@ struct Accumulator {
     double Sd(std::size_t j) const { return count >= 2.0 ? std::sqrt(m2[j] / (count - 1.0)) : kNaN; }
     double Mean(std::size_t j) const { return count >= 1.0 ? mean[j] : kNaN; }
 };
+
+// A column whose full-sample equivalent is a number at some score where a
+// replication could not compute it (a resampled form with every examinee at
+// one score, say) has no bootstrap standard error there: say so, since its
+// cells are only printed as missing.
+void WarnOfMissingReplications(const BootstrapColumn& col, const Accumulator& acc, std::size_t first, int nrep,
+                               Diagnostics* diag) {
+    if (diag == nullptr) return;
+    long worst = 0;
+    std::size_t scores = 0;
+    for (std::size_t i = 0; i < col.estimate.size(); ++i) {
+        const long n = acc.missing[first + i * kQuantities];
+        if (n > 0 && std::isfinite(col.estimate[i])) {
+            ++scores;
+            worst = std::max(worst, n);
+        }
+    }
+    if (scores == 0) return;
+    diag->Warning("", 0,
+                  "the bootstrap standard errors of " + std::string(LabelsOf(col.label.phase).text_title) +
+                      " column " + col.label.head + " are missing at " + std::to_string(scores) +
+                      (scores == 1 ? " Form X score" : " Form X scores") + ": in up to " + std::to_string(worst) +
+                      " of " + std::to_string(nrep) +
+                      " replications the method could not be computed there (a resampled form with too few "
+                      "different scores, as small samples give); its cells are printed as \".\" (nan in the "
+                      "CSV file)");
+}
 
 void PrintProgress(std::FILE* progress, long done, int nrep) {
     std::fprintf(progress, "\rbootstrap: %ld of %d replications", done, nrep);
@@ -438,6 +468,7 @@ void RunBootstrap(const RunData& run, const AnalysisResults& full, int nrep, int
             col.se_scale_unrounded[i] = acc.Sd(j + 1);
             col.se_scale_rounded[i] = acc.Sd(j + 2);
         }
+        WarnOfMissingReplications(col, acc, c * ncat1 * kQuantities, nrep, diag);
         out->columns.push_back(std::move(col));
     }
 }
