@@ -242,7 +242,10 @@ bool OutputFile::Open(const std::string& name, InputGuard* guard) {
 
 bool OutputFile::Put(std::string_view bytes) {
     if (fd_ < 0 || failed_) return false;
-    if (!WriteAll(fd_, bytes)) failed_ = true;
+    if (!WriteAll(fd_, bytes)) {
+        failed_ = true;
+        if (error_ == 0) error_ = errno;
+    }
     return !failed_;
 }
 
@@ -320,7 +323,13 @@ bool OutputFile::Finish() {
     // it is named, when complete, just before it is put in place: the
     // shorter the time a name exists, the less a killed run can leave
     // behind.
-    if (!unnamed_ && ::close(fd_) != 0) ok = false;
+    const auto note = [this] {
+        if (error_ == 0) error_ = errno;
+    };
+    if (!unnamed_ && ::close(fd_) != 0) {
+        ok = false;
+        note();
+    }
     if (replace_) {
         if (ok) {
             if (const BeforeReplaceHook hook = gBeforeReplace.load()) hook(name_);
@@ -332,12 +341,18 @@ bool OutputFile::Finish() {
                 ok = false;
             }
         }
-        if (ok) ok = PutInPlace();
+        if (ok && !PutInPlace()) {
+            ok = false;
+            note();
+        }
         if (!temp_.empty()) ::unlink(temp_.c_str());
         temp_.clear();
         replace_ = false;
     }
-    if (unnamed_ && ::close(fd_) != 0) ok = false;
+    if (unnamed_ && ::close(fd_) != 0) {
+        ok = false;
+        note();
+    }
     fd_ = -1;
     failed_ = !ok;
     return ok;

@@ -29,6 +29,9 @@ public:
     virtual ~TextSink() = default;
     virtual bool Put(std::string_view bytes) = 0;
     virtual bool Finish() = 0;
+    // The system's errno of the first failed write, close or replacement;
+    // 0: none, or unknown.
+    virtual int error() const { return 0; }
 };
 
 // Bytes kept in memory.
@@ -54,7 +57,7 @@ public:
     bool Finish() override;
     // The system's errno of the first failed write or flush; 0: none, or
     // unknown.
-    int error() const { return error_; }
+    int error() const override { return error_; }
 
 private:
     void Failed();
@@ -128,6 +131,7 @@ public:
     // when any write, the close or the replacement failed (the old file then
     // stays).
     bool Finish() override;
+    int error() const override { return error_; }
     // Drops an unfinished output: the temporary file is removed.
     void Abandon();
 
@@ -141,6 +145,7 @@ private:
 
     int fd_ = -1;
     bool failed_ = false;
+    int error_ = 0;          // errno of the first failure after opening
     bool replace_ = false;   // written aside, then put in place as target_
     bool existed_ = false;   // target_ was a file when opened
     bool unnamed_ = false;   // the temporary file has no name until Finish

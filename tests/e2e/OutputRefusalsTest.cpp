@@ -17,6 +17,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -184,6 +186,16 @@ std::vector<Case> Cases() {
                      "writable or name another file)";
         k.kept = {{"locked/x_fit.csv", kEarlier}};
         k.present = {"out/r.out", "graph_post.sas"};
+        c.push_back(k);
+    }
+    {
+        // A write that fails is named with the system's reason.
+        Case k;
+        k.name = "ReportToAFullDevice";
+        k.args = {"c.ctl"};
+        k.control = "Input d.dat\nOutput /dev/full\nScale 1 36 1\n";
+        k.code_line = Simulation(28);
+        k.err_line = "moldanix: /dev/full: writing the file failed: No space left on device";
         c.push_back(k);
     }
     {
@@ -412,6 +424,46 @@ TEST_P(OutputRefusal, HasItsStatusAndLineAndChangesNoInput) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OutputRefusal, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case>& tested) { return tested.param.name; });
+
+// A report on a file system with no space left: the write fails, the
+// system's reason is given, and the earlier report is left as it was. Needs
+// a small file system of its own (a tmpfs, which only root may mount).
+TEST(OutputRefusalOnAFullFileSystem, TheReasonIsGivenAndTheEarlierReportKept) {
+    Scratch s;
+    const fs::path full = s.work() / "full";
+    fs::create_directory(full);
+    const std::string mount = "mount -t tmpfs -o size=64k tmpfs " + full.string() + " 2>/dev/null";
+    if (::geteuid() != 0 || std::system(mount.c_str()) != 0) {
+        GTEST_SKIP() << "no tmpfs could be mounted (needs root) to fill a file system";
+    }
+    WriteFile(full / "r.out", kEarlier);
+    // Fill what is left.
+    {
+        std::FILE* f = std::fopen((full / "filler").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        const std::string block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+        }
+        std::fclose(f);
+    }
+    s.Write("d.dat", kData);
+    s.Write("c.ctl", "Input d.dat\nOutput full/r.out\nScale 1 36 1\n");
+    const Spawned r = Spawn(s, {"c.ctl"}, "", Stdout::kFile, false);
+    const std::string kept = ReadFile(full / "r.out");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(full)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(std::system(("umount " + full.string()).c_str()), 0);
+
+    EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("\n (code 28)(simulation)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("moldanix: full/r.out: writing the file failed: No space left on device; a file of that "
+                         "name from an earlier run, if there was one, is left as it was\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(kept, kEarlier);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"filler", "r.out"}));  // no temporary file left
+}
 
 // The name an output is put in place under is changed, just before that, to
 // lead to the data file: the output is refused with the same-file message,
