@@ -314,8 +314,9 @@ void ReadRun(const CommandLine& cl, const Console& c, PlannedRun* r) {
 
 // The first optional file or report of a later run that is the same file as
 // one of an earlier run (the graph programs, whose names are fixed, aside);
-// as the console message, and the line on standard error in *line.
-std::optional<Outcome> CrossRunClash(const std::vector<PlannedRun>& runs, std::string* line) {
+// as the console message, and the output and its line on standard error in
+// *output and *line.
+std::optional<Outcome> CrossRunClash(const std::vector<PlannedRun>& runs, std::string* output, std::string* line) {
     struct Named {
         std::string name;
         std::size_t run;
@@ -333,7 +334,8 @@ std::optional<Outcome> CrossRunClash(const std::vector<PlannedRun>& runs, std::s
             const FileIdentity id = IdentifyFile(name);
             for (const Named& n : seen) {
                 if (n.run == k || !SameFile(id, n.id)) continue;
-                *line = name + ": the output of " + r.cfile + " is the same file as the output " + n.name + " of " +
+                *output = name;
+                *line = "the output of " + r.cfile + " is the same file as the output " + n.name + " of " +
                         runs[n.run].cfile +
                         ", an earlier run of this call; no run was started (give each run its own Output "
                         "line or --stem)";
@@ -469,26 +471,27 @@ int RunProgram(const std::vector<std::string>& args, std::FILE* in, std::FILE* o
         ReadRun(cl, c, &runs[k]);
     }
     // No run's file may replace another's: refused before any run starts.
-    std::string clash_line;
-    if (const auto clash = runs.size() > 1 ? CrossRunClash(runs, &clash_line) : std::nullopt) {
-        Diagnostic line{Diagnostic::Kind::kError, "", 0, clash_line};
-        for (PlannedRun& r : runs) {
-            Diagnostics diag(err);
-            diag.set_strict(cl.options.strict);
-            for (const Diagnostic& d : warnings) diag.Add(d);
-            for (const Diagnostic& d : r.read.items()) diag.Add(d);
-            if (!c.json) continue;
-            RunRecord none;
-            if (!r.control.ok()) {
-                (void)EndRun(c, r, r.control, diag, none);
-            } else {
-                diag.Add(line);
-                (void)EndRun(c, r, *clash, diag, none);
-            }
+    std::string clash_output, clash_line;
+    if (const auto clash = runs.size() > 1 ? CrossRunClash(runs, &clash_output, &clash_line) : std::nullopt) {
+        const Diagnostic line{Diagnostic::Kind::kError, clash_output, 0, clash_line};
+        // Standard error: every run's diagnostics so far, then the refusal, once.
+        Diagnostics shown(err);
+        shown.set_strict(cl.options.strict);
+        for (const Diagnostic& d : warnings) shown.Add(d);
+        for (const PlannedRun& r : runs) {
+            for (const Diagnostic& d : r.read.items()) shown.Add(d);
         }
-        if (!c.json) {
-            Diagnostics diag(err);
-            diag.Add(line);
+        shown.Add(line);
+        if (c.json) {
+            for (const PlannedRun& r : runs) {
+                Diagnostics diag;
+                diag.set_strict(cl.options.strict);
+                for (const Diagnostic& d : warnings) diag.Add(d);
+                for (const Diagnostic& d : r.read.items()) diag.Add(d);
+                if (r.control.ok()) diag.Add(line);
+                (void)EndRun(c, r, r.control.ok() ? *clash : r.control, diag, RunRecord{});
+            }
+        } else {
             std::fputs((clash->text + clash->CodeLine()).c_str(), out);
         }
         return Finish(kExitFailure, out);
