@@ -57,13 +57,16 @@ std::string OpenFailureText(const std::string& name, const OpenFailure& f) {
 // An output that names itself on standard error, with the system's reason,
 // when a write to it or its completion fails (a full disk, say); an output
 // refused because its name came to lead to an input has its own message.
+// With a list, it adds its name to the list once it is completed.
 class ReportingSink final : public TextSink {
 public:
-    ReportingSink(std::unique_ptr<TextSink> inner, std::string name, SinkOpener& opener, Diagnostics* diag)
-        : inner_(std::move(inner)), name_(std::move(name)), opener_(opener), diag_(diag) {}
+    ReportingSink(std::unique_ptr<TextSink> inner, std::string name, SinkOpener& opener, Diagnostics* diag,
+                  std::vector<std::string>* written)
+        : inner_(std::move(inner)), name_(std::move(name)), opener_(opener), diag_(diag), written_(written) {}
     bool Put(std::string_view bytes) override { return inner_->Put(bytes); }
     bool Finish() override {
         const bool ok = inner_->Finish();
+        if (ok && written_ != nullptr) written_->push_back(name_);
         if (!ok && diag_ != nullptr && opener_.Clash().output != name_) {
             diag_->Error(name_, 0,
                          "writing the file failed: " + Reason(inner_->error()) +
@@ -80,20 +83,23 @@ private:
     std::string name_;
     SinkOpener& opener_;
     Diagnostics* diag_;
+    std::vector<std::string>* written_;
 };
 
 // Opens through another opener and names each output that cannot be opened,
-// or cannot be written, on standard error, with the reason.
+// or cannot be written, on standard error, with the reason; with a list,
+// records each output completed.
 class ReportingOpener final : public SinkOpener {
 public:
-    ReportingOpener(SinkOpener& inner, Diagnostics* diag) : inner_(inner), diag_(diag) {}
+    ReportingOpener(SinkOpener& inner, Diagnostics* diag, std::vector<std::string>* written)
+        : inner_(inner), diag_(diag), written_(written) {}
     std::unique_ptr<TextSink> Open(const std::string& name) override {
         std::unique_ptr<TextSink> sink = inner_.Open(name);
         if (!sink) {
             if (diag_ != nullptr) diag_->Error(name, 0, OpenFailureText(name, inner_.LastFailure()));
             return sink;
         }
-        return std::make_unique<ReportingSink>(std::move(sink), name, inner_, diag_);
+        return std::make_unique<ReportingSink>(std::move(sink), name, inner_, diag_, written_);
     }
     OpenFailure LastFailure() const override { return inner_.LastFailure(); }
     InputGuard::Clash Clash() const override { return inner_.Clash(); }
@@ -101,7 +107,13 @@ public:
 private:
     SinkOpener& inner_;
     Diagnostics* diag_;
+    std::vector<std::string>* written_;
 };
+
+// Prints a notice of a run that goes on where the run's console says.
+void PutNotice(Notice notice, std::FILE* notices) {
+    if (notices != nullptr) std::fputs(NoticeText(notice), notices);
+}
 
 // The same-file refusal, after the console text `before`, and its line on standard error.
 Outcome SameFileRefusal(const std::string& output, const std::string& other, int input, bool at_start,
@@ -125,7 +137,7 @@ bool NeedsStem(const SimOptions& options, const std::string& outputFile) {
 }
 
 Outcome Run(const SimOptions& options, const std::string& inputFile, const std::string& outputFile,
-            std::FILE* console, Diagnostics* diag, const std::string& controlFile) {
+            std::FILE* console, Diagnostics* diag, const std::string& controlFile, const RunConsole& extras) {
     if (NeedsStem(options, outputFile)) {
         if (diag != nullptr) {
             diag->Error(outputFile, 0,
@@ -144,30 +156,42 @@ Outcome Run(const SimOptions& options, const std::string& inputFile, const std::
 
     RunData run;
     if (Outcome setup = SetupRun(options, inputFile, &run, diag); !setup.ok()) return setup;
+    if (extras.record != nullptr) {
+        extras.record->sizes_known = true;
+        extras.record->sample_x = run.ssamp1;
+        extras.record->sample_y = run.ssamp2;
+    }
     AnalysisResults results;
     // Progress of long kernel equatings only where someone watches it.
     ComputeAnalysis(run, &results, diag, options.outputs, isatty(fileno(stderr)) ? stderr : nullptr);
 
     FileOpener files(inputs);
-    return WriteRunOutputs(options, run, results, inputFile, paths, console, files, diag, controlFile);
+    return WriteRunOutputs(options, run, results, inputFile, paths, console, files, diag, controlFile, &extras);
 }
 
 }  // namespace
 
 Outcome WriteRunOutputs(const SimOptions& options, const RunData& run, const AnalysisResults& results,
                         const std::string& inputFile, const OutputPaths& paths, std::FILE* console,
-                        SinkOpener& opener, Diagnostics* diag, const std::string& controlFile) {
+                        SinkOpener& opener, Diagnostics* diag, const std::string& controlFile,
+                        const RunConsole* extras) {
+    std::FILE* const notices = extras != nullptr ? extras->notices : console;
+    const bool sas = paths.graph_programs;
     // The templates are inputs: one too long to be a template refuses the
     // run before any output is opened. A missing one is reported in its place
     // among the messages (with --strict, before anything is written).
-    GraphTemplate pre = LoadGraphTemplate(paths.template_pre);
-    GraphTemplate pre_eq = LoadGraphTemplate(paths.template_pre_eq);
-    GraphTemplate post = LoadGraphTemplate(paths.template_post);
+    GraphTemplate pre, pre_eq, post;
+    if (sas) {
+        pre = LoadGraphTemplate(paths.template_pre);
+        pre_eq = LoadGraphTemplate(paths.template_pre_eq);
+        post = LoadGraphTemplate(paths.template_post);
+    }
     for (const auto& [tpl, name] : {std::pair{&pre, &paths.template_pre}, std::pair{&pre_eq, &paths.template_pre_eq},
                                     std::pair{&post, &paths.template_post}}) {
         if (tpl->too_long) return RefuseLongTemplate(*name, diag);
     }
-    ReportingOpener files(opener, diag);
+    ReportingOpener files(opener, diag, extras != nullptr && extras->record != nullptr ? &extras->record->written
+                                                                                       : nullptr);
     StreamSink console_sink(console);
 
     // With --strict every warning, whichever stage gives it, stops the run
@@ -175,13 +199,12 @@ Outcome WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     // runs first, so that their warnings come before the first file.
     const bool strict = diag != nullptr && diag->strict();
     auto read_templates = [&] {
+        if (!sas) return;
         for (const auto& [tpl, name, programs] :
              {std::tuple{&pre, &paths.template_pre, "graph_pre_x.sas and graph_pre_y.sas"},
               std::tuple{&pre_eq, &paths.template_pre_eq, "graph_pre_eq.sas"},
               std::tuple{&post, &paths.template_post, "graph_post.sas"}}) {
-            if (ReportGraphTemplate(*tpl, *name, programs, diag)) {
-                std::fputs(NoticeText(Notice::kTemplateUnreadable), console);
-            }
+            if (ReportGraphTemplate(*tpl, *name, programs, diag)) PutNotice(Notice::kTemplateUnreadable, notices);
         }
     };
     BootstrapResults boot;
@@ -217,9 +240,10 @@ Outcome WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     GraphOutput prex{&paths.graph_pre_x, nullptr}, prey{&paths.graph_pre_y, nullptr},
         pree{&paths.graph_pre_eq, nullptr}, gpost{&paths.graph_post, nullptr};
     for (GraphOutput* g : {&prex, &prey, &pree, &gpost}) {
+        if (!sas) break;
         g->sink = files.Open(*g->name);
         if (!g->sink) {
-            std::fputs(NoticeText(Notice::kGraphProgramNotCreated), console);
+            PutNotice(Notice::kGraphProgramNotCreated, notices);
             if (files.LastFailure().kept_existing) graph_failed.push_back(*g->name);
         }
     }
@@ -264,6 +288,7 @@ Outcome WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     in.bootstrap = options.nrep > 0 ? &boot : nullptr;
     in.paths = &paths;
     in.control_file = controlFile;
+    in.no_control_file = extras != nullptr && extras->no_control_file;
     in.data_file = inputFile;
     std::vector<FailedOutput> failed_outputs;
     // With --strict the bootstrap has run before the first file.
@@ -294,7 +319,14 @@ Outcome WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
 Outcome DoSimulation(const SimOptions& options, const std::string& inputFile,
                      const std::string& outputFile, std::FILE* console, Diagnostics* diag,
                      const std::string& controlFile) {
-    return Run(options, inputFile, outputFile, console, diag, controlFile);
+    RunConsole extras;
+    extras.notices = console;
+    return Run(options, inputFile, outputFile, console, diag, controlFile, extras);
+}
+
+Outcome DoSimulation(const RunRequest& request, Diagnostics* diag) {
+    return Run(*request.options, request.input_file, request.output_file, request.report, diag,
+               request.control_file, request.console);
 }
 
 }  // namespace moldanix

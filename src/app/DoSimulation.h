@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "control/SimOptions.h"
 #include "export/Outputs.h"
@@ -34,15 +35,45 @@ Outcome DoSimulation(const SimOptions& options, const std::string& inputFile,
                      const std::string& outputFile, std::FILE* console,
                      Diagnostics* diag = nullptr, const std::string& controlFile = std::string());
 
+// What a run did, for the program entry's record of it (--json).
+struct RunRecord {
+    std::vector<std::string> written;  // every file completed and put in place, in order
+    bool sizes_known = false;          // the data were read
+    long sample_x = 0, sample_y = 0;   // the rounded sample sizes of Form X and Form Y
+};
+
+// Where a run's console text goes, and what it records.
+struct RunConsole {
+    std::FILE* notices = nullptr;   // the notices of a run that goes on; null: none are printed
+    RunRecord* record = nullptr;    // null: nothing is recorded
+    bool no_control_file = false;   // the command line set the run (the page says so)
+};
+
+// One run as the program entry asks for it.
+struct RunRequest {
+    const SimOptions* options = nullptr;
+    std::string input_file, output_file;
+    std::string control_file;        // empty: none was read
+    std::FILE* report = nullptr;     // the report when output_file is empty
+    RunConsole console;
+};
+
+// DoSimulation for a request: the report on standard output goes to
+// request.report, the notices to request.console.notices.
+Outcome DoSimulation(const RunRequest& request, Diagnostics* diag);
+
 // The output half of a run: from the complete results, the report (to
 // `console` when paths.report is empty), the graph programs and the optional
 // outputs, every file opened through `files`. Returns kOk or the failure
 // (kCannotCreateReport, kWritingReportFailed, kWritingGraphFailed,
 // kWritingOutputFailed, kSameFile, kStrictWarnings, kTemplateTooLong) with
 // the messages of every file that failed. `controlFile` is named on the HTML
-// page.
+// page. Without `extras` the notices go to `console`; with it, where it says,
+// and the files completed are recorded. With options.outputs.no_sas no
+// template is read and no graph program written.
 Outcome WriteRunOutputs(const SimOptions& options, const RunData& run, const AnalysisResults& results,
                         const std::string& inputFile, const OutputPaths& paths, std::FILE* console,
-                        SinkOpener& files, Diagnostics* diag, const std::string& controlFile = std::string());
+                        SinkOpener& files, Diagnostics* diag, const std::string& controlFile = std::string(),
+                        const RunConsole* extras = nullptr);
 
 }  // namespace moldanix

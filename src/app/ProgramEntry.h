@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/DoSimulation.h"
 #include "control/CommandLineOptions.h"
+#include "control/ReadControlFile.h"
 #include "control/SimOptions.h"
 #include "text/Diagnostics.h"
 #include "text/Outcome.h"
@@ -36,9 +38,7 @@ int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* 
                 std::FILE* err);
 
 // The analysis run as ProgramMain calls it: DoSimulation's shape.
-using RunFunction = std::function<Outcome(const SimOptions& options, const std::string& inputFile,
-                                          const std::string& outputFile, std::FILE* console,
-                                          Diagnostics* diag, const std::string& controlFile)>;
+using RunFunction = std::function<Outcome(const RunRequest& request, Diagnostics* diag)>;
 
 // ProgramMain with another analysis run in place of DoSimulation.
 int ProgramMain(const std::vector<std::string>& args, std::FILE* in, std::FILE* out,
@@ -54,6 +54,8 @@ struct CommandLine {
     Action action = Action::kRun;
     bool has_cfile = false;  // a control-file name was given
     std::string cfile;       // the first argument that is neither an option nor a value
+    std::vector<std::string> cfiles;        // every such argument, in order: one run each
+    std::vector<CommandSetting> settings;   // --set, --input, --output, in order
     // The record with the entries the options set (the option table's rows
     // say which); the control file sets the others.
     SimOptions options;
@@ -66,8 +68,9 @@ struct CommandLine {
 // "--name VALUE" (the value is the next argument, whatever it looks like) or
 // "--name=VALUE", and "-h" (--help) and "-V" (--version); they may stand
 // anywhere, and a repeated option keeps its last value; after "--" every
-// argument is a name, even one that begins with "-". Arguments after the
-// control-file name that are not options are ignored. Returns false with a
+// argument is a name, even one that begins with "-". Every argument that is
+// not an option names a control file (one run each); --set, --input and
+// --output are kept in order with their positions. Returns false with a
 // one-line message (no line feed) in `error` for an unknown option, an option
 // without its value or with a value it does not take, or a value out of range.
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* cl, std::string* error);

@@ -35,8 +35,8 @@ constexpr OptionRow kRows[] = {
      [](O* o, const V&) { o->outputs.csv = true; },
      [](const O& o) { return Shown(o.outputs.csv, "--csv"); }, 1},
     {OptionId::kSvg, "--svg", nullptr, ValueKind::kNone, "", 0, 0,
-     "also write graph_post.svg, graph_pre_eq.svg, graph_pre_x.svg\n"
-     "and graph_pre_y.svg beside the graph programs",
+     "also write STEM_post.svg, STEM_pre_eq.svg, STEM_pre_x.svg and\n"
+     "STEM_pre_y.svg beside the report (STEM as for --csv)",
      [](O* o, const V&) { o->outputs.svg = true; },
      [](const O& o) { return Shown(o.outputs.svg, "--svg"); }, 2},
     {OptionId::kSelect, "--select", nullptr, ValueKind::kNone, "", 0, 0,
@@ -71,7 +71,7 @@ constexpr OptionRow kRows[] = {
      "also equate by kernel equating with the kernel gaussian,\n"
      "logistic or uniform, and write STEM_kernel.csv,\n"
      "STEM_kernel_summary.csv and STEM_kernel.txt beside the report\n"
-     "(with --svg also graph_kernel.svg); the conversions of --csv\n"
+     "(with --svg also STEM_kernel.svg); the conversions of --csv\n"
      "and the bootstrap take the kernel columns as well",
      [](O* o, const V& v) { o->kernel.method = v.kernel; },
      [](const O& o) { return Shown(o.kernel.on(), std::string("--kernel ") + KernelMethodName(o.kernel.method)); },
@@ -88,9 +88,32 @@ constexpr OptionRow kRows[] = {
     {OptionId::kStem, "--stem", nullptr, ValueKind::kPath, "PATH", 0, 0,
      "the stem of the optional files, taken as written: --stem\n"
      "out/run gives out/run_conversions.csv, out/run.html,\n"
-     "out/run_graph_post.svg and so on; needed for them when the\n"
+     "out/run_post.svg and so on; needed for them when the\n"
      "report goes to a device, a pipe or a terminal",
      [](O* o, const V& v) { o->outputs.stem = v.text; }, nullptr, 0},
+    {OptionId::kNoSas, "--no-sas", nullptr, ValueKind::kNone, "", 0, 0,
+     "write no SAS graph programs (and read no graph templates)",
+     [](O* o, const V&) { o->outputs.no_sas = true; }, nullptr, 0},
+    {OptionId::kSet, "--set", nullptr, ValueKind::kLine, "LINE", 0, 0,
+     "one control-file line, such as --set \"Postsmoothing 0.1 0.25\",\n"
+     "read after the control file's lines (so it overrides them);\n"
+     "may be given many times, and applies to every control file",
+     nullptr, nullptr, 0},
+    {OptionId::kInput, "--input", nullptr, ValueKind::kPath, "FILE", 0, 0,
+     "the score data file, the name taken as written; with it and\n"
+     "no CONTROL_FILE no control file is read",
+     nullptr, nullptr, 0},
+    {OptionId::kOutput, "--output", nullptr, ValueKind::kPath, "FILE", 0, 0,
+     "the report file, the name taken as written",
+     nullptr, nullptr, 0},
+    {OptionId::kQuiet, "--quiet", nullptr, ValueKind::kNone, "", 0, 0,
+     "no console text on standard output but a failure's message\n"
+     "(and a report without a file name); never asks for a name",
+     nullptr, nullptr, 0},
+    {OptionId::kJson, "--json", nullptr, ValueKind::kNone, "", 0, 0,
+     "standard output holds one JSON object per run, one line each\n"
+     "(the report needs a file); never asks for a name",
+     nullptr, nullptr, 0},
     {OptionId::kStrict, "--strict", nullptr, ValueKind::kNone, "", 0, 0,
      "every warning is an error: the run then writes nothing",
      [](O* o, const V&) { o->strict = true; }, nullptr, 0},
@@ -143,6 +166,7 @@ std::string Takes(const OptionRow& row) {
         case ValueKind::kNumber: return "a number of 0 or more";
         case ValueKind::kKernel: return "gaussian, logistic or uniform";
         case ValueKind::kPath: return "a path such as out/run";
+        case ValueKind::kLine: return "one control-file line without a line break, such as \"Limit 0.01\"";
         case ValueKind::kNone: break;
     }
     return "";
@@ -167,6 +191,10 @@ bool ParseOptionValue(const OptionRow& row, const std::string& text, OptionValue
         case ValueKind::kKernel: ok = ParseKernel(text, &value->kernel); break;
         case ValueKind::kPath:
             ok = !text.empty() && text.find('\0') == std::string::npos;
+            if (ok) value->text = text;
+            break;
+        case ValueKind::kLine:
+            ok = text.find_first_of("\n\r") == std::string::npos;
             if (ok) value->text = text;
             break;
         case ValueKind::kNone: ok = true; break;

@@ -12,10 +12,10 @@
 namespace moldanix {
 
 enum class OptionId {
-    kCsv, kSvg, kSelect, kHtml, kBootstrap, kSeed, kThreads, kKernel, kKernelPenalty, kStem, kStrict, kHelp,
-    kVersion,
+    kCsv, kSvg, kSelect, kHtml, kBootstrap, kSeed, kThreads, kKernel, kKernelPenalty, kStem, kNoSas, kSet, kInput,
+    kOutput, kQuiet, kJson, kStrict, kHelp, kVersion,
 };
-inline constexpr std::size_t kOptionCount = 13;
+inline constexpr std::size_t kOptionCount = 19;
 
 // What an option's value is.
 enum class ValueKind {
@@ -24,6 +24,7 @@ enum class ValueKind {
     kNumber,  // a finite decimal number of 0 or more
     kKernel,  // a kernel's name: gaussian, logistic or uniform
     kPath,    // a path, not empty and without a NUL
+    kLine,    // one control-file line: any text without a line break
 };
 
 // A value as checked against its row.
@@ -43,7 +44,9 @@ struct OptionRow {
     long long lo, hi;        // the range of a whole number
     const char* help;        // the usage text's lines for the option, a line feed between two
     // Writes the option into the options record; nullptr for --help and
-    // --version, which ask for an action instead of a run.
+    // --version, which ask for an action instead of a run, for the settings
+    // (--set, --input, --output), which the parser keeps in order, and for
+    // --quiet and --json, which shape the console rather than the run.
     void (*store)(SimOptions* options, const OptionValue& value);
     // The option as the page's option line shows it for a run, "" when it is
     // not shown; nullptr: never shown.

@@ -517,6 +517,7 @@ Outcome ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::
                         " is ignored (the upper limit is 1 minus the Limit)");
             }
             options->lines.limit = ln.number;
+            options->lines.limit_file = ln.file;
             return {};
         case Entry::kNew:
             return ReadList(ln, &options->newpara, OutcomeId::kNewMissing,
@@ -529,7 +530,10 @@ Outcome ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::
         case Entry::kPost: {
             Outcome o = ReadList(ln, &options->smoothpara,
                                  OutcomeId::kPostsmoothingMissing, OutcomeId::kPostsmoothingNotNumber);
-            if (o.ok()) options->lines.postsmoothing = ln.number;
+            if (o.ok()) {
+                options->lines.postsmoothing = ln.number;
+                options->lines.postsmoothing_file = ln.file;
+            }
             return o;
         }
         case Entry::kScale: {
@@ -538,6 +542,7 @@ Outcome ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::
             if (o.ok()) {
                 options->scalegiven = true;
                 options->lines.scale = ln.number;
+                options->lines.scale_file = ln.file;
             }
             return o;
         }
@@ -565,6 +570,40 @@ std::string FolderOf(const std::string& name) {
     const std::filesystem::path abs = std::filesystem::absolute(std::filesystem::path(name), ec);
     if (ec) return "the working directory";
     return "\"" + abs.lexically_normal().parent_path().string() + "\"";
+}
+
+// Carries out one line of `file` (its line `number`; `unit` is what the
+// number counts, "line" or "argument"), warning when it sets an entry that
+// an earlier line of the same file set (`set_at`).
+Outcome ReadLine(const std::string& line, const std::string& file, long number, const char* unit,
+                 std::array<long, kEntries>* set_at, SimOptions* options, std::string* ifile, std::string* ofile,
+                 Diagnostics* diag) {
+    std::vector<std::string> fields;
+    if (SplitFields(line, kMaxFields, fields) == 0) return {};
+    if (fields[0][0] == '#') return {};  // a comment line
+    // A field that begins with '#' ends the values: the rest is a comment.
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+        if (fields[i][0] == '#') {
+            fields.resize(i);
+            break;
+        }
+    }
+    // The text after the keyword, up to where the fields end (a NUL).
+    std::string_view text(line.data(), std::min(line.size(), line.find('\0')));
+    text.remove_prefix(std::min(text.size(), text.find_first_not_of(" \t") + fields[0].size()));
+    const std::size_t given = fields.size() < kMaxFields ? fields.size() - 1 : CountValues(text);
+    const Line ln{fields, text, given, Select(fields[0]), file, number, diag};
+    if (Outcome o = ApplyLine(ln, options, ifile, ofile); !o.ok()) return o;
+    // An entry set twice takes its later line; the earlier one is named.
+    if (ln.entry != Entry::kNone) {
+        long& before = (*set_at)[static_cast<std::size_t>(ln.entry)];
+        if (before != 0) {
+            ln.Warn(std::string("this ") + WordOf(ln.entry) + " line replaces the " + WordOf(ln.entry) +
+                    " line of " + unit + " " + std::to_string(before) + " (an entry set twice takes its later line)");
+        }
+        before = number;
+    }
+    return {};
 }
 
 }  // namespace
@@ -595,7 +634,6 @@ Outcome ReadControlFile(const std::string& cfile, SimOptions* options, std::stri
     if (!fp) return cannot("open", errno);
     options->lines.file = cfile;
     std::string line;
-    std::vector<std::string> fields;
     long number = 0;
     std::array<long, kEntries> set_at{};  // the line that set each entry, 0: none
     errno = 0;
@@ -621,33 +659,45 @@ Outcome ReadControlFile(const std::string& cfile, SimOptions* options, std::stri
             }
             return Outcome::Of(OutcomeId::kControlOpenFailed, {cfile});
         }
-        if (SplitFields(line, kMaxFields, fields) == 0) continue;
-        if (fields[0][0] == '#') continue;  // a comment line
-        // A field that begins with '#' ends the values: the rest is a comment.
-        for (std::size_t i = 1; i < fields.size(); ++i) {
-            if (fields[i][0] == '#') {
-                fields.resize(i);
-                break;
-            }
-        }
-        // The text after the keyword, up to where the fields end (a NUL).
-        std::string_view text(line.data(), std::min(line.size(), line.find('\0')));
-        text.remove_prefix(std::min(text.size(), text.find_first_not_of(" \t") + fields[0].size()));
-        const std::size_t given = fields.size() < kMaxFields ? fields.size() - 1 : CountValues(text);
-        const Line ln{fields, text, given, Select(fields[0]), cfile, number, diag};
-        if (Outcome o = ApplyLine(ln, options, ifile, ofile); !o.ok()) return o;
-        // An entry set twice takes its later line; the earlier one is named.
-        if (ln.entry != Entry::kNone) {
-            long& before = set_at[static_cast<std::size_t>(ln.entry)];
-            if (before != 0) {
-                ln.Warn(std::string("this ") + WordOf(ln.entry) + " line replaces the " + WordOf(ln.entry) +
-                        " line of line " + std::to_string(before) + " (an entry set twice takes its later line)");
-            }
-            before = number;
+        if (Outcome o = ReadLine(line, cfile, number, "line", &set_at, options, ifile, ofile, diag); !o.ok()) {
+            return o;
         }
     }
     // A name that opens but cannot be read (a folder, say) names no control file.
     if (std::ferror(fp.get())) return cannot("read", errno);
+    return {};
+}
+
+bool StartsInputLine(const std::string& line) {
+    std::vector<std::string> fields;
+    if (SplitFields(line, 2, fields) == 0 || fields[0][0] == '#') return false;
+    return Select(fields[0]) == Entry::kInput;
+}
+
+Outcome ApplyCommandSettings(const std::vector<CommandSetting>& settings, SimOptions* options, std::string* ifile,
+                             std::string* ofile, Diagnostics* diag) {
+    const std::string file = kCommandLineName;
+    std::array<long, kEntries> set_at{};
+    for (const CommandSetting& s : settings) {
+        switch (s.kind) {
+            case CommandSetting::Kind::kInput: *ifile = s.text; break;
+            case CommandSetting::Kind::kOutput: *ofile = s.text; break;
+            case CommandSetting::Kind::kLine:
+                if (s.text.size() > kMaxLineChars) {
+                    if (diag != nullptr) {
+                        diag->Error(file, s.position,
+                                    "the --set line is longer than 1 MiB (1048576 characters) and is not read: a "
+                                    "control line holds a keyword and a few values");
+                    }
+                    return Outcome::Of(OutcomeId::kControlLineTooLong);
+                }
+                if (Outcome o = ReadLine(s.text, file, s.position, "argument", &set_at, options, ifile, ofile, diag);
+                    !o.ok()) {
+                    return o;
+                }
+                break;
+        }
+    }
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "control/SimOptions.h"
 #include "text/Diagnostics.h"
@@ -28,5 +29,33 @@ namespace moldanix {
 // through `source`.
 Outcome ReadControlFile(const std::string& cfile, SimOptions* options, std::string* ifile,
                         std::string* ofile, Diagnostics* diag = nullptr, InputSource& source = FileSystem());
+
+// A setting given on the command line: --set "LINE" (a control-file line),
+// --input FILE or --output FILE (the name as written), and the option's
+// place among the arguments (from 1).
+struct CommandSetting {
+    enum class Kind { kLine, kInput, kOutput };
+    Kind kind = Kind::kLine;
+    std::string text;
+    long position = 0;
+};
+
+// True when `line`, as a control-file line, is an Input line (its keyword
+// selects the Input entry).
+bool StartsInputLine(const std::string& line);
+
+// What the messages about a command-line setting name in place of a file.
+inline constexpr const char* kCommandLineName = "command line";
+
+// Applies the command line's settings in order after the control file's
+// lines (so they override them): each --set line is read as a control-file
+// line with the same checks, outcomes and messages, its diagnostics naming
+// "command line" and the option's position; a line longer than 1 MiB is
+// refused unread (kControlLineTooLong). Two settings of one entry on the
+// command line warn as in a file; a setting that replaces a control-file
+// line does not (that is what it is for). Returns the first error's outcome,
+// or kOk.
+Outcome ApplyCommandSettings(const std::vector<CommandSetting>& settings, SimOptions* options, std::string* ifile,
+                             std::string* ofile, Diagnostics* diag = nullptr);
 
 }  // namespace moldanix

@@ -20,10 +20,11 @@ inline constexpr int kMaxThreads = 1024;
 // The files the command line asks for beside the report.
 struct OutputOptions {
     bool csv = false;    // --csv: STEM_conversions.csv, STEM_distributions.csv, STEM_fit.csv
-    bool svg = false;    // --svg: graph_post.svg, graph_pre_eq.svg, graph_pre_x.svg, graph_pre_y.svg
+    bool svg = false;    // --svg: STEM_post.svg, STEM_pre_eq.svg, STEM_pre_x.svg, STEM_pre_y.svg
     bool select = false; // --select: STEM_selection.txt, STEM_selection.csv, and columns in the CSV tables
     bool html = false;   // --html: STEM.html, the whole run as one self-contained page
     std::string stem;    // --stem PATH: the stem of the optional files; empty: from the report's name
+    bool no_sas = false; // --no-sas: no graph programs, and their templates are not read
 };
 
 // --kernel KERNEL and --kernel-penalty K: kernel equating beside the other
@@ -47,13 +48,18 @@ inline const char* KernelMethodName(KernelMethod method) {
     return "none";
 }
 
-// Where the control file set the entries whose values the run checks, so that
-// a message about a value can name its line (0: the entry kept its default).
+// Where the entries whose values the run checks were set, so that a message
+// about a value can name its line (0: the entry kept its default): the
+// control file as it was named and its line, or "command line" and the
+// position of the --set argument.
 struct ControlLines {
-    std::string file;        // the control file, as it was named
+    std::string file;        // the control file, as it was named; empty: none was read
     long limit = 0;          // the Limit line
     long postsmoothing = 0;  // the Postsmoothing line
     long scale = 0;          // the Scale line
+    // Where each of those lines is when not in `file` ("command line"); empty: in `file`.
+    std::string limit_file, postsmoothing_file, scale_file;
+    const std::string& Where(const std::string& entry_file) const { return entry_file.empty() ? file : entry_file; }
 };
 
 struct SimOptions {

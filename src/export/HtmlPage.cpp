@@ -263,7 +263,8 @@ void RunBody(const HtmlPageInput& in, std::string* html) {
     const RunData& run = *in.run;
     *html += "<table id=\"run-facts\" class=\"facts\">\n<caption>Files, options and sample sizes</caption>\n<tbody>\n";
     FactRow(html, "Program", Esc(ProgramLineText()));
-    FactRow(html, "Control file", in.control_file.empty() ? "not known" : FileName(in.control_file));
+    FactRow(html, "Control file",
+            in.no_control_file ? "command line" : in.control_file.empty() ? "not known" : FileName(in.control_file));
     FactRow(html, "Data file", FileName(in.data_file));
     FactRow(html, "Report file",
             in.paths->report.empty() ? "standard output" : FileName(in.paths->report));
@@ -1047,7 +1048,7 @@ thead th[scope="colgroup"] { border-bottom-color: #8c96a0; }
 )css";
 
 void AppendHead(const HtmlPageInput& in, std::string* html) {
-    const std::string name = in.control_file.empty() ? in.data_file : in.control_file;
+    const std::string name = in.control_file.empty() || in.no_control_file ? in.data_file : in.control_file;
     *html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
              "<meta name=\"generator\" content=\"" + Esc(ProgramLineText()) + "\">\n<title>Equating results: " +

@@ -1,5 +1,5 @@
 // The kernel equating files: STEM_kernel.csv, STEM_kernel_summary.csv,
-// STEM_kernel.txt and, with --svg, graph_kernel.svg.
+// STEM_kernel.txt and, with --svg, STEM_kernel.svg.
 #pragma once
 
 #include <string>
@@ -28,7 +28,7 @@ void WriteKernelSummaryCsv(const KernelResults& kernel, ReportWriter& out);
 // equivalent by more than 2 SEED, then the PRE table.
 void WriteKernelText(const RunData& run, const KernelResults& kernel, ReportWriter& out);
 
-// graph_kernel.svg: each presmoothing's kernel equivalents minus the Form X
+// STEM_kernel.svg: each presmoothing's kernel equivalents minus the Form X
 // raw score, with the band of plus and minus one SEE around the first.
 SvgPlot KernelPlot(const RunData& run, const KernelResults& kernel);
 

@@ -31,7 +31,6 @@ bool AsksHtml(const SimOptions& o) { return o.outputs.html; }
 void PutSvg(ReportWriter& out, const SvgPlot& plot) { out.write(RenderSvg(plot)); }
 
 constexpr OutputPlace kReport = OutputPlace::kBesideReport;
-constexpr OutputPlace kGraphs = OutputPlace::kBesideGraphs;
 constexpr OutcomeId kFailed = OutcomeId::kWritingOutputFailed;
 constexpr bool kShowsBootstrap = true, kResultsOnly = false;
 
@@ -46,20 +45,20 @@ const std::vector<OutputRow>& OutputTable() {
          kFailed},
         {kReport, "_fit.csv", AsksCsv, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { WriteFitCsv(*in.run, *in.results, out); }, kFailed},
-        {kGraphs, "graph_post.svg", AsksSvg, kResultsOnly,
+        {kReport, "_post.svg", AsksSvg, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) {
              PutSvg(out, EquatingPlot(*in.run, *in.results, Phase::kPostsmoothing));
          },
          kFailed},
-        {kGraphs, "graph_pre_eq.svg", AsksSvg, kResultsOnly,
+        {kReport, "_pre_eq.svg", AsksSvg, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) {
              PutSvg(out, EquatingPlot(*in.run, *in.results, Phase::kPresmoothing));
          },
          kFailed},
-        {kGraphs, "graph_pre_x.svg", AsksSvg, kResultsOnly,
+        {kReport, "_pre_x.svg", AsksSvg, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { PutSvg(out, DistributionPlot(*in.run, *in.results, 'X')); },
          kFailed},
-        {kGraphs, "graph_pre_y.svg", AsksSvg, kResultsOnly,
+        {kReport, "_pre_y.svg", AsksSvg, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { PutSvg(out, DistributionPlot(*in.run, *in.results, 'Y')); },
          kFailed},
         {kReport, "_selection.txt", AsksSelect, kResultsOnly,
@@ -77,7 +76,7 @@ const std::vector<OutputRow>& OutputTable() {
         {kReport, "_kernel.txt", AsksKernel, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { WriteKernelText(*in.run, in.results->kernel, out); },
          kFailed},
-        {kGraphs, "graph_kernel.svg", AsksKernelSvg, kResultsOnly,
+        {kReport, "_kernel.svg", AsksKernelSvg, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { PutSvg(out, KernelPlot(*in.run, in.results->kernel)); },
          kFailed},
         {kReport, "_bootstrap.csv", AsksBootstrap, kShowsBootstrap,
@@ -94,26 +93,28 @@ const std::vector<OutputRow>& OutputTable() {
 OutputPaths MakeOutputPaths(const std::string& outputFile, const SimOptions& options) {
     OutputPaths p;
     p.report = outputFile;
-    // --stem is taken as it is written; the files beside the graph programs
-    // then follow it too.
+    p.graph_programs = !options.outputs.no_sas;
+    // --stem is taken as it is written.
     const std::string& given = options.outputs.stem;
     const std::string stem = given.empty() ? OutputStem(outputFile) : given;
-    const std::string graphs = given.empty() ? std::string() : given + "_";
     for (const OutputRow& row : OutputTable()) {
         if (!row.asked(options)) continue;
-        p.optional.push_back({&row, (row.place == OutputPlace::kBesideReport ? stem : graphs) + row.name});
+        p.optional.push_back({&row, stem + row.name});
     }
     return p;
 }
 
 std::vector<std::string> OutputPaths::Templates() const {
+    if (!graph_programs) return {};
     return {template_pre, template_pre_eq, template_post};
 }
 
 std::vector<std::string> OutputPaths::Outputs() const {
     std::vector<std::string> all;
     if (!report.empty()) all.push_back(report);
-    for (const std::string* name : {&graph_pre_x, &graph_pre_y, &graph_pre_eq, &graph_post}) all.push_back(*name);
+    if (graph_programs) {
+        for (const std::string* name : {&graph_pre_x, &graph_pre_y, &graph_pre_eq, &graph_post}) all.push_back(*name);
+    }
     for (const PlannedOutput& o : optional) all.push_back(o.name);
     return all;
 }

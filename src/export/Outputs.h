@@ -38,14 +38,13 @@ struct WriterInput {
     const BootstrapResults* bootstrap = nullptr;
     const OutputPaths* paths = nullptr;  // the run's files
     std::string control_file;            // empty: not known
+    bool no_control_file = false;        // the command line set the run: no control file was read
     std::string data_file;
 };
 
 // Where an optional file's name comes from.
 enum class OutputPlace {
     kBesideReport,  // the stem and `name`: "out/rep" and "_fit.csv" give out/rep_fit.csv
-    kBesideGraphs,  // `name` in the working directory, beside the graph programs;
-                    // with --stem, the stem, '_' and `name`
 };
 
 // One optional output file: its name rule, whether the options ask for it,
@@ -81,12 +80,14 @@ struct OutputPaths {
     std::string graph_pre_y = "graph_pre_y.sas";
     std::string graph_pre_eq = "graph_pre_eq.sas";
     std::string graph_post = "graph_post.sas";
+    bool graph_programs = true;  // false with --no-sas: no templates read, no graph programs written
     // The optional files the options ask for, in the order of the table.
     std::vector<PlannedOutput> optional;
 
-    // The templates, in the order they are read.
+    // The templates, in the order they are read (none with --no-sas).
     std::vector<std::string> Templates() const;
-    // The files written, in the order they are written.
+    // The files written, in the order they are written (the graph programs
+    // only when they are written).
     std::vector<std::string> Outputs() const;
 };
 

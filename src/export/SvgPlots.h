@@ -58,11 +58,11 @@ std::string RenderSvg(const SvgPlot& plot, SvgFrame frame = SvgFrame::kDocument)
 // The plots of one run, as --svg writes them (and the HTML page shows them).
 // The equating plot of a phase: each of its columns' equivalents minus the
 // Form X raw score, with the unsmoothed differences and a band of one
-// standard error around them. graph_post.svg is the postsmoothing phase,
-// graph_pre_eq.svg the presmoothing one.
+// standard error around them. STEM_post.svg is the postsmoothing phase,
+// STEM_pre_eq.svg the presmoothing one.
 SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase);
 // One form's observed proportions as bars and its log-linear and Beta4 fits
-// as lines: graph_pre_x.svg (form 'X') and graph_pre_y.svg (form 'Y').
+// as lines: STEM_pre_x.svg (form 'X') and STEM_pre_y.svg (form 'Y').
 SvgPlot DistributionPlot(const RunData& run, const AnalysisResults& res, char form);
 
 }  // namespace moldanix

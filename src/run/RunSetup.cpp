@@ -35,8 +35,8 @@ OptionProblem Problem(OutcomeId id, std::initializer_list<MessageArg> args = {})
 }
 
 // The problem with the standard-error line `text` about control-file line `line`.
-OptionProblem At(OptionProblem p, const SimOptions& options, long line, std::string text) {
-    p.diagnostic = Diagnostic{Diagnostic::Kind::kError, options.lines.file, line, std::move(text)};
+OptionProblem At(OptionProblem p, const std::string& file, long line, std::string text) {
+    p.diagnostic = Diagnostic{Diagnostic::Kind::kError, file, line, std::move(text)};
     return p;
 }
 
@@ -74,7 +74,7 @@ void WarnAboutSLabelsAlike(const SimOptions& options, Diagnostics* diag) {
         for (std::size_t i = 0; i < j; ++i) {
             const std::string a = Format("%4.2f", s[i]);
             if (a != Format("%4.2f", s[j]) || s[i] == s[j]) continue;
-            diag->Warning(options.lines.file, options.lines.postsmoothing,
+            diag->Warning(options.lines.Where(options.lines.postsmoothing_file), options.lines.postsmoothing,
                           Format("the S values %g and %g both print as S=%s in the report, whose labels have two "
                                  "decimals, so their columns cannot be told apart there (the CSV and selection "
                                  "files hold them in full)",
@@ -125,7 +125,7 @@ std::optional<OptionProblem> CheckOptions(const SimOptions& options, OptionCheck
     const long post_line = options.lines.postsmoothing;
     if (checks == OptionChecks::kProgram && options.smoothtype == 1 && !options.smoothpara.empty() &&
         options.smoothpara[0] > 1.0) {
-        return At(Problem(OutcomeId::kFirstSAboveOne), options, post_line,
+        return At(Problem(OutcomeId::kFirstSAboveOne), options.lines.Where(options.lines.postsmoothing_file), post_line,
                   Format("the first S of the Postsmoothing line, %g, is above 1.0, but the first S must not "
                          "exceed 1.0: %s, such as \"Postsmoothing 0.1 0.25 0.5\"",
                          options.smoothpara[0], kWhatS));
@@ -164,7 +164,7 @@ std::optional<OptionProblem> CheckOptions(const SimOptions& options, OptionCheck
     const double scale_inc = options.scaleprop[2];
     const long scale_line = options.lines.scale;
     if (!(scale_inc > 0.0)) {
-        return At(Problem(OutcomeId::kScaleIncrementNotPositive, {scale_inc}), options,
+        return At(Problem(OutcomeId::kScaleIncrementNotPositive, {scale_inc}), options.lines.Where(options.lines.scale_file),
                   scale_line,
                   Format("the increment of the Scale line, %g, is not positive: it is the step between "
                          "rounded scale scores (1 for whole scores, 0.5 for halves), such as \"Scale 1 36 1\"",
@@ -172,7 +172,7 @@ std::optional<OptionProblem> CheckOptions(const SimOptions& options, OptionCheck
     }
     if (!(scale_min < scale_max)) {
         return At(Problem(OutcomeId::kScaleMinimumNotBelowMaximum, {scale_min, scale_max}),
-                  options, scale_line,
+                  options.lines.Where(options.lines.scale_file), scale_line,
                   Format("the minimum of the Scale line, %g, is not below its maximum, %g: the values are the "
                          "lowest scale score, the highest and the increment, such as \"Scale 1 36 1\"",
                          scale_min, scale_max));
@@ -181,7 +181,7 @@ std::optional<OptionProblem> CheckOptions(const SimOptions& options, OptionCheck
         const double s = options.smoothpara[static_cast<std::size_t>(k)];
         if (s < 0.0) {
             return At(Problem(OutcomeId::kNegativeS, {s}),
-                      options, post_line,
+                      options.lines.Where(options.lines.postsmoothing_file), post_line,
                       Format("value %d of the Postsmoothing line, %g, is negative: %s, so it is 0 or "
                              "more, such as \"Postsmoothing 0.1 0.25 0.5\"",
                              k + 1, s, kWhatS));
@@ -193,7 +193,7 @@ std::optional<OptionProblem> CheckOptions(const SimOptions& options, OptionCheck
         const std::string percent =
             limit >= 0.5 && limit < 50.0 ? Format("; for %g percent write %g", limit, limit / 100.0) : "";
         return At(Problem(OutcomeId::kLimitOutOfRange, {limit}),
-                  options, options.lines.limit,
+                  options.lines.Where(options.lines.limit_file), options.lines.limit,
                   Format("the Limit line's %g is not from 0 to below 0.5: %s, such as \"Limit 0.005\"%s", limit,
                          kWhatLimit, percent.c_str()));
     }
@@ -255,7 +255,7 @@ Outcome SetupRun(const SimOptions& options, const std::string& inputFile, RunDat
                        limit, 1.0 - limit, kWhatLimit);
             // The Limit line when there is one; else the data, with the default limit.
             if (options.lines.limit != 0) {
-                diag->Error(options.lines.file, options.lines.limit, Format("with the Limit line's %g, ", limit) + text);
+                diag->Error(options.lines.Where(options.lines.limit_file), options.lines.limit, Format("with the Limit line's %g, ", limit) + text);
             } else {
                 diag->Error(inputFile, 0, text);
             }

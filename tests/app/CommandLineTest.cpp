@@ -199,7 +199,7 @@ TEST(ProgramMain, OptionsLeaveTheReportAndGraphProgramsByteIdentical) {
         EXPECT_EQ(with.Read(name), text) << name;
     }
     for (const char* name : {"out/rep_conversions.csv", "out/rep_distributions.csv", "out/rep_fit.csv",
-                             "graph_post.svg", "graph_pre_eq.svg", "graph_pre_x.svg", "graph_pre_y.svg"}) {
+                             "out/rep_post.svg", "out/rep_pre_eq.svg", "out/rep_pre_x.svg", "out/rep_pre_y.svg"}) {
         EXPECT_FALSE(plain.Exists(name)) << name;
         EXPECT_TRUE(with.Exists(name)) << name;
     }

@@ -103,9 +103,8 @@ TEST(KernelOptions, PenaltyWithoutKernelOrWithTheUniformKernelIsWarnedAbout) {
         SimOptions seen;
         const int status = ProgramMain(
             c.args, in.get(), out.get(), err.get(),
-            [&](const SimOptions& o, const std::string&, const std::string&, std::FILE*, Diagnostics*,
-                const std::string&) {
-                seen = o;
+            [&](const RunRequest& q, Diagnostics*) {
+                seen = *q.options;
                 return Outcome{};
             });
         EXPECT_EQ(status, 0);
@@ -126,7 +125,7 @@ TEST(KernelOptions, HelpListsBoth) {
         EXPECT_NE(r.console.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }
     for (const char* name : {"gaussian", "logistic", "uniform", "STEM_kernel.csv", "STEM_kernel_summary.csv",
-                             "STEM_kernel.txt", "graph_kernel.svg"}) {
+                             "STEM_kernel.txt", "STEM_kernel.svg"}) {
         EXPECT_NE(r.console.find(name), std::string::npos) << name;
     }
 }

@@ -160,8 +160,7 @@ TEST(OutcomeTable, EveryRowIsReachedByItsCase) {
         args.push_back(c.control_name);
         RunFunction run;
         if (c.throw_out_of_memory) {
-            run = [](const SimOptions&, const std::string&, const std::string&, std::FILE*, Diagnostics*,
-                     const std::string&) -> Outcome { throw std::bad_alloc(); };
+            run = [](const RunRequest&, Diagnostics*) -> Outcome { throw std::bad_alloc(); };
         }
         const RunOutcome r = CallProgramMain(args, "", run);
         EXPECT_EQ(r.status, 1);

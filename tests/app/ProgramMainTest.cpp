@@ -48,9 +48,8 @@ protected:
                                        std::FILE*, Diagnostics*)>;
     RunOutcome RunWith(const std::vector<std::string>& args, const Run5& run) {
         return CallProgramMain(args, "",
-                               [&](const SimOptions& o, const std::string& i, const std::string& f,
-                                   std::FILE* c, Diagnostics* d, const std::string&) {
-                                   return run(o, i, f, c, d);
+                               [&](const RunRequest& q, Diagnostics* d) {
+                                   return run(*q.options, q.input_file, q.output_file, q.report, d);
                                });
     }
 
@@ -79,10 +78,11 @@ TEST_F(ProgramMainTest, HelpAndVersionPrintTheVersionLineAndSucceed) {
 
 TEST_F(ProgramMainTest, ArgumentIsUsedEvenWhenTempCtlExists) {
     Write("temp.ctl", "P 2\n");
-    const RunOutcome r = Run({"other.ctl", "ignored"});
+    // Every control-file argument is a run of its own, in order.
+    const RunOutcome r = Run({"other.ctl", "second.ctl"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.console, Echo("other.ctl") +
-                             "\n \a\a ERROR-->Openning other.ctl failed\n (code 1)(control)\n");
+    EXPECT_EQ(r.console, Echo("other.ctl") + "\n \a\a ERROR-->Openning other.ctl failed\n (code 1)(control)\n" +
+                             Echo("second.ctl") + "\n \a\a ERROR-->Openning second.ctl failed\n (code 1)(control)\n");
 }
 
 TEST_F(ProgramMainTest, TempCtlIsReadWithoutAPrompt) {

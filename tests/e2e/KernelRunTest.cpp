@@ -150,18 +150,18 @@ TEST(KernelEndToEnd, BundledExampleGivesEveryKernelFileAndLeavesTheOtherOutputsA
     EXPECT_GT(marked, 0);
     EXPECT_GT(unmarked, 0);
 
-    const std::string svg = ReadFile(with.work() / "graph_kernel.svg");
+    const std::string svg = ReadFile(with.work() / "example_kernel.svg");
     EXPECT_EQ(Elements(svg, "<path class=\"series\"").size(), 7u);
     EXPECT_EQ(Elements(svg, "<path class=\"se-band\"").size(), 1u);
     if (outputs_test::HaveXmllint()) {
-        EXPECT_TRUE(outputs_test::XmlWellFormed(with.work() / "graph_kernel.svg"));
+        EXPECT_TRUE(outputs_test::XmlWellFormed(with.work() / "example_kernel.svg"));
     }
 
     // Everything else byte for byte as without the option; the conversions
     // table has the kernel columns after the others.
     for (const char* name : {"example.out", "graph_post.sas", "graph_pre_eq.sas", "graph_pre_x.sas",
-                             "graph_pre_y.sas", "example_distributions.csv", "example_fit.csv", "graph_post.svg",
-                             "graph_pre_eq.svg", "graph_pre_x.svg", "graph_pre_y.svg"}) {
+                             "graph_pre_y.sas", "example_distributions.csv", "example_fit.csv", "example_post.svg",
+                             "example_pre_eq.svg", "example_pre_x.svg", "example_pre_y.svg"}) {
         EXPECT_EQ(ReadFile(with.work() / name), ReadFile(without.work() / name)) << name;
     }
     const std::string conv = ReadFile(with.work() / "example_conversions.csv");
@@ -317,7 +317,7 @@ TEST(KernelEndToEnd, FormsWithDifferentNumbersOfScorePoints) {
     const std::vector<std::size_t> none = RowsOf(csv, "presmoothing", "none");
     for (std::size_t i = 0; i < 31; ++i) EXPECT_EQ(Num(csv.Get(none[i], "equivalent")), k05.equivalent[i]);
     EXPECT_TRUE(k05.h_x != k0.h_x || k05.h_y != k0.h_y) << "the penalty changes nothing on this data";
-    EXPECT_EQ(Elements(ReadFile(s.work() / "graph_kernel.svg"), "<path class=\"series\"").size(), 3u);
+    EXPECT_EQ(Elements(ReadFile(s.work() / "u_kernel.svg"), "<path class=\"series\"").size(), 3u);
 }
 
 // 2000 replications of the 20-item example: the bootstrap SE of each kernel
@@ -446,7 +446,7 @@ TEST(KernelEndToEnd, AKernelFileThatIsAnInputIsRefusedWithCode31) {
         std::string clash;
     } cases[] = {
         {"r_kernel.csv", "r.out", {"--kernel", "uniform"}, "r_kernel.csv"},
-        {"d.dat", "graph_kernel.svg", {"--kernel", "gaussian", "--svg"}, "graph_kernel.svg"},
+        {"k_kernel.svg", "k.out", {"--kernel", "gaussian", "--svg"}, "k_kernel.svg"},
         {"x_kernel_summary.csv", "x.out", {"--kernel", "logistic"}, "x_kernel_summary.csv"},
     };
     for (const auto& c : cases) {

@@ -227,7 +227,7 @@ std::vector<Case> Cases() {
         k.control = "Input d.dat\nOutput /dev/null\nScale 1 36 1\n";
         k.setup = [](const Scratch& s) { fs::create_directory(s.work() / "res"); };
         k.exit_status = 0;
-        k.present = {"res/run_conversions.csv", "res/run_fit.csv", "res/run_graph_post.svg", "graph_post.sas"};
+        k.present = {"res/run_conversions.csv", "res/run_fit.csv", "res/run_post.svg", "graph_post.sas"};
         k.absent = {"graph_post.svg", "moldanix_conversions.csv"};
         c.push_back(k);
     }

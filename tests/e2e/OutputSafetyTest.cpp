@@ -65,7 +65,8 @@ std::vector<Clash> Clashes() {
         {"ReportIsTheControlFile", {}, "d.dat", "c.ctl", {}, "c.ctl", "c.ctl"},
         {"ReportIsATemplate", {}, "d.dat", "template_post.sas", {}, "template_post.sas", "template_post.sas"},
         {"ReportIsAGraphProgram", {}, "d.dat", "graph_pre_x.sas", {}, "graph_pre_x.sas", "graph_pre_x.sas"},
-        {"ReportIsAnSvgPlot", {"--svg"}, "d.dat", "graph_post.svg", {}, "graph_post.svg", "graph_post.svg"},
+        // The SVG plots are named after the report: "r.out" gives r_post.svg.
+        {"SvgPlotIsTheDataFile", {"--svg"}, "r_post.svg", "r.out", {}, "r_post.svg", "r_post.svg"},
         // The CSV stem of "x.out" is "x": its fit table is the data file.
         {"CsvTableIsTheDataFile", {"--csv"}, "x_fit.csv", "x.out", {}, "x_fit.csv", "x_fit.csv"},
         {"BootstrapFileIsTheDataFile", {"--bootstrap", "5"}, "r_bootstrap.txt", "r.out", {}, "r_bootstrap.txt",

@@ -111,8 +111,8 @@ TEST_F(ExampleRun, ChangesNothingButItsOwnFilesAndColumns) {
     EXPECT_EQ(select_out_->out, plain_out_->out);
     EXPECT_EQ(select_out_->err, plain_out_->err);
     for (const char* name : {"example.out", "graph_post.sas", "graph_pre_eq.sas", "graph_pre_x.sas",
-                             "graph_pre_y.sas", "graph_post.svg", "graph_pre_eq.svg", "graph_pre_x.svg",
-                             "graph_pre_y.svg", "example_conversions.csv"}) {
+                             "graph_pre_y.sas", "example_post.svg", "example_pre_eq.svg", "example_pre_x.svg",
+                             "example_pre_y.svg", "example_conversions.csv"}) {
         EXPECT_EQ(Read(name), ReadFile(plain_->work() / name)) << name;
     }
     EXPECT_FALSE(fs::exists(plain_->work() / "example_selection.txt"));

@@ -483,19 +483,19 @@ TEST(CsvTables, UnwritableFilesGiveCode30AndLeaveTheReportComplete) {
     RunDir dir(kShortX);
     // A directory where a file should go cannot be opened for writing.
     std::filesystem::create_directory(dir.path() / "out" / "rep_fit.csv");
-    std::filesystem::create_directory(dir.path() / "graph_pre_x.svg");
+    std::filesystem::create_directory(dir.path() / "out/rep_pre_x.svg");
     const auto r = dir.Run({"run.ctl", "--csv", "--svg"});
     EXPECT_EQ(r.status, 1);
     const std::string tail =
         "\n \a ERROR-->Writing output file out/rep_fit.csv failed."
-        "\n \a ERROR-->Writing output file graph_pre_x.svg failed."
+        "\n \a ERROR-->Writing output file out/rep_pre_x.svg failed."
         "\n (code 30)(simulation)\n";
     ASSERT_GE(r.console.size(), tail.size());
     EXPECT_EQ(r.console.substr(r.console.size() - tail.size()), tail);
     EXPECT_EQ(dir.Read("out/rep.txt"), plain.Read("out/rep.txt"));
     // The other files are still written.
     EXPECT_TRUE(ParseCsv(dir.Read("out/rep_conversions.csv")).well_formed);
-    EXPECT_NE(dir.Read("graph_pre_y.svg").find("</svg>"), std::string::npos);
+    EXPECT_NE(dir.Read("out/rep_pre_y.svg").find("</svg>"), std::string::npos);
 }
 
 }  // namespace

@@ -603,7 +603,7 @@ TEST(HtmlPage, InlinePlotsAreTheSvgFilesDrawings) {
     ASSERT_EQ(run.status, 0) << run.console;
     const std::string page = dir.Read("out/rep.html");
     for (const char* name :
-         {"graph_post.svg", "graph_pre_eq.svg", "graph_pre_x.svg", "graph_pre_y.svg", "graph_kernel.svg"}) {
+         {"out/rep_post.svg", "out/rep_pre_eq.svg", "out/rep_pre_x.svg", "out/rep_pre_y.svg", "out/rep_kernel.svg"}) {
         SCOPED_TRACE(name);
         std::string file = dir.Read(name);
         const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";

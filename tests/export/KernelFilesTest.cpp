@@ -63,9 +63,9 @@ TEST(KernelOutputPaths, BesideTheReportAndTheSvgPlotsAfterTheOtherOptionalFiles)
     o.outputs.svg = true;
     EXPECT_EQ(MakeOutputPaths("", o).Outputs(),
               (std::vector<std::string>{"graph_pre_x.sas", "graph_pre_y.sas", "graph_pre_eq.sas", "graph_post.sas",
-                                        "graph_post.svg", "graph_pre_eq.svg", "graph_pre_x.svg", "graph_pre_y.svg",
+                                        "moldanix_post.svg", "moldanix_pre_eq.svg", "moldanix_pre_x.svg", "moldanix_pre_y.svg",
                                         "moldanix_kernel.csv", "moldanix_kernel_summary.csv",
-                                        "moldanix_kernel.txt", "graph_kernel.svg"}));
+                                        "moldanix_kernel.txt", "moldanix_kernel.svg"}));
     o.kernel = {};
     for (const std::string& name : MakeOutputPaths("r.out", o).Outputs()) {
         EXPECT_EQ(name.find("kernel"), std::string::npos) << name;
@@ -221,11 +221,11 @@ TEST(WriteKernelFiles, WritesEveryNamedFileAndNamesAFailedOne) {
     // created is named.
     o.outputs.svg = true;
     MemoryFiles svg;
-    svg.refuse = {"graph_kernel.svg"};
+    svg.refuse = {"r_kernel.svg"};
     EXPECT_EQ(WriteOptional(o, "r.out", k.run, k.res, svg),
-              (std::vector<FailedOutput>{{"graph_kernel.svg", OutcomeId::kWritingOutputFailed}}));
-    EXPECT_EQ(svg.opened.back(), "graph_kernel.svg");
-    EXPECT_EQ(svg.done.count("graph_pre_y.svg"), 1u);
+              (std::vector<FailedOutput>{{"r_kernel.svg", OutcomeId::kWritingOutputFailed}}));
+    EXPECT_EQ(svg.opened.back(), "r_kernel.svg");
+    EXPECT_EQ(svg.done.count("r_pre_y.svg"), 1u);
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ TEST(OutputPaths, EveryNameFromTheReportNameAndTheOptions) {
     EXPECT_EQ(p.Outputs(), (std::vector<std::string>{
                                "out/rep.txt", "graph_pre_x.sas", "graph_pre_y.sas", "graph_pre_eq.sas",
                                "graph_post.sas", "out/rep_conversions.csv", "out/rep_distributions.csv",
-                               "out/rep_fit.csv", "graph_post.svg", "graph_pre_eq.svg", "graph_pre_x.svg",
-                               "graph_pre_y.svg", "out/rep_bootstrap.csv", "out/rep_bootstrap.txt"}));
+                               "out/rep_fit.csv", "out/rep_post.svg", "out/rep_pre_eq.svg", "out/rep_pre_x.svg",
+                               "out/rep_pre_y.svg", "out/rep_bootstrap.csv", "out/rep_bootstrap.txt"}));
     EXPECT_EQ(p.Templates(),
               (std::vector<std::string>{"template_pre.sas", "template_pre_eq.sas", "template_post.sas"}));
     // The report on standard output: no report file, the stem "moldanix".
@@ -56,10 +56,10 @@ TEST(OutputPaths, AStemNamesEveryOptionalFile) {
               (std::vector<std::string>{
                   "/dev/null", "graph_pre_x.sas", "graph_pre_y.sas", "graph_pre_eq.sas", "graph_post.sas",
                   "res/run.v2_conversions.csv", "res/run.v2_distributions.csv", "res/run.v2_fit.csv",
-                  "res/run.v2_graph_post.svg", "res/run.v2_graph_pre_eq.svg", "res/run.v2_graph_pre_x.svg",
-                  "res/run.v2_graph_pre_y.svg", "res/run.v2_selection.txt", "res/run.v2_selection.csv",
+                  "res/run.v2_post.svg", "res/run.v2_pre_eq.svg", "res/run.v2_pre_x.svg",
+                  "res/run.v2_pre_y.svg", "res/run.v2_selection.txt", "res/run.v2_selection.csv",
                   "res/run.v2_kernel.csv", "res/run.v2_kernel_summary.csv", "res/run.v2_kernel.txt",
-                  "res/run.v2_graph_kernel.svg", "res/run.v2_bootstrap.csv", "res/run.v2_bootstrap.txt",
+                  "res/run.v2_kernel.svg", "res/run.v2_bootstrap.csv", "res/run.v2_bootstrap.txt",
                   "res/run.v2.html"}));
     // With the report on standard output as well.
     SimOptions csv;
@@ -130,14 +130,14 @@ TEST(WriteOptionalOutputs, WritesToItsDestinationsAndNamesAFailedFile) {
 
     MemoryFiles files;
     files.fail_finish = {"sub/rep_distributions.csv"};
-    files.refuse = {"graph_pre_x.svg"};
+    files.refuse = {"sub/rep_pre_x.svg"};
     EXPECT_EQ(WriteOptional(o, "sub/rep.txt", run, res, files),
               (std::vector<FailedOutput>{{"sub/rep_distributions.csv", OutcomeId::kWritingOutputFailed},
-                                         {"graph_pre_x.svg", OutcomeId::kWritingOutputFailed}}));
+                                         {"sub/rep_pre_x.svg", OutcomeId::kWritingOutputFailed}}));
     EXPECT_EQ(files.opened,
               (std::vector<std::string>{"sub/rep_conversions.csv", "sub/rep_distributions.csv", "sub/rep_fit.csv",
-                                        "graph_post.svg", "graph_pre_eq.svg", "graph_pre_x.svg",
-                                        "graph_pre_y.svg"}));
+                                        "sub/rep_post.svg", "sub/rep_pre_eq.svg", "sub/rep_pre_x.svg",
+                                        "sub/rep_pre_y.svg"}));
     ASSERT_EQ(files.done.count("sub/rep_fit.csv"), 1u);
     const auto fit = ParseCsv(files.done["sub/rep_fit.csv"]);
     ASSERT_TRUE(fit.well_formed);
@@ -151,7 +151,7 @@ TEST(WriteOptionalOutputs, WritesToItsDestinationsAndNamesAFailedFile) {
     }
     EXPECT_EQ(checked, 6);
     EXPECT_TRUE(ParseCsv(files.done["sub/rep_conversions.csv"]).well_formed);
-    for (const char* name : {"graph_post.svg", "graph_pre_eq.svg", "graph_pre_y.svg"}) {
+    for (const char* name : {"sub/rep_post.svg", "sub/rep_pre_eq.svg", "sub/rep_pre_y.svg"}) {
         ASSERT_EQ(files.done.count(name), 1u) << name;
         EXPECT_NE(files.done[name].find("</svg>\n"), std::string::npos) << name;
     }

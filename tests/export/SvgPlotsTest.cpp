@@ -25,7 +25,7 @@ using outputs_test::PathPieces;
 using outputs_test::Points;
 using outputs_test::RunDir;
 
-const char* const kPlots[] = {"graph_post.svg", "graph_pre_eq.svg", "graph_pre_x.svg", "graph_pre_y.svg"};
+const char* const kPlots[] = {"out/rep_post.svg", "out/rep_pre_eq.svg", "out/rep_pre_x.svg", "out/rep_pre_y.svg"};
 
 // Coordinates are written to 0.01 px (rounding error at most 0.005 each);
 // a line through two rounded points is off by at most 0.01 more.
@@ -53,10 +53,10 @@ TEST(SvgPlots, OnePathPerColumnAndTheBandInBothEquatingPlots) {
         std::vector<std::string> methods;  // data-method of each series, in legend order
         std::size_t bands, bars;
     } cases[] = {
-        {"graph_post.svg", {"unsmoothed", "cubic_spline", "cubic_spline", "linear"}, 1, 0},
-        {"graph_pre_eq.svg", {"unsmoothed", "loglinear", "loglinear", "loglinear", "beta4"}, 1, 0},
-        {"graph_pre_x.svg", {"loglinear", "loglinear", "loglinear", "beta4"}, 0, kShortX.fx.size()},
-        {"graph_pre_y.svg", {"loglinear", "loglinear", "loglinear", "beta4"}, 0, kShortX.fy.size()},
+        {"out/rep_post.svg", {"unsmoothed", "cubic_spline", "cubic_spline", "linear"}, 1, 0},
+        {"out/rep_pre_eq.svg", {"unsmoothed", "loglinear", "loglinear", "loglinear", "beta4"}, 1, 0},
+        {"out/rep_pre_x.svg", {"loglinear", "loglinear", "loglinear", "beta4"}, 0, kShortX.fx.size()},
+        {"out/rep_pre_y.svg", {"loglinear", "loglinear", "loglinear", "beta4"}, 0, kShortX.fy.size()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -73,7 +73,7 @@ TEST(SvgPlots, OnePathPerColumnAndTheBandInBothEquatingPlots) {
         EXPECT_EQ(Count(svg, "<g class=\"legend\">"), 1u);
         EXPECT_GE(Count(svg, "<g class=\"tick-labels\""), 1u);
     }
-    const std::string post = dir.Read("graph_post.svg");
+    const std::string post = dir.Read("out/rep_post.svg");
     for (const char* label :
          {">Unsmoothed<", ">S=0.1<", ">S=0.5<", ">Linear<", ">Unsmoothed \xc2\xb1 1 SE<"}) {
         EXPECT_NE(post.find(label), std::string::npos) << label;
@@ -118,7 +118,7 @@ TEST(SvgPlots, PathsDrawTheirColumnsOnOneScale) {
     const std::vector<double> d0 = differences("postsmoothing", "unsmoothed", "");
 
     for (const auto& [file, phase] :
-         {std::pair{"graph_post.svg", "postsmoothing"}, std::pair{"graph_pre_eq.svg", "presmoothing"}}) {
+         {std::pair{"out/rep_post.svg", "postsmoothing"}, std::pair{"out/rep_pre_eq.svg", "presmoothing"}}) {
         SCOPED_TRACE(file);
         const std::string svg = dir.Read(file);
         std::vector<std::pair<double, double>> ys, xs;
@@ -149,7 +149,7 @@ TEST(SvgPlots, PathsDrawTheirColumnsOnOneScale) {
 
     // Distribution plots: bar tops at the observed proportions, bar bottoms
     // at 0, lines at the fitted proportions, all on one scale.
-    for (const auto& file_form : {std::pair{"graph_pre_x.svg", "X"}, std::pair{"graph_pre_y.svg", "Y"}}) {
+    for (const auto& file_form : {std::pair{"out/rep_pre_x.svg", "X"}, std::pair{"out/rep_pre_y.svg", "Y"}}) {
         const std::string file = file_form.first, form = file_form.second;
         SCOPED_TRACE(file);
         const std::string svg = dir.Read(file);
