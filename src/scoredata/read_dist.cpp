@@ -675,33 +675,6 @@ std::string FolderOf(const std::string& name) {
 
 }  // namespace
 
-int32_t GetNumLinesUntil(std::FILE* file, const char* stopstr) {
-    std::fpos_t start;
-    if (std::fgetpos(file, &start) != 0) return 0;
-    const std::size_t stoplen = stopstr == nullptr ? 0 : std::strlen(stopstr);
-    int32_t count = 0;
-    for (;;) {
-        // One line: the characters up to and including LF, or to the end.
-        std::size_t length = 0;
-        bool matches_stop = stoplen > 0;
-        int c;
-        while ((c = std::getc(file)) != EOF) {
-            if (length < stoplen && static_cast<char>(c) != stopstr[length]) matches_stop = false;
-            ++length;
-            if (c == '\n') break;
-        }
-        if (length == 0) break;
-        if (matches_stop && length >= stoplen) break;
-        if (count == std::numeric_limits<int32_t>::max()) break;
-        ++count;
-        if (c == EOF) break;
-    }
-    if (std::fsetpos(file, &start) != 0) return 0;
-    return count;
-}
-
-int32_t GetNumLines(std::FILE* file) { return GetNumLinesUntil(file, nullptr); }
-
 int32_t read_dist(const std::string& inputFile, const std::array<int16_t, 3>& cols,
                   int16_t* ncat1, int16_t* ncat2, ScoreData* data,
                   Diagnostics* diag, InputSource& source) {
