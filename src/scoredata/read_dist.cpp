@@ -16,6 +16,7 @@
 #include <new>
 
 #include "text/FileUtil.h"
+#include "text/Quote.h"
 
 namespace moldanix {
 
@@ -28,8 +29,6 @@ constexpr int16_t kColumnLimit = 25;
 // Largest frequency accepted: far beyond any sample, small enough that sums
 // and proportions of a whole file stay exact enough and finite.
 constexpr double kMaxFrequency = 1e12;
-// A field quoted in a message is cut to this many characters.
-constexpr std::size_t kQuoteChars = 40;
 // A line of scores is short; a longer one (a binary file, /dev/zero, the
 // wrong file) is refused as soon as it is seen, before it is held whole.
 constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
@@ -104,18 +103,6 @@ bool ReadDecimal(const std::string& field, double* value) {
 int16_t Saturate16(int32_t n) {
     return n > std::numeric_limits<int16_t>::max() ? std::numeric_limits<int16_t>::max()
                                                    : static_cast<int16_t>(n);
-}
-
-// A field as a message shows it: quoted, control characters as '?', cut
-// when long.
-std::string Quote(const std::string& field) {
-    std::string s = "\"";
-    for (std::size_t i = 0; i < field.size() && i < kQuoteChars; ++i) {
-        const auto c = static_cast<unsigned char>(field[i]);
-        s.push_back(c < 32 || c == 127 ? '?' : field[i]);
-    }
-    if (field.size() > kQuoteChars) s += "...";
-    return s + "\"";
 }
 
 std::string Number(double v) {
