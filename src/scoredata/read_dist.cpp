@@ -38,13 +38,12 @@ constexpr std::size_t kShownFaults = 20;
 constexpr const char* kColumnRole[3] = {"Form X frequency", "Form Y frequency", "scale score"};
 constexpr const char* kFormName[2] = {"Form X", "Form Y"};
 
-enum class LineRead { kLine, kEnd, kTooLong };
-
-// Reads one line up to its LF (consumed, not stored) into `line`. kEnd when
+// Reads one line up to its LF (consumed, not stored; a CR stays in the line,
+// unlike ReadBoundedLine of FileUtil.h) into `line`. kEnd when
 // nothing could be read (the stream is at its end); kTooLong when the line
 // holds more than kMaxLineBytes bytes before its LF (what was read is kept,
 // the rest is not read).
-LineRead ReadBoundedLine(std::FILE* fp, std::string& line) {
+LineRead ReadDataLine(std::FILE* fp, std::string& line) {
     line.clear();
     int c;
     bool any = false;
@@ -458,7 +457,7 @@ bool Reader::Read(std::FILE* fp, ScoreData* data) {
     long lineno = 0;
     bool stopped = false;  // a fault that ends the reading at once
     for (;;) {
-        const LineRead got = ReadBoundedLine(fp, line);
+        const LineRead got = ReadDataLine(fp, line);
         if (got == LineRead::kEnd) break;
         ++lineno;
         // Faulty lines before every line a later error may name are done.
