@@ -546,8 +546,8 @@ const char* const kMomentHeads[] = {"Mean", "SD", "Skewness", "Kurtosis"};
 std::vector<Cell> MomentCells(const MomentRow& m, int digits = 4, const std::array<int, 5>* closest = nullptr,
                               std::size_t row = 0) {
     std::vector<Cell> cells;
-    for (int j = 1; j <= 4; ++j) {
-        const bool marked = closest != nullptr && (*closest)[static_cast<std::size_t>(j)] == static_cast<int>(row);
+    for (std::size_t j = 1; j <= 4; ++j) {
+        const bool marked = closest != nullptr && (*closest)[j] == static_cast<int>(row);
         cells.push_back(Cell{Fixed(digits, m[j]), marked ? Mark::kClosest : Mark::kNone});
     }
     return cells;

@@ -102,7 +102,7 @@ void FitForm(const RunData& run, int ncat, double psamp, long ssamp, const Vec& 
         Beta4Smooth(std::span<const double>(freq.data(), static_cast<std::size_t>(ncat)), &beta);
     if (fits->beta_status.status == BetaStatus::kNoMemory) throw std::bad_alloc();
     if (fits->beta_status.status == BetaStatus::kInvalidArguments) RunFault("Beta4Smooth");
-    for (int j = 0; j < 4; ++j) {
+    for (std::size_t j = 0; j < 4; ++j) {
         fits->beta_fmoments[j] = beta.fmoments[j];
         fits->beta_para[j] = beta.beta[j];
     }

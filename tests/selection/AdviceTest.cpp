@@ -87,7 +87,7 @@ TEST(PostsmoothingAdvice, LargestSInsideTheBand) {
 
     // Order in the control file does not matter: the largest S wins.
     Fixture r;
-    for (int k = 2; k >= 0; --k) r.Add(f.s[k], f.smoothed[k]);
+    for (std::size_t k = 3; k-- > 0;) r.Add(f.s[k], f.smoothed[k]);
     EXPECT_EQ(r.Advise().recommended, 1u);  // S = 0.5, now in the middle again
     Fixture all;
     all.Add(0.3, f.smoothed[1]);
