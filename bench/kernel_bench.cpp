@@ -70,10 +70,10 @@ int LargeForms(int points, const char* only, int degree) {
     for (double& v : fy) v /= ny;
     struct Named {
         const char* name;
-        KernelType type;
+        KernelMethod type;
     };
-    for (const Named k : {Named{"gaussian", KernelType::Gaussian}, Named{"logistic", KernelType::Logistic},
-                          Named{"uniform", KernelType::Uniform}}) {
+    for (const Named k : {Named{"gaussian", KernelMethod::kGaussian}, Named{"logistic", KernelMethod::kLogistic},
+                          Named{"uniform", KernelMethod::kUniform}}) {
         if (only != nullptr && std::strcmp(only, k.name) != 0) continue;
         double h = 0.0;
         bool ok = true;
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
             });
             double h = 0.0;
             const double bandwidth = MedianMicroseconds(rounds, 20, [&] {
-                ok = ok && SelectBandwidth(KernelType::Gaussian, px, 2000.0, 0.0, h) == KernelStatus::Ok;
+                ok = ok && SelectBandwidth(KernelMethod::kGaussian, px, 2000.0, 0.0, h) == KernelStatus::Ok;
             });
             if (!ok) {
                 std::fprintf(stderr, "kernel_bench: kernel equating failed\n");

@@ -375,7 +375,7 @@ SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase
     for (const ColumnLabel& col : columns) {
         if (col.phase != phase) continue;
         const std::vector<double>& raw = TableOf(res, col.phase).raw[col.row];
-        const char* method = MethodName(col.method);
+        const char* method = MethodName(col);
         switch (col.method) {
             case Method::kCubicSpline:
             case Method::kLogLinear: {
@@ -387,9 +387,7 @@ SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase
             case Method::kLinear:
             case Method::kBeta4: add(col.plot_label, method, "", raw, kGrey, "6 4", 1.8); break;
             case Method::kUnsmoothed: break;  // drawn first, above
-            case Method::kGaussian:
-            case Method::kLogistic:
-            case Method::kUniform: break;  // kernel equating has a plot of its own
+            case Method::kKernel: break;  // kernel equating has a plot of its own
         }
     }
     return plot;

@@ -158,8 +158,9 @@ std::string ColumnName(const ColumnLabel& c) {
             return c.phase == Phase::kPairs ? "equating through the log-linear pair (" + c.parameter + ")"
                                             : "equating through the log-linear fits of degree " + c.parameter;
         case Method::kBeta4: return "equating through the Beta4 fits";
-        default: return MethodName(c.method);
+        case Method::kKernel: break;
     }
+    return MethodName(c);
 }
 
 // A warning for each method column of the report that holds a value that is

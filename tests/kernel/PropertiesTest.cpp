@@ -26,7 +26,7 @@ TEST(KernelProperties, IdenticalFormsGiveTheIdentity) {
     };
     const Case cases[] = {{book.px, book.nx, 2}, {book.px, book.nx, 0}, {unequal.py, unequal.ny, 4}};
     for (const Case& c : cases)
-        for (KernelType k : {KernelType::Gaussian, KernelType::Logistic, KernelType::Uniform}) {
+        for (KernelMethod k : {KernelMethod::kGaussian, KernelMethod::kLogistic, KernelMethod::kUniform}) {
             SCOPED_TRACE(static_cast<int>(k));
             KernelResult r;
             ASSERT_EQ(KernelEquate({c.p, c.n, c.degree}, {c.p, c.n, c.degree}, {k, 0.0}, r),
@@ -48,7 +48,7 @@ TEST(KernelProperties, LinearKernelEquivalentsAreLinearEquatingWithSampleVarianc
     for (const FormPair& pair : pairs) {
         SCOPED_TRACE(std::string(pair.name) + " degrees " + std::to_string(pair.dx));
         KernelResult r;
-        ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {KernelType::Logistic, 0.0}, r), KernelStatus::Ok);
+        ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {KernelMethod::kLogistic, 0.0}, r), KernelStatus::Ok);
         const double mx = testing::Mean(r.prob_x), my = testing::Mean(r.prob_y);
         const double sx = std::sqrt(pair.nx / (pair.nx - 1.0) * testing::Central(r.prob_x, 2));
         const double sy = std::sqrt(pair.ny / (pair.ny - 1.0) * testing::Central(r.prob_y, 2));
@@ -66,7 +66,7 @@ TEST(KernelProperties, LinearKernelEquivalentsAreLinearEquatingWithSampleVarianc
 TEST(KernelProperties, EquivalentsIncreaseAndPreserveTheMeanApproximately) {
     const FormPair pairs[] = {BookPair(2, 3), UnequalPair(3, 3), UnequalPair(0, 0)};
     for (const FormPair& pair : pairs)
-        for (KernelType k : {KernelType::Gaussian, KernelType::Logistic, KernelType::Uniform}) {
+        for (KernelMethod k : {KernelMethod::kGaussian, KernelMethod::kLogistic, KernelMethod::kUniform}) {
             SCOPED_TRACE(std::string(pair.name) + " kernel " + std::to_string(static_cast<int>(k)));
             KernelResult r;
             ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {k, 0.0}, r), KernelStatus::Ok);
@@ -84,15 +84,15 @@ TEST(KernelProperties, DensityAndItsDerivativeAreTheKernelSums) {
     // summed here term by term, in the middle and far in both tails.
     const FormPair pair = UnequalPair(0, 0);
     const double pi = std::acos(-1.0);
-    auto k = [&](KernelType kernel, double t, bool derivative) {
-        if (kernel == KernelType::Gaussian) {
+    auto k = [&](KernelMethod kernel, double t, bool derivative) {
+        if (kernel == KernelMethod::kGaussian) {
             const double phi = std::exp(-0.5 * t * t) / std::sqrt(2.0 * pi);
             return derivative ? -t * phi : phi;
         }
         const double d = 0.25 / (std::cosh(0.5 * t) * std::cosh(0.5 * t));
         return derivative ? -std::tanh(0.5 * t) * d : d;
     };
-    for (KernelType kernel : {KernelType::Gaussian, KernelType::Logistic})
+    for (KernelMethod kernel : {KernelMethod::kGaussian, KernelMethod::kLogistic})
         for (double h : {0.05, 0.4, 0.9, 3.0, 2000.0})
             for (double x : {-30.0, -2.0, 0.0, 7.3, 20.0, 40.0, 45.5, 90.0}) {
                 const Continuized c = Continuize(kernel, pair.py, pair.ny, h);
@@ -118,7 +118,7 @@ TEST(KernelProperties, DensityAndItsDerivativeAreTheKernelSums) {
 
 TEST(KernelProperties, InverseIsExactToTheStatedTolerance) {
     const FormPair pair = UnequalPair(0, 0);
-    for (KernelType k : {KernelType::Gaussian, KernelType::Logistic, KernelType::Uniform})
+    for (KernelMethod k : {KernelMethod::kGaussian, KernelMethod::kLogistic, KernelMethod::kUniform})
         for (double h : {0.3, 0.6, 1.0, 2.5}) {
             const Continuized c = Continuize(k, pair.py, pair.ny, h);
             for (double p : {1e-6, 0.01, 0.3, 0.5, 0.77, 0.999, 1.0 - 1e-7}) {
@@ -138,7 +138,7 @@ TEST(KernelProperties, InverseIsExactToTheStatedTolerance) {
                 EXPECT_EQ(KernelInverseCdf(c, bad, y), KernelStatus::InverseFailed);
             // 0 and 1: the ends of the support, which only the uniform kernel has.
             for (double end : {0.0, 1.0}) {
-                if (k != KernelType::Uniform) {
+                if (k != KernelMethod::kUniform) {
                     EXPECT_EQ(KernelInverseCdf(c, end, y), KernelStatus::InverseFailed);
                     continue;
                 }
@@ -157,15 +157,15 @@ TEST(KernelProperties, UniformKernelMapsAnEmptyLowTailToTheStartOfFormY) {
     px[0] = px[1] = 0.0;
     const FormPair book = BookPair(0, 0);
     KernelResult r;
-    ASSERT_EQ(KernelEquate({px, 1449.0, 0}, book.Y(), {KernelType::Uniform, 0.0}, r), KernelStatus::Ok);
-    const Continuized cx = Continuize(KernelType::Uniform, r.prob_x, 1449.0, r.h_x);
+    ASSERT_EQ(KernelEquate({px, 1449.0, 0}, book.Y(), {KernelMethod::kUniform, 0.0}, r), KernelStatus::Ok);
+    const Continuized cx = Continuize(KernelMethod::kUniform, r.prob_x, 1449.0, r.h_x);
     ASSERT_EQ(KernelCdf(cx, 0.0), 0.0);
-    const Continuized cy = Continuize(KernelType::Uniform, r.prob_y, book.ny, r.h_y);
+    const Continuized cy = Continuize(KernelMethod::kUniform, r.prob_y, book.ny, r.h_y);
     ASSERT_EQ(r.prob_y[0], 0.0);
     EXPECT_NEAR(r.equivalent[0], cy.a * 1.0 + (1.0 - cy.a) * cy.mean - 0.5 * cy.a * cy.h, 1e-12);
     EXPECT_TRUE(std::isfinite(r.see[0]));
     // The Gaussian kernel has no such end: F_h(0) > 0 and the status is Ok.
-    EXPECT_EQ(KernelEquate({px, 1449.0, 0}, book.Y(), {KernelType::Gaussian, 0.0}, r), KernelStatus::Ok);
+    EXPECT_EQ(KernelEquate({px, 1449.0, 0}, book.Y(), {KernelMethod::kGaussian, 0.0}, r), KernelStatus::Ok);
 }
 
 TEST(KernelProperties, ConvergedLogLinearFitMatchesTheSampleMoments) {
@@ -232,8 +232,8 @@ TEST(KernelProperties, CMatrixGivesTheCovarianceOfTheScoreMoments) {
 TEST(KernelProperties, SaturatedDegreeIsNoPresmoothing) {
     const FormPair book = BookPair(0, 0);
     KernelResult none, saturated;
-    ASSERT_EQ(KernelEquate(book.X(), book.Y(), {KernelType::Gaussian, 0.0}, none), KernelStatus::Ok);
-    ASSERT_EQ(KernelEquate({book.px, book.nx, 20}, {book.py, book.ny, 25}, {KernelType::Gaussian, 0.0},
+    ASSERT_EQ(KernelEquate(book.X(), book.Y(), {KernelMethod::kGaussian, 0.0}, none), KernelStatus::Ok);
+    ASSERT_EQ(KernelEquate({book.px, book.nx, 20}, {book.py, book.ny, 25}, {KernelMethod::kGaussian, 0.0},
                            saturated),
               KernelStatus::Ok);
     EXPECT_EQ(none.equivalent, saturated.equivalent);
@@ -272,9 +272,12 @@ TEST(KernelProperties, UnusableInputGetsATypedStatus) {
     };
     for (const Case& c : cases) {
         KernelResult r;
-        EXPECT_EQ(KernelEquate(c.x, book.Y(), {KernelType::Gaussian, c.penalty}, r), c.status) << c.name;
-        EXPECT_EQ(KernelEquate(book.X(), c.x, {KernelType::Logistic, c.penalty}, r), c.status) << c.name;
+        EXPECT_EQ(KernelEquate(c.x, book.Y(), {KernelMethod::kGaussian, c.penalty}, r), c.status) << c.name;
+        EXPECT_EQ(KernelEquate(book.X(), c.x, {KernelMethod::kLogistic, c.penalty}, r), c.status) << c.name;
     }
+    // kNone names no kernel.
+    KernelResult r;
+    EXPECT_EQ(KernelEquate(book.X(), book.Y(), {KernelMethod::kNone, 0.0}, r), KernelStatus::InvalidInput);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(KernelRun, EachPresmoothingInOrderIsTheMethodsOwnEquating) {
         } expected[] = {{"none", 0, 0, "No presmoothing", "No presmoothing"},
                         {"2,3", 2, 3, "C=(2,3)", "C=2,3"},
                         {"3,3", 3, 3, "C=(3,3)", "C=3,3"}};
-        const KernelOptions options{KernelTypeOf(choice.method), choice.penalty};
+        const KernelOptions options{choice.method, choice.penalty};
         const std::span<const double> px(run.sprop1.data(), 12), py(run.sprop2.data(), 15);
         for (std::size_t e = 0; e < 3; ++e) {
             const KernelEquating& eq = k.equatings[e];
@@ -99,7 +99,9 @@ TEST(KernelRun, EachPresmoothingInOrderIsTheMethodsOwnEquating) {
         for (std::size_t e = 0; e < 3; ++e) {
             const ColumnLabel& c = cols[cols.size() - 3 + e];
             EXPECT_EQ(c.phase, Phase::kKernel);
-            EXPECT_STREQ(MethodName(c.method), KernelMethodName(choice.method));
+            EXPECT_EQ(c.method, Method::kKernel);
+            EXPECT_EQ(c.kernel, choice.method);
+            EXPECT_STREQ(MethodName(c), KernelMethodName(choice.method));
             EXPECT_EQ(c.parameter, expected[e].label);
             EXPECT_EQ(&TableOf(res, c.phase), &k.columns);
             EXPECT_EQ(c.row, e);

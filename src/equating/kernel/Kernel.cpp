@@ -28,26 +28,28 @@ constexpr double kResolvedTol = 1e-11;
 constexpr double kPhiIsOne = 9.0;
 constexpr double kPhiIsZero = -39.0;
 
-double KernelVariance(KernelType kernel) {
+double KernelVariance(KernelMethod kernel) {
     switch (kernel) {
-        case KernelType::Logistic: return std::numbers::pi * std::numbers::pi / 3.0;
-        case KernelType::Uniform: return 1.0 / 12.0;
-        case KernelType::Gaussian: break;
+        case KernelMethod::kLogistic: return std::numbers::pi * std::numbers::pi / 3.0;
+        case KernelMethod::kUniform: return 1.0 / 12.0;
+        case KernelMethod::kGaussian:
+        case KernelMethod::kNone: break;
     }
     return 1.0;
 }
 
 // Distribution function, density and density derivative of the kernel.
-double KernelK(KernelType kernel, double t) {
+double KernelK(KernelMethod kernel, double t) {
     switch (kernel) {
-        case KernelType::Logistic:
+        case KernelMethod::kLogistic:
             if (t >= 0.0) return 1.0 / (1.0 + std::exp(-t));
             return std::exp(t) / (1.0 + std::exp(t));
-        case KernelType::Uniform:
+        case KernelMethod::kUniform:
             if (t <= -0.5) return 0.0;
             if (t >= 0.5) return 1.0;
             return t + 0.5;
-        case KernelType::Gaussian: break;
+        case KernelMethod::kGaussian:
+        case KernelMethod::kNone: break;
     }
     // Beyond these points 0.5 erfc(-t/sqrt2) is exactly 1 or exactly 0 in
     // double (the last values below 1 and above 0 are near 8.29 and -38.48).
@@ -56,28 +58,30 @@ double KernelK(KernelType kernel, double t) {
     return 0.5 * std::erfc(-t / std::numbers::sqrt2);
 }
 
-double Kernelk(KernelType kernel, double t) {
+double Kernelk(KernelMethod kernel, double t) {
     switch (kernel) {
-        case KernelType::Logistic: {
+        case KernelMethod::kLogistic: {
             const double e = std::exp(-std::fabs(t));
             return e / ((1.0 + e) * (1.0 + e));
         }
-        case KernelType::Uniform: return (t >= -0.5 && t < 0.5) ? 1.0 : 0.0;
-        case KernelType::Gaussian: break;
+        case KernelMethod::kUniform: return (t >= -0.5 && t < 0.5) ? 1.0 : 0.0;
+        case KernelMethod::kGaussian:
+        case KernelMethod::kNone: break;
     }
     return std::exp(-0.5 * t * t) * (0.5 * std::numbers::inv_sqrtpi * std::numbers::sqrt2);
 }
 
-double Kernelkprime(KernelType kernel, double t) {
+double Kernelkprime(KernelMethod kernel, double t) {
     switch (kernel) {
-        case KernelType::Logistic: return -std::tanh(0.5 * t) * Kernelk(kernel, t);
-        case KernelType::Uniform: return 0.0;
-        case KernelType::Gaussian: break;
+        case KernelMethod::kLogistic: return -std::tanh(0.5 * t) * Kernelk(kernel, t);
+        case KernelMethod::kUniform: return 0.0;
+        case KernelMethod::kGaussian:
+        case KernelMethod::kNone: break;
     }
     return -t * Kernelk(kernel, t);
 }
 
-Continuized MakeContinuized(KernelType kernel, std::span<const double> prob, double mean,
+Continuized MakeContinuized(KernelMethod kernel, std::span<const double> prob, double mean,
                             double var, double h) {
     Continuized c;
     c.kernel = kernel;
@@ -132,7 +136,7 @@ void DensitySumsT(const Continuized& c, double x, double& sk, double& skp,
     const double beta = 1.0 / c.h;
     // t_j itself as (shift - a j) / (a h): alpha - beta j would cancel.
     auto tj = [&](std::size_t j) { return (shift - c.a * static_cast<double>(j)) / ah; };
-    if (c.kernel == KernelType::Uniform && std::isfinite(alpha) && std::isfinite(beta)) {
+    if (c.kernel == KernelMethod::kUniform && std::isfinite(alpha) && std::isfinite(beta)) {
         // Only the scores with -1/2 <= t_j < 1/2 have a nonzero term (the
         // others add exactly 0): a j within one of (shift -/+ ah/2) / a.
         const double top = static_cast<double>(n - 1);
@@ -145,7 +149,7 @@ void DensitySumsT(const Continuized& c, double x, double& sk, double& skp,
         }
         return;
     }
-    if (c.kernel == KernelType::Uniform || !std::isfinite(alpha) || !std::isfinite(beta)) {
+    if (c.kernel == KernelMethod::kUniform || !std::isfinite(alpha) || !std::isfinite(beta)) {
         for (std::size_t j = 0; j < n; ++j) {
             const double t = tj(j);
             sk += c.prob[j] * Kernelk(c.kernel, t);
@@ -164,7 +168,7 @@ void DensitySumsT(const Continuized& c, double x, double& sk, double& skp,
     const double peak = std::clamp(std::round(alpha / beta), 0.0, top);
     const auto j0 = static_cast<std::size_t>(peak);
     const double t0 = tj(j0);
-    if (c.kernel == KernelType::Gaussian) {
+    if (c.kernel == KernelMethod::kGaussian) {
         const double norm = 0.5 * std::numbers::inv_sqrtpi * std::numbers::sqrt2;
         const double phi0 = norm * std::exp(-0.5 * t0 * t0);
         sk += c.prob[j0] * phi0;
@@ -225,7 +229,7 @@ bool UsableProb(std::span<const double> prob) {
     return sum > 0.0 && std::isfinite(sum);
 }
 
-KernelStatus SelectImpl(KernelType kernel, std::span<const double> prob, double mean, double var,
+KernelStatus SelectImpl(KernelMethod kernel, std::span<const double> prob, double mean, double var,
                         double penalty, double& h) {
     const double upper = KernelBandwidthUpper(kernel);
     const double tol = std::sqrt(std::numeric_limits<double>::epsilon());
@@ -236,7 +240,7 @@ KernelStatus SelectImpl(KernelType kernel, std::span<const double> prob, double 
     double h1 = MinimiseOnInterval(pen1, 0.0, upper, tol, value);
     if (!std::isfinite(h1) || !(h1 > 0.0) || !std::isfinite(value))
         return KernelStatus::BandwidthFailed;
-    if (penalty > 0.0 && kernel != KernelType::Uniform && h1 < upper) {
+    if (penalty > 0.0 && kernel != KernelMethod::kUniform && h1 < upper) {
         auto pen = [&](double bw) {
             const Continuized c = MakeContinuized(kernel, prob, mean, var, bw);
             return KernelPenalty1(c) + penalty * KernelPenalty2(c);
@@ -270,7 +274,7 @@ bool GaussianCdfTermsBySeries(double shift, double a, double ah, std::span<doubl
     const double tc = (shift - a * mid) / ah;
     const double d = a * mid / ah;
     if (!std::isfinite(tc) || !(d <= 0.05)) return false;
-    const double phic = KernelK(KernelType::Gaussian, tc);
+    const double phic = KernelK(KernelMethod::kGaussian, tc);
     if (!(phic > 0x1p-900)) return false;
     const double densc = std::exp(-0.5 * tc * tc) * (0.5 * std::numbers::inv_sqrtpi * std::numbers::sqrt2);
     // c[k-1] = (-1)^(k-1) He_(k-1)(t_c) / k!, k = 1..K.
@@ -308,7 +312,7 @@ bool GaussianCdfTermsBySeries(double shift, double a, double ah, std::span<doubl
 double CdfWithTerms(const Continuized& c, double x, std::span<double> k) {
     const double ah = c.a * c.h;
     const double shift = x - (1.0 - c.a) * c.mean;
-    if (c.kernel == KernelType::Gaussian && k.size() == c.prob.size() &&
+    if (c.kernel == KernelMethod::kGaussian && k.size() == c.prob.size() &&
         GaussianCdfTermsBySeries(shift, c.a, ah, k)) {
         double s = 0.0;
         for (std::size_t j = 0; j < c.prob.size(); ++j) s += c.prob[j] * k[j];
@@ -383,15 +387,16 @@ struct PointWork {
 // kernels being symmetric), carried as log T.
 
 // log K(t) and log k(t) of the kernel, finite wherever K(t) > 0.
-double LogKernelK(KernelType kernel, double t) {
+double LogKernelK(KernelMethod kernel, double t) {
     switch (kernel) {
-        case KernelType::Logistic:
+        case KernelMethod::kLogistic:
             return t >= 0.0 ? -std::log1p(std::exp(-t)) : t - std::log1p(std::exp(t));
-        case KernelType::Uniform:
+        case KernelMethod::kUniform:
             if (t <= -0.5) return -kInf;
             if (t >= 0.5) return 0.0;
             return std::log(t + 0.5);
-        case KernelType::Gaussian: break;
+        case KernelMethod::kGaussian:
+        case KernelMethod::kNone: break;
     }
     if (t > 5.0) return std::log1p(-0.5 * std::erfc(t / std::numbers::sqrt2));
     if (t > -30.0) return std::log(0.5 * std::erfc(-t / std::numbers::sqrt2));
@@ -406,14 +411,15 @@ double LogKernelK(KernelType kernel, double t) {
     return -0.5 * t * t - std::log(-t) - 0.5 * std::log(2.0 * std::numbers::pi) + std::log(series);
 }
 
-double LogKernelk(KernelType kernel, double t) {
+double LogKernelk(KernelMethod kernel, double t) {
     switch (kernel) {
-        case KernelType::Logistic: {
+        case KernelMethod::kLogistic: {
             const double at = std::fabs(t);
             return -at - 2.0 * std::log1p(std::exp(-at));
         }
-        case KernelType::Uniform: return (t >= -0.5 && t < 0.5) ? 0.0 : -kInf;
-        case KernelType::Gaussian: break;
+        case KernelMethod::kUniform: return (t >= -0.5 && t < 0.5) ? 0.0 : -kInf;
+        case KernelMethod::kGaussian:
+        case KernelMethod::kNone: break;
     }
     return -0.5 * t * t - 0.5 * std::log(2.0 * std::numbers::pi);
 }
@@ -613,7 +619,7 @@ bool EquatePoint(const Continuized& cx, const Continuized& cy, const KernelPresm
     if (!(ltx > -kInf)) {
         // Only the uniform kernel's F_h is exactly 0 or 1: x lies beyond the
         // support of F_h, and e is the end of the support of G_h.
-        if (cx.kernel != KernelType::Uniform) return false;
+        if (cx.kernel != KernelMethod::kUniform) return false;
         e = UniformSupportEnd(cy, sigma);
         if (!std::isfinite(e)) return false;
         std::fill(w.gx.begin(), w.gx.end(), 0.0);
@@ -707,7 +713,7 @@ struct GaussianSeries {
 bool MakeGaussianSeries(double tc, double dmax, GaussianSeries& s) {
     if (!std::isfinite(tc) || !(dmax <= 0.05)) return false;
     s.tc = tc;
-    s.phic = KernelK(KernelType::Gaussian, tc);
+    s.phic = KernelK(KernelMethod::kGaussian, tc);
     if (!(s.phic > 0x1p-900)) return false;
     s.densc = std::exp(-0.5 * tc * tc) * (0.5 * std::numbers::inv_sqrtpi * std::numbers::sqrt2);
     const double grow = std::exp(std::fabs(tc) * dmax);
@@ -1025,6 +1031,7 @@ bool InverseWith(const Cdf& cdf, const Dens& dens, double p, double start, doubl
 
 KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOptions& options,
                         KernelResult& out, const KernelProgress& progress) {
+    if (options.kernel == KernelMethod::kNone) return KernelStatus::InvalidInput;
     if (!std::isfinite(options.penalty) || options.penalty < 0.0) return KernelStatus::InvalidInput;
     KernelPresmoothed fx, fy;
     if (const KernelStatus s = PresmoothForKernel(x.prob, x.n, x.degree, fx); s != KernelStatus::Ok)
@@ -1037,7 +1044,7 @@ KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOp
     if (!(vx > 0.0) || !(vy > 0.0) || !std::isfinite(vx) || !std::isfinite(vy))
         return KernelStatus::InvalidInput;
 
-    const KernelType kernel = options.kernel;
+    const KernelMethod kernel = options.kernel;
     if (const KernelStatus s = SelectImpl(kernel, fx.prob, mx, vx, options.penalty, out.h_x);
         s != KernelStatus::Ok)
         return s;
@@ -1049,8 +1056,8 @@ KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOp
 
     const Continuized cx = MakeContinuized(kernel, fx.prob, mx, vx, out.h_x);
     const Continuized cy = MakeContinuized(kernel, fy.prob, my, vy, out.h_y);
-    const Continuized lx = MakeContinuized(KernelType::Gaussian, fx.prob, mx, vx, out.h_x_linear);
-    const Continuized ly = MakeContinuized(KernelType::Gaussian, fy.prob, my, vy, out.h_y_linear);
+    const Continuized lx = MakeContinuized(KernelMethod::kGaussian, fx.prob, mx, vx, out.h_x_linear);
+    const Continuized ly = MakeContinuized(KernelMethod::kGaussian, fy.prob, my, vy, out.h_y_linear);
 
     const std::size_t jx = fx.prob.size();
     out.equivalent.assign(jx, 0.0);
@@ -1189,7 +1196,7 @@ void KernelScoreMoments(std::span<const double> prob, double n, double& mean, do
     var = n / (n - 1.0) * ss;
 }
 
-Continuized Continuize(KernelType kernel, std::span<const double> prob, double n, double h) {
+Continuized Continuize(KernelMethod kernel, std::span<const double> prob, double n, double h) {
     double mean = 0.0, var = 0.0;
     KernelScoreMoments(prob, n, mean, var);
     return MakeContinuized(kernel, prob, mean, var, h);
@@ -1240,10 +1247,10 @@ double KernelPenalty2(const Continuized& c) {
     return s;
 }
 
-double KernelBandwidthUpper(KernelType kernel) {
+double KernelBandwidthUpper(KernelMethod kernel) {
     // For the uniform kernel the interval puts the first golden-section point
     // at h = 1.
-    return kernel == KernelType::Uniform ? 1.0 / (2.0 * 0.5 * (1.0 - 0.61803)) : 4.0;
+    return kernel == KernelMethod::kUniform ? 1.0 / (2.0 * 0.5 * (1.0 - 0.61803)) : 4.0;
 }
 
 double MinimiseOnInterval(const std::function<double(double)>& f, double lo, double hi,
@@ -1303,7 +1310,7 @@ double MinimiseOnInterval(const std::function<double(double)>& f, double lo, dou
     return x;
 }
 
-KernelStatus SelectBandwidth(KernelType kernel, std::span<const double> prob, double n,
+KernelStatus SelectBandwidth(KernelMethod kernel, std::span<const double> prob, double n,
                              double penalty, double& h) {
     if (!UsableProb(prob) || !std::isfinite(n) || !(n > 1.0) || !std::isfinite(penalty) ||
         penalty < 0.0)
@@ -1324,7 +1331,7 @@ KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y, double 
     if (p == 0.0 || p == 1.0) {
         // Only the uniform kernel has a bounded support: G^-1(0) and G^-1(1)
         // are its ends.
-        if (c.kernel != KernelType::Uniform) return KernelStatus::InverseFailed;
+        if (c.kernel != KernelMethod::kUniform) return KernelStatus::InverseFailed;
         const double half = 0.5 * c.a * c.h;
         bool found = false;
         for (std::size_t k = 0; k < c.prob.size(); ++k) {

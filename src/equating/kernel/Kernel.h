@@ -11,19 +11,18 @@
 #include <span>
 #include <vector>
 
+#include "control/KernelMethod.h"
 #include "equating/kernel/KernelPresmoothing.h"
 #include "equating/kernel/KernelStatus.h"
 
 namespace moldanix {
-
-enum class KernelType { Gaussian, Logistic, Uniform };
 
 // One continuized distribution: F_h(x) = sum_j r_j K(R_j(x)), with
 // R_j(x) = (x - a x_j - (1 - a) mu) / (a h) and a = sqrt(var / (var + k2 h^2)),
 // k2 the variance of the kernel (1, pi^2/3, 1/12). mean and var are the score
 // mean and the N/(N-1) variance. The record borrows prob from its caller.
 struct Continuized {
-    KernelType kernel = KernelType::Gaussian;
+    KernelMethod kernel = KernelMethod::kGaussian;
     std::span<const double> prob;
     double mean = 0.0;
     double var = 0.0;
@@ -36,7 +35,7 @@ struct Continuized {
 void KernelScoreMoments(std::span<const double> prob, double n, double& mean, double& var);
 
 // The continuized distribution of prob (sample size n) with bandwidth h > 0.
-Continuized Continuize(KernelType kernel, std::span<const double> prob, double n, double h);
+Continuized Continuize(KernelMethod kernel, std::span<const double> prob, double n, double h);
 
 double KernelCdf(const Continuized& c, double x);                // F_h(x)
 double KernelDensity(const Continuized& c, double x);            // f_h(x)
@@ -49,7 +48,7 @@ double KernelPenalty2(const Continuized& c);
 
 // Upper end of the bandwidth interval (0, upper]: 4, or 1/(1 - 0.61803) for
 // the uniform kernel.
-double KernelBandwidthUpper(KernelType kernel);
+double KernelBandwidthUpper(KernelMethod kernel);
 
 // Minimiser of a function on (lo, hi) by golden-section search with parabolic
 // interpolation (Brent), tolerance tol in the argument; the ends are never
@@ -60,7 +59,7 @@ double MinimiseOnInterval(const std::function<double(double)>& f, double lo, dou
 // The bandwidth minimising PEN1 over (0, upper]; with penalty K > 0 (not for
 // the uniform kernel) then the minimiser of PEN1 + K PEN2 over [h1, upper],
 // h1 the first-stage minimiser. O(J^2) per evaluation.
-KernelStatus SelectBandwidth(KernelType kernel, std::span<const double> prob, double n,
+KernelStatus SelectBandwidth(KernelMethod kernel, std::span<const double> prob, double n,
                              double penalty, double& h);
 
 // y with F_h(y) = p, 0 < p < 1, by Newton steps safeguarded by bisection:
@@ -84,7 +83,7 @@ struct KernelForm {
 };
 
 struct KernelOptions {
-    KernelType kernel = KernelType::Gaussian;
+    KernelMethod kernel = KernelMethod::kGaussian;  // kNone is refused (InvalidInput)
     double penalty = 0.0;  // K >= 0, the weight of PEN2
 };
 
