@@ -78,10 +78,10 @@ int LargeForms(int points, const char* only, int degree) {
         double h = 0.0;
         bool ok = true;
         const double bandwidth =
-            Seconds([&] { ok = SelectBandwidth(k.type, fx, nx, 0.0, h) == KernelStatus::Ok; });
+            Seconds([&] { ok = SelectBandwidth(k.type, fx, nx, 0.0, h) == KernelStatus::kOk; });
         KernelResult out;
         const double equate = Seconds([&] {
-            ok = ok && KernelEquate({fx, nx, degree}, {fy, ny, degree}, {k.type, 0.0}, out) == KernelStatus::Ok;
+            ok = ok && KernelEquate({fx, nx, degree}, {fy, ny, degree}, {k.type, 0.0}, out) == KernelStatus::kOk;
         });
         if (!ok) {
             std::fprintf(stderr, "kernel_bench: kernel equating failed\n");
@@ -110,11 +110,11 @@ int main(int argc, char** argv) {
             KernelResult out;
             bool ok = true;
             const double equate = MedianMicroseconds(rounds, 20, [&] {
-                ok = ok && KernelEquate(x, y, KernelOptions{}, out) == KernelStatus::Ok;
+                ok = ok && KernelEquate(x, y, KernelOptions{}, out) == KernelStatus::kOk;
             });
             double h = 0.0;
             const double bandwidth = MedianMicroseconds(rounds, 20, [&] {
-                ok = ok && SelectBandwidth(KernelMethod::kGaussian, px, 2000.0, 0.0, h) == KernelStatus::Ok;
+                ok = ok && SelectBandwidth(KernelMethod::kGaussian, px, 2000.0, 0.0, h) == KernelStatus::kOk;
             });
             if (!ok) {
                 std::fprintf(stderr, "kernel_bench: kernel equating failed\n");

@@ -730,7 +730,7 @@ void KernelBody(const HtmlPageInput& in, std::string* html) {
     *html += "</tbody>\n</table>\n";
     std::string failed;
     for (const KernelEquating& e : eq) {
-        if (e.status == KernelStatus::Ok) continue;
+        if (e.status == KernelStatus::kOk) continue;
         failed += (failed.empty() ? "" : "; ") + Esc(e.head) + ": " + Esc(KernelStatusText(e.status));
     }
     if (!failed.empty()) *html += "<p>No kernel equating for " + failed + "; its numbers are nan.</p>\n";

@@ -181,19 +181,19 @@ int spline(int n1, int n2, std::span<const double> xSpan, std::span<const double
         tr.residual.push_back(f2);
 
         if (!std::isfinite(f2)) {
-            tr.stop = SplineStop::NonFinite;
+            tr.stop = SplineStop::kNonFinite;
             break;
         }
         if (f2 >= S) {
-            tr.stop = SplineStop::Bound;
+            tr.stop = SplineStop::kBound;
             break;
         }
         if (f2 <= g) {
-            tr.stop = SplineStop::NoIncrease;
+            tr.stop = SplineStop::kNoIncrease;
             break;
         }
         if (passes >= kSplineMaxPasses) {
-            tr.stop = SplineStop::PassCap;
+            tr.stop = SplineStop::kPassCap;
             break;
         }
 
@@ -209,13 +209,13 @@ int spline(int n1, int n2, std::span<const double> xSpan, std::span<const double
         }
         h = e - p * f;
         if (h <= 0.0) {
-            tr.stop = SplineStop::NewtonDenominator;
+            tr.stop = SplineStop::kNewtonDenominator;
             break;
         }
         const double next = p + (S - f2) / ((std::sqrt(S / e) + p) * h);
         if (!std::isfinite(next)) {
             // u and v still belong to the current p: keep that fit.
-            tr.stop = SplineStop::NonFinite;
+            tr.stop = SplineStop::kNonFinite;
             break;
         }
         p = next;

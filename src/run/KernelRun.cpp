@@ -94,11 +94,11 @@ void ComputeKernel(const RunData& run, KernelResults* out, Diagnostics* diag, st
             std::fputc('\n', progress);
             std::fflush(progress);
         }
-        if (e.status == KernelStatus::NoMemory) throw std::bad_alloc();
-        if (e.status == KernelStatus::Ok && e.result.equivalent.size() != n1) {
+        if (e.status == KernelStatus::kNoMemory) throw std::bad_alloc();
+        if (e.status == KernelStatus::kOk && e.result.equivalent.size() != n1) {
             throw std::logic_error("KernelEquate returned equivalents of the wrong length");
         }
-        if (e.status != KernelStatus::Ok) {
+        if (e.status != KernelStatus::kOk) {
             FillNaN(n1, n2, &e.result);
             if (diag != nullptr) {
                 diag->Warning("", 0,

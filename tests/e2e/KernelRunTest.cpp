@@ -79,7 +79,7 @@ void ExpectUnsmoothedRowsAreTheMethods(const fs::path& data, const CsvTable& csv
     ReadCounts(data, &cx, &cy);
     const Form x = FromCounts(cx), y = FromCounts(cy);
     KernelResult direct;
-    ASSERT_EQ(KernelEquate({x.prob, x.n, 0}, {y.prob, y.n, 0}, {kernel, 0.0}, direct), KernelStatus::Ok);
+    ASSERT_EQ(KernelEquate({x.prob, x.n, 0}, {y.prob, y.n, 0}, {kernel, 0.0}, direct), KernelStatus::kOk);
     const std::vector<std::size_t> rows = RowsOf(csv, "presmoothing", "none");
     ASSERT_EQ(rows.size(), cx.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -309,8 +309,8 @@ TEST(KernelEndToEnd, FormsWithDifferentNumbersOfScorePoints) {
     ASSERT_EQ(cy.size(), 41u);
     const Form x = FromCounts(cx), y = FromCounts(cy);
     KernelResult k05, k0;
-    ASSERT_EQ(KernelEquate({x.prob, x.n, 0}, {y.prob, y.n, 0}, {KernelMethod::kLogistic, 0.5}, k05), KernelStatus::Ok);
-    ASSERT_EQ(KernelEquate({x.prob, x.n, 0}, {y.prob, y.n, 0}, {KernelMethod::kLogistic, 0.0}, k0), KernelStatus::Ok);
+    ASSERT_EQ(KernelEquate({x.prob, x.n, 0}, {y.prob, y.n, 0}, {KernelMethod::kLogistic, 0.5}, k05), KernelStatus::kOk);
+    ASSERT_EQ(KernelEquate({x.prob, x.n, 0}, {y.prob, y.n, 0}, {KernelMethod::kLogistic, 0.0}, k0), KernelStatus::kOk);
     const CsvTable summary = ParseCsv(ReadFile(s.work() / "u_kernel_summary.csv"));
     EXPECT_EQ(Num(summary.Get(0, "h_x")), k05.h_x);
     EXPECT_EQ(Num(summary.Get(0, "h_y")), k05.h_y);

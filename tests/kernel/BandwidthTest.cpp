@@ -18,7 +18,7 @@ using testing::UnequalPair;
 // The probabilities the bandwidth is chosen for (fitted when presmoothed).
 std::vector<double> Fitted(std::span<const double> p, double n, int degree) {
     KernelPresmoothed f;
-    EXPECT_EQ(PresmoothForKernel(p, n, degree, f), KernelStatus::Ok);
+    EXPECT_EQ(PresmoothForKernel(p, n, degree, f), KernelStatus::kOk);
     return f.prob;
 }
 
@@ -81,7 +81,7 @@ TEST(KernelBandwidth, UniformPen1VanishesWhereTheKernelPiecesTile) {
         EXPECT_GT(Pen1(c.kernel, c.prob, c.n, 0.99 * tile), 1e-8);
         EXPECT_GT(Pen1(c.kernel, c.prob, c.n, 1.01 * tile), 1e-8);
         double h = 0.0;
-        ASSERT_EQ(SelectBandwidth(c.kernel, c.prob, c.n, 0.0, h), KernelStatus::Ok);
+        ASSERT_EQ(SelectBandwidth(c.kernel, c.prob, c.n, 0.0, h), KernelStatus::kOk);
         EXPECT_NEAR(h, tile, 1e-7);
     }
 }
@@ -93,7 +93,7 @@ TEST(KernelBandwidth, MatchesABruteForceGridAndPlainGoldenSection) {
     for (const BandwidthCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         double h = 0.0;
-        ASSERT_EQ(SelectBandwidth(c.kernel, c.prob, c.n, 0.0, h), KernelStatus::Ok);
+        ASSERT_EQ(SelectBandwidth(c.kernel, c.prob, c.n, 0.0, h), KernelStatus::kOk);
         const double upper = KernelBandwidthUpper(c.kernel);
         double best = 0.0, best_value = std::numeric_limits<double>::infinity();
         auto scan = [&](double from, double to, double step) {
@@ -122,9 +122,9 @@ TEST(KernelBandwidth, SecondPenaltyOnlyMovesTheBandwidthUpToRemoveValleys) {
     const double n = 1000.0;
 
     double h1 = 0.0, h = 0.0;
-    ASSERT_EQ(SelectBandwidth(KernelMethod::kGaussian, teeth, n, 0.0, h1), KernelStatus::Ok);
+    ASSERT_EQ(SelectBandwidth(KernelMethod::kGaussian, teeth, n, 0.0, h1), KernelStatus::kOk);
     ASSERT_GT(KernelPenalty2(Continuize(KernelMethod::kGaussian, teeth, n, h1)), 0.0);
-    ASSERT_EQ(SelectBandwidth(KernelMethod::kGaussian, teeth, n, 1.0, h), KernelStatus::Ok);
+    ASSERT_EQ(SelectBandwidth(KernelMethod::kGaussian, teeth, n, 1.0, h), KernelStatus::kOk);
     EXPECT_GT(h, h1);
     EXPECT_EQ(KernelPenalty2(Continuize(KernelMethod::kGaussian, teeth, n, h)), 0.0);
     // The second stage minimises PEN1 + PEN2 over [h1, 4]: check on a grid.
@@ -140,8 +140,8 @@ TEST(KernelBandwidth, SecondPenaltyOnlyMovesTheBandwidthUpToRemoveValleys) {
     // beyond the search tolerance, and the uniform kernel ignores it.
     const std::vector<double> smooth = Fitted(BookPair(0, 0).px, 1453.0, 2);
     for (KernelMethod k : {KernelMethod::kGaussian, KernelMethod::kUniform}) {
-        ASSERT_EQ(SelectBandwidth(k, smooth, 1453.0, 0.0, h1), KernelStatus::Ok);
-        ASSERT_EQ(SelectBandwidth(k, smooth, 1453.0, 5.0, h), KernelStatus::Ok);
+        ASSERT_EQ(SelectBandwidth(k, smooth, 1453.0, 0.0, h1), KernelStatus::kOk);
+        ASSERT_EQ(SelectBandwidth(k, smooth, 1453.0, 5.0, h), KernelStatus::kOk);
         EXPECT_NEAR(h, h1, 1e-6);
     }
 }

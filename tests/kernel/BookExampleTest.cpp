@@ -20,7 +20,7 @@ using testing::BookPair;
 TEST(KernelBookExample, GaussianKernelAfterLogLinearPresmoothing) {
     const testing::FormPair book = BookPair(2, 3);
     KernelResult r;
-    ASSERT_EQ(KernelEquate(book.X(), book.Y(), {KernelMethod::kGaussian, 0.0}, r), KernelStatus::Ok);
+    ASSERT_EQ(KernelEquate(book.X(), book.Y(), {KernelMethod::kGaussian, 0.0}, r), KernelStatus::kOk);
     EXPECT_NEAR(r.h_x, 0.622277, 5e-7);
     EXPECT_NEAR(r.h_y, 0.570637, 5e-7);
     ASSERT_EQ(r.equivalent.size(), 21u);
@@ -53,7 +53,7 @@ TEST(KernelBookExample, OtherKernelsAndNoPresmoothing) {
         SCOPED_TRACE(c.name);
         const testing::FormPair book = BookPair(c.dx, c.dy);
         KernelResult r;
-        ASSERT_EQ(KernelEquate(book.X(), book.Y(), {c.kernel, 0.0}, r), KernelStatus::Ok);
+        ASSERT_EQ(KernelEquate(book.X(), book.Y(), {c.kernel, 0.0}, r), KernelStatus::kOk);
         EXPECT_NEAR(r.h_x, c.h_x, 5e-5);
         if (!std::isnan(c.h_y)) {
             EXPECT_NEAR(r.h_y, c.h_y, 5e-5);

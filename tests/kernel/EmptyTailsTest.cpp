@@ -122,7 +122,7 @@ void ExpectAgreesWithBisection(const TailCase& c, KernelMethod kernel, std::size
     const double nx = testing::Total(c.cx), ny = testing::Total(c.cy);
     const std::vector<double> px = testing::Proportions(c.cx), py = testing::Proportions(c.cy);
     KernelResult r;
-    ASSERT_EQ(KernelEquate({px, nx, c.degree}, {py, ny, c.degree}, {kernel, 0.0}, r), KernelStatus::Ok)
+    ASSERT_EQ(KernelEquate({px, nx, c.degree}, {py, ny, c.degree}, {kernel, 0.0}, r), KernelStatus::kOk)
         << "Form X " << Listed(c.cx) << "\nForm Y " << Listed(c.cy);
     const Reference fx(kernel, r.prob_x, nx, r.h_x), gy(kernel, r.prob_y, ny, r.h_y);
     const Reference lx(KernelMethod::kGaussian, r.prob_x, nx, r.h_x_linear);

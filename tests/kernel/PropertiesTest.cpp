@@ -30,7 +30,7 @@ TEST(KernelProperties, IdenticalFormsGiveTheIdentity) {
             SCOPED_TRACE(static_cast<int>(k));
             KernelResult r;
             ASSERT_EQ(KernelEquate({c.p, c.n, c.degree}, {c.p, c.n, c.degree}, {k, 0.0}, r),
-                      KernelStatus::Ok);
+                      KernelStatus::kOk);
             EXPECT_EQ(r.h_x, r.h_y);
             for (std::size_t x = 0; x < c.p.size(); ++x) {
                 EXPECT_NEAR(r.equivalent[x], static_cast<double>(x), 1e-10);
@@ -48,7 +48,7 @@ TEST(KernelProperties, LinearKernelEquivalentsAreLinearEquatingWithSampleVarianc
     for (const FormPair& pair : pairs) {
         SCOPED_TRACE(std::string(pair.name) + " degrees " + std::to_string(pair.dx));
         KernelResult r;
-        ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {KernelMethod::kLogistic, 0.0}, r), KernelStatus::Ok);
+        ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {KernelMethod::kLogistic, 0.0}, r), KernelStatus::kOk);
         const double mx = testing::Mean(r.prob_x), my = testing::Mean(r.prob_y);
         const double sx = std::sqrt(pair.nx / (pair.nx - 1.0) * testing::Central(r.prob_x, 2));
         const double sy = std::sqrt(pair.ny / (pair.ny - 1.0) * testing::Central(r.prob_y, 2));
@@ -69,7 +69,7 @@ TEST(KernelProperties, EquivalentsIncreaseAndPreserveTheMeanApproximately) {
         for (KernelMethod k : {KernelMethod::kGaussian, KernelMethod::kLogistic, KernelMethod::kUniform}) {
             SCOPED_TRACE(std::string(pair.name) + " kernel " + std::to_string(static_cast<int>(k)));
             KernelResult r;
-            ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {k, 0.0}, r), KernelStatus::Ok);
+            ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {k, 0.0}, r), KernelStatus::kOk);
             ASSERT_EQ(r.equivalent.size(), pair.px.size());
             for (std::size_t x = 1; x < r.equivalent.size(); ++x)
                 EXPECT_GT(r.equivalent[x], r.equivalent[x - 1]);
@@ -124,7 +124,7 @@ TEST(KernelProperties, InverseIsExactToTheStatedTolerance) {
             for (double p : {1e-6, 0.01, 0.3, 0.5, 0.77, 0.999, 1.0 - 1e-7}) {
                 SCOPED_TRACE(std::to_string(p) + " h " + std::to_string(h));
                 double y = 0.0;
-                ASSERT_EQ(KernelInverseCdf(c, p, y), KernelStatus::Ok);
+                ASSERT_EQ(KernelInverseCdf(c, p, y), KernelStatus::kOk);
                 // F crosses p within 1e-10 of y, so y is the root to 1e-10.
                 const double step = 1e-10 * std::max(1.0, std::fabs(y));
                 if (KernelDensity(c, y) * step > 1e-14) {
@@ -135,14 +135,14 @@ TEST(KernelProperties, InverseIsExactToTheStatedTolerance) {
             }
             double y = 0.0;
             for (double bad : {-0.1, 1.1, std::nan("")})
-                EXPECT_EQ(KernelInverseCdf(c, bad, y), KernelStatus::InverseFailed);
+                EXPECT_EQ(KernelInverseCdf(c, bad, y), KernelStatus::kInverseFailed);
             // 0 and 1: the ends of the support, which only the uniform kernel has.
             for (double end : {0.0, 1.0}) {
                 if (k != KernelMethod::kUniform) {
-                    EXPECT_EQ(KernelInverseCdf(c, end, y), KernelStatus::InverseFailed);
+                    EXPECT_EQ(KernelInverseCdf(c, end, y), KernelStatus::kInverseFailed);
                     continue;
                 }
-                ASSERT_EQ(KernelInverseCdf(c, end, y), KernelStatus::Ok);
+                ASSERT_EQ(KernelInverseCdf(c, end, y), KernelStatus::kOk);
                 EXPECT_NEAR(KernelCdf(c, y), end, 1e-15);
                 EXPECT_GT(std::fabs(KernelCdf(c, end == 0.0 ? y + 1e-6 : y - 1e-6) - end), 1e-13);
             }
@@ -157,7 +157,7 @@ TEST(KernelProperties, UniformKernelMapsAnEmptyLowTailToTheStartOfFormY) {
     px[0] = px[1] = 0.0;
     const FormPair book = BookPair(0, 0);
     KernelResult r;
-    ASSERT_EQ(KernelEquate({px, 1449.0, 0}, book.Y(), {KernelMethod::kUniform, 0.0}, r), KernelStatus::Ok);
+    ASSERT_EQ(KernelEquate({px, 1449.0, 0}, book.Y(), {KernelMethod::kUniform, 0.0}, r), KernelStatus::kOk);
     const Continuized cx = Continuize(KernelMethod::kUniform, r.prob_x, 1449.0, r.h_x);
     ASSERT_EQ(KernelCdf(cx, 0.0), 0.0);
     const Continuized cy = Continuize(KernelMethod::kUniform, r.prob_y, book.ny, r.h_y);
@@ -165,7 +165,7 @@ TEST(KernelProperties, UniformKernelMapsAnEmptyLowTailToTheStartOfFormY) {
     EXPECT_NEAR(r.equivalent[0], cy.a * 1.0 + (1.0 - cy.a) * cy.mean - 0.5 * cy.a * cy.h, 1e-12);
     EXPECT_TRUE(std::isfinite(r.see[0]));
     // The Gaussian kernel has no such end: F_h(0) > 0 and the status is Ok.
-    EXPECT_EQ(KernelEquate({px, 1449.0, 0}, book.Y(), {KernelMethod::kGaussian, 0.0}, r), KernelStatus::Ok);
+    EXPECT_EQ(KernelEquate({px, 1449.0, 0}, book.Y(), {KernelMethod::kGaussian, 0.0}, r), KernelStatus::kOk);
 }
 
 TEST(KernelProperties, ConvergedLogLinearFitMatchesTheSampleMoments) {
@@ -175,7 +175,7 @@ TEST(KernelProperties, ConvergedLogLinearFitMatchesTheSampleMoments) {
     for (int d : {1, 2, 3, 6, 10}) {
         std::vector<double> fit;
         int steps = 0;
-        ASSERT_EQ(FitLogLinearConverged(counts, d, fit, &steps), KernelStatus::Ok) << d;
+        ASSERT_EQ(FitLogLinearConverged(counts, d, fit, &steps), KernelStatus::kOk) << d;
         EXPECT_GT(steps, 0);
         for (int k = 0; k <= d; ++k) {
             double mo = 0.0, mf = 0.0;
@@ -197,7 +197,7 @@ TEST(KernelProperties, CMatrixGivesTheCovarianceOfTheScoreMoments) {
     for (int d : {0, 2, 3, 5, 20}) {
         SCOPED_TRACE(d);
         KernelPresmoothed f;
-        ASSERT_EQ(PresmoothForKernel(book.py, book.ny, d, f), KernelStatus::Ok);
+        ASSERT_EQ(PresmoothForKernel(book.py, book.ny, d, f), KernelStatus::kOk);
         EXPECT_EQ(f.smoothed(), d > 0 && d < 20);
         const std::size_t j = f.prob.size();
         std::vector<double> x(j), x2(j), one(j, 1.0);
@@ -232,10 +232,10 @@ TEST(KernelProperties, CMatrixGivesTheCovarianceOfTheScoreMoments) {
 TEST(KernelProperties, SaturatedDegreeIsNoPresmoothing) {
     const FormPair book = BookPair(0, 0);
     KernelResult none, saturated;
-    ASSERT_EQ(KernelEquate(book.X(), book.Y(), {KernelMethod::kGaussian, 0.0}, none), KernelStatus::Ok);
+    ASSERT_EQ(KernelEquate(book.X(), book.Y(), {KernelMethod::kGaussian, 0.0}, none), KernelStatus::kOk);
     ASSERT_EQ(KernelEquate({book.px, book.nx, 20}, {book.py, book.ny, 25}, {KernelMethod::kGaussian, 0.0},
                            saturated),
-              KernelStatus::Ok);
+              KernelStatus::kOk);
     EXPECT_EQ(none.equivalent, saturated.equivalent);
     EXPECT_EQ(none.see, saturated.see);
 }
@@ -256,19 +256,19 @@ TEST(KernelProperties, UnusableInputGetsATypedStatus) {
         KernelStatus status;
     };
     const Case cases[] = {
-        {"empty", {empty, 100.0, 0}, 0.0, KernelStatus::InvalidInput},
-        {"one point", {one_point, 100.0, 0}, 0.0, KernelStatus::InvalidInput},
-        {"negative", {negative, 100.0, 0}, 0.0, KernelStatus::InvalidInput},
-        {"nan", {not_a_number, 100.0, 0}, 0.0, KernelStatus::InvalidInput},
-        {"infinite", {infinite, 100.0, 0}, 0.0, KernelStatus::InvalidInput},
-        {"zeros", {zeros, 100.0, 0}, 0.0, KernelStatus::InvalidInput},
-        {"no variance", {all_at_one, 100.0, 0}, 0.0, KernelStatus::InvalidInput},
-        {"no variance smoothed", {all_at_one, 100.0, 1}, 0.0, KernelStatus::InvalidInput},
-        {"n = 1", {book.px, 1.0, 2}, 0.0, KernelStatus::InvalidInput},
-        {"n nan", {book.px, std::nan(""), 2}, 0.0, KernelStatus::InvalidInput},
-        {"negative degree", {book.px, book.nx, -1}, 0.0, KernelStatus::InvalidInput},
-        {"negative penalty", book.X(), -1.0, KernelStatus::InvalidInput},
-        {"nan penalty", book.X(), std::nan(""), KernelStatus::InvalidInput},
+        {"empty", {empty, 100.0, 0}, 0.0, KernelStatus::kInvalidInput},
+        {"one point", {one_point, 100.0, 0}, 0.0, KernelStatus::kInvalidInput},
+        {"negative", {negative, 100.0, 0}, 0.0, KernelStatus::kInvalidInput},
+        {"nan", {not_a_number, 100.0, 0}, 0.0, KernelStatus::kInvalidInput},
+        {"infinite", {infinite, 100.0, 0}, 0.0, KernelStatus::kInvalidInput},
+        {"zeros", {zeros, 100.0, 0}, 0.0, KernelStatus::kInvalidInput},
+        {"no variance", {all_at_one, 100.0, 0}, 0.0, KernelStatus::kInvalidInput},
+        {"no variance smoothed", {all_at_one, 100.0, 1}, 0.0, KernelStatus::kInvalidInput},
+        {"n = 1", {book.px, 1.0, 2}, 0.0, KernelStatus::kInvalidInput},
+        {"n nan", {book.px, std::nan(""), 2}, 0.0, KernelStatus::kInvalidInput},
+        {"negative degree", {book.px, book.nx, -1}, 0.0, KernelStatus::kInvalidInput},
+        {"negative penalty", book.X(), -1.0, KernelStatus::kInvalidInput},
+        {"nan penalty", book.X(), std::nan(""), KernelStatus::kInvalidInput},
     };
     for (const Case& c : cases) {
         KernelResult r;
@@ -277,7 +277,7 @@ TEST(KernelProperties, UnusableInputGetsATypedStatus) {
     }
     // kNone names no kernel.
     KernelResult r;
-    EXPECT_EQ(KernelEquate(book.X(), book.Y(), {KernelMethod::kNone, 0.0}, r), KernelStatus::InvalidInput);
+    EXPECT_EQ(KernelEquate(book.X(), book.Y(), {KernelMethod::kNone, 0.0}, r), KernelStatus::kInvalidInput);
 }
 
 }  // namespace

@@ -179,10 +179,10 @@ TEST(KernelReferenceEvaluation, EquivalentsAndStandardErrorsAgreeWithPlainSums) 
         for (KernelMethod kernel : {KernelMethod::kGaussian, KernelMethod::kLogistic, KernelMethod::kUniform}) {
             SCOPED_TRACE(::testing::Message() << pair.name << ", kernel " << static_cast<int>(kernel));
             KernelResult res;
-            ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {kernel, 0.0}, res), KernelStatus::Ok);
+            ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {kernel, 0.0}, res), KernelStatus::kOk);
             KernelPresmoothed sx, sy;
-            ASSERT_EQ(PresmoothForKernel(pair.px, pair.nx, pair.dx, sx), KernelStatus::Ok);
-            ASSERT_EQ(PresmoothForKernel(pair.py, pair.ny, pair.dy, sy), KernelStatus::Ok);
+            ASSERT_EQ(PresmoothForKernel(pair.px, pair.nx, pair.dx, sx), KernelStatus::kOk);
+            ASSERT_EQ(PresmoothForKernel(pair.py, pair.ny, pair.dy, sy), KernelStatus::kOk);
             const Plain kx(kernel, sx.prob, pair.nx, res.h_x), ky(kernel, sy.prob, pair.ny, res.h_y);
             const Plain lx(KernelMethod::kGaussian, sx.prob, pair.nx, res.h_x_linear);
             const Plain ly(KernelMethod::kGaussian, sy.prob, pair.ny, res.h_y_linear);
@@ -241,10 +241,10 @@ TEST(KernelReferenceEvaluation, LargeFormsAgreeWithPlainSums) {
             SCOPED_TRACE(::testing::Message() << "degree " << degree << ", kernel " << static_cast<int>(kernel));
             const FormPair pair{"1201 points", px, py, 120000.0, 116400.0, degree, degree};
             KernelResult res;
-            ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {kernel, 0.0}, res), KernelStatus::Ok);
+            ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {kernel, 0.0}, res), KernelStatus::kOk);
             KernelPresmoothed sx, sy;
-            ASSERT_EQ(PresmoothForKernel(pair.px, pair.nx, pair.dx, sx), KernelStatus::Ok);
-            ASSERT_EQ(PresmoothForKernel(pair.py, pair.ny, pair.dy, sy), KernelStatus::Ok);
+            ASSERT_EQ(PresmoothForKernel(pair.px, pair.nx, pair.dx, sx), KernelStatus::kOk);
+            ASSERT_EQ(PresmoothForKernel(pair.py, pair.ny, pair.dy, sy), KernelStatus::kOk);
             const Plain kx(kernel, sx.prob, pair.nx, res.h_x), ky(kernel, sy.prob, pair.ny, res.h_y);
             const Plain lx(KernelMethod::kGaussian, sx.prob, pair.nx, res.h_x_linear);
             const Plain ly(KernelMethod::kGaussian, sy.prob, pair.ny, res.h_y_linear);

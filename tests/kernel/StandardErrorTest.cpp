@@ -56,7 +56,7 @@ double EquateFixed(const Fixed& k, std::span<const double> r, double n, std::spa
     for (std::size_t j = 0; j < r.size(); ++j)
         if (r[j] > 0.0 && (x - cx.a * static_cast<double>(j) - (1.0 - cx.a) * cx.mean) / (cx.a * cx.h) < 0.5)
             above = false;
-    EXPECT_EQ(KernelInverseCdf(cy, above ? 1.0 : KernelCdf(cx, x), y), KernelStatus::Ok);
+    EXPECT_EQ(KernelInverseCdf(cy, above ? 1.0 : KernelCdf(cx, x), y), KernelStatus::kOk);
     return y;
 }
 
@@ -137,10 +137,10 @@ TEST(KernelStandardErrors, SeeAndSeedMatchFiniteDifferencesWithTheBandwidthsFixe
                      std::to_string(pair.dy) + " kernel " + std::to_string(static_cast<int>(c.kernel)) +
                      " n " + std::to_string(pair.nx));
         KernelResult r;
-        ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {c.kernel, 0.0}, r), KernelStatus::Ok);
+        ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {c.kernel, 0.0}, r), KernelStatus::kOk);
         KernelPresmoothed fx, fy;
-        ASSERT_EQ(PresmoothForKernel(pair.px, pair.nx, pair.dx, fx), KernelStatus::Ok);
-        ASSERT_EQ(PresmoothForKernel(pair.py, pair.ny, pair.dy, fy), KernelStatus::Ok);
+        ASSERT_EQ(PresmoothForKernel(pair.px, pair.nx, pair.dx, fx), KernelStatus::kOk);
+        ASSERT_EQ(PresmoothForKernel(pair.py, pair.ny, pair.dy, fy), KernelStatus::kOk);
         const Fixed kern{c.kernel, r.h_x, r.h_y};
         const Fixed lin{KernelMethod::kGaussian, r.h_x_linear, r.h_y_linear};
         const std::size_t last = r.equivalent.size() - 1;
@@ -168,7 +168,7 @@ TEST(KernelStandardErrors, LinearSeeIsTheDeltaMethodSeeOfLinearEquating) {
         pair.ny = 2e9;
         SCOPED_TRACE(std::string(pair.name) + " degrees " + std::to_string(pair.dx));
         KernelResult r;
-        ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {KernelMethod::kUniform, 0.0}, r), KernelStatus::Ok);
+        ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {KernelMethod::kUniform, 0.0}, r), KernelStatus::kOk);
         const std::vector<double>& px = r.prob_x;
         const std::vector<double>& py = r.prob_y;
         const double mx = testing::Mean(px), vx = testing::Central(px, 2);
@@ -216,7 +216,7 @@ TEST(KernelStandardErrors, SeeAgreesWithAParametricBootstrap) {
     // size: a first-order effect that SEE leaves out), so there it gets 15%.
     const FormPair book = BookPair(2, 3);
     KernelResult ref;
-    ASSERT_EQ(KernelEquate(book.X(), book.Y(), {KernelMethod::kGaussian, 0.0}, ref), KernelStatus::Ok);
+    ASSERT_EQ(KernelEquate(book.X(), book.Y(), {KernelMethod::kGaussian, 0.0}, ref), KernelStatus::kOk);
     std::mt19937_64 rng(20040101);
     const int reps = 2000;
     const std::size_t points[] = {0, 5, 10, 15, 20};
@@ -226,7 +226,7 @@ TEST(KernelStandardErrors, SeeAgreesWithAParametricBootstrap) {
         const std::vector<double> py = testing::Proportions(Multinomial(rng, ref.prob_y, 1455));
         KernelResult r;
         ASSERT_EQ(KernelEquate({px, 1453.0, 2}, {py, 1455.0, 3}, {KernelMethod::kGaussian, 0.0}, r),
-                  KernelStatus::Ok);
+                  KernelStatus::kOk);
         const Fixed fixed{KernelMethod::kGaussian, ref.h_x, ref.h_y};
         for (std::size_t i = 0; i < 5; ++i) {
             const double anew = r.equivalent[points[i]];

@@ -102,8 +102,8 @@ TEST(BivariateLogLin, WithoutCrossProductsTheMarginsAreTheUnivariateFits) {
         }
     }
     std::vector<double> ux, uv;
-    ASSERT_EQ(FitLogLinearConverged(fx, 4, ux), KernelStatus::Ok);
-    ASSERT_EQ(FitLogLinearConverged(fv, 2, uv), KernelStatus::Ok);
+    ASSERT_EQ(FitLogLinearConverged(fx, 4, ux), KernelStatus::kOk);
+    ASSERT_EQ(FitLogLinearConverged(fv, 2, uv), KernelStatus::kOk);
     for (std::size_t s = 0; s < 31; ++s) EXPECT_NEAR(mx[s], ux[s], 1e-7 * (1.0 + ux[s])) << s;
     for (std::size_t v = 0; v < 11; ++v) EXPECT_NEAR(mv[v], uv[v], 1e-7 * uv[v]) << v;
     const double n = t.Total();

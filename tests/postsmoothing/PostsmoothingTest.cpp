@@ -346,9 +346,9 @@ TEST(EquateSpline2, RealisticFormsConvergeInFewPassesAndGiveAnIncreasingFunction
                     spline(low, n - high, scores, xprime, se, s, a, b, c, d, &trace);
                 // Reinsch's iteration converges in a handful of passes.
                 EXPECT_LE(passes, 30) << s << " " << slim;
-                EXPECT_TRUE(trace.stop == SplineStop::Bound ||
-                            trace.stop == SplineStop::NoIncrease ||
-                            trace.stop == SplineStop::NewtonDenominator);
+                EXPECT_TRUE(trace.stop == SplineStop::kBound ||
+                            trace.stop == SplineStop::kNoIncrease ||
+                            trace.stop == SplineStop::kNewtonDenominator);
 
                 const Outcome r = equate(srcX, srcY, s, slim);
                 ASSERT_EQ(r.code, SplineStatus::kOk);

@@ -187,7 +187,7 @@ TEST_P(SplineOnNoisyData, StopsByTheRuleAndIsTheNaturalSmoothingSpline) {
 
     // The stop rule has fired: the last residual sum reached the bound or did
     // not increase over the previous pass.
-    ASSERT_TRUE(trace.stop == SplineStop::Bound || trace.stop == SplineStop::NoIncrease);
+    ASSERT_TRUE(trace.stop == SplineStop::kBound || trace.stop == SplineStop::kNoIncrease);
     const double last = trace.residual.back();
     const double previous =
         passes > 1 ? trace.residual[trace.residual.size() - 2] : -trace.bound;
@@ -283,7 +283,7 @@ TEST(Spline, EndsOnNonFiniteBoundsOrData) {
         const int passes = spline(in.n1, in.n2, in.x, in.y, in.dy, s, fit.a, fit.b, fit.c, fit.d,
                                   &trace);
         EXPECT_EQ(passes, 1);
-        EXPECT_EQ(trace.stop, SplineStop::NonFinite);
+        EXPECT_EQ(trace.stop, SplineStop::kNonFinite);
         for (int i = in.n1; i <= in.n2; ++i) {
             EXPECT_EQ(fit.a[static_cast<std::size_t>(i)], in.y[static_cast<std::size_t>(i)]);
         }
@@ -294,7 +294,7 @@ TEST(Spline, EndsOnNonFiniteBoundsOrData) {
     Fit fit(in.x.size());
     SplineTrace trace;
     EXPECT_EQ(spline(in.n1, in.n2, in.x, y, in.dy, 0.3, fit.a, fit.b, fit.c, fit.d, &trace), 1);
-    EXPECT_EQ(trace.stop, SplineStop::NonFinite);
+    EXPECT_EQ(trace.stop, SplineStop::kNonFinite);
 }
 
 TEST(Spline, SinglePointAndUncoveredBounds) {

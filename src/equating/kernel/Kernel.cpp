@@ -239,7 +239,7 @@ KernelStatus SelectImpl(KernelMethod kernel, std::span<const double> prob, doubl
     double value = 0.0;
     double h1 = MinimiseOnInterval(pen1, 0.0, upper, tol, value);
     if (!std::isfinite(h1) || !(h1 > 0.0) || !std::isfinite(value))
-        return KernelStatus::BandwidthFailed;
+        return KernelStatus::kBandwidthFailed;
     if (penalty > 0.0 && kernel != KernelMethod::kUniform && h1 < upper) {
         auto pen = [&](double bw) {
             const Continuized c = MakeContinuized(kernel, prob, mean, var, bw);
@@ -247,10 +247,10 @@ KernelStatus SelectImpl(KernelMethod kernel, std::span<const double> prob, doubl
         };
         h1 = MinimiseOnInterval(pen, h1, upper, tol, value);
         if (!std::isfinite(h1) || !(h1 > 0.0) || !std::isfinite(value))
-            return KernelStatus::BandwidthFailed;
+            return KernelStatus::kBandwidthFailed;
     }
     h = h1;
-    return KernelStatus::Ok;
+    return KernelStatus::kOk;
 }
 
 double Norm(std::span<const double> v) {
@@ -591,7 +591,7 @@ bool EquatePoint(const Continuized& cx, const Continuized& cy, const KernelPresm
     double density = 0.0;
     bool solved = !tails_only && p > 0.0 && p < 1.0;
     if (solved && !NewtonInverse(cy, p, start, w.ky, e, density)) {
-        solved = KernelInverseCdf(cy, p, e, guess) == KernelStatus::Ok;
+        solved = KernelInverseCdf(cy, p, e, guess) == KernelStatus::kOk;
         if (solved) {
             CdfWithTerms(cy, e, w.ky);
             density = KernelDensity(cy, e);
@@ -1031,25 +1031,25 @@ bool InverseWith(const Cdf& cdf, const Dens& dens, double p, double start, doubl
 
 KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOptions& options,
                         KernelResult& out, const KernelProgress& progress) {
-    if (options.kernel == KernelMethod::kNone) return KernelStatus::InvalidInput;
-    if (!std::isfinite(options.penalty) || options.penalty < 0.0) return KernelStatus::InvalidInput;
+    if (options.kernel == KernelMethod::kNone) return KernelStatus::kInvalidInput;
+    if (!std::isfinite(options.penalty) || options.penalty < 0.0) return KernelStatus::kInvalidInput;
     KernelPresmoothed fx, fy;
-    if (const KernelStatus s = PresmoothForKernel(x.prob, x.n, x.degree, fx); s != KernelStatus::Ok)
+    if (const KernelStatus s = PresmoothForKernel(x.prob, x.n, x.degree, fx); s != KernelStatus::kOk)
         return s;
-    if (const KernelStatus s = PresmoothForKernel(y.prob, y.n, y.degree, fy); s != KernelStatus::Ok)
+    if (const KernelStatus s = PresmoothForKernel(y.prob, y.n, y.degree, fy); s != KernelStatus::kOk)
         return s;
     double mx = 0.0, vx = 0.0, my = 0.0, vy = 0.0;
     KernelScoreMoments(fx.prob, fx.n, mx, vx);
     KernelScoreMoments(fy.prob, fy.n, my, vy);
     if (!(vx > 0.0) || !(vy > 0.0) || !std::isfinite(vx) || !std::isfinite(vy))
-        return KernelStatus::InvalidInput;
+        return KernelStatus::kInvalidInput;
 
     const KernelMethod kernel = options.kernel;
     if (const KernelStatus s = SelectImpl(kernel, fx.prob, mx, vx, options.penalty, out.h_x);
-        s != KernelStatus::Ok)
+        s != KernelStatus::kOk)
         return s;
     if (const KernelStatus s = SelectImpl(kernel, fy.prob, my, vy, options.penalty, out.h_y);
-        s != KernelStatus::Ok)
+        s != KernelStatus::kOk)
         return s;
     out.h_x_linear = kLinearFactor * std::sqrt(vx);
     out.h_y_linear = kLinearFactor * std::sqrt(vy);
@@ -1131,7 +1131,7 @@ KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOp
                 // log scale, the linear one as solved, both vectors term by
                 // term.
                 if (!EquatePoint(cx, cy, fx, fy, score, track.Next(guess), guess, work, v, e, step, true))
-                    return KernelStatus::InverseFailed;
+                    return KernelStatus::kInverseFailed;
                 VectorAt(lx, ly, fx, fy, score, el, fl, gl, work, vlin);
                 track.Push(e, step);
                 track_lin.Push(el, fl / gl);
@@ -1146,7 +1146,7 @@ KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOp
         }
         if (!EquatePoint(cx, cy, fx, fy, score, track.Next(guess), guess, work, v, e, step) ||
             !EquatePoint(lx, ly, fx, fy, score, track_lin.Next(guess), guess, work, vlin, el, step_lin))
-            return KernelStatus::InverseFailed;
+            return KernelStatus::kInverseFailed;
         track.Push(e, step);
         track_lin.Push(el, step_lin);
         out.equivalent[i] = e;
@@ -1167,19 +1167,19 @@ KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOp
     }
     out.prob_x = std::move(fx.prob);
     out.prob_y = std::move(fy.prob);
-    return KernelStatus::Ok;
+    return KernelStatus::kOk;
 }
 
 }  // namespace
 
 const char* KernelStatusText(KernelStatus status) {
     switch (status) {
-        case KernelStatus::Ok: return "ok";
-        case KernelStatus::InvalidInput: return "unusable input for kernel equating";
-        case KernelStatus::LogLinearFailed: return "the log-linear presmoothing fit did not converge";
-        case KernelStatus::BandwidthFailed: return "the bandwidth search found no finite minimum";
-        case KernelStatus::InverseFailed: return "the inverse of the continuized Form Y distribution failed";
-        case KernelStatus::NoMemory: return "memory for kernel equating could not be obtained";
+        case KernelStatus::kOk: return "ok";
+        case KernelStatus::kInvalidInput: return "unusable input for kernel equating";
+        case KernelStatus::kLogLinearFailed: return "the log-linear presmoothing fit did not converge";
+        case KernelStatus::kBandwidthFailed: return "the bandwidth search found no finite minimum";
+        case KernelStatus::kInverseFailed: return "the inverse of the continuized Form Y distribution failed";
+        case KernelStatus::kNoMemory: return "memory for kernel equating could not be obtained";
     }
     return "unknown kernel equating status";
 }
@@ -1314,10 +1314,10 @@ KernelStatus SelectBandwidth(KernelMethod kernel, std::span<const double> prob, 
                              double penalty, double& h) {
     if (!UsableProb(prob) || !std::isfinite(n) || !(n > 1.0) || !std::isfinite(penalty) ||
         penalty < 0.0)
-        return KernelStatus::InvalidInput;
+        return KernelStatus::kInvalidInput;
     double mean = 0.0, var = 0.0;
     KernelScoreMoments(prob, n, mean, var);
-    if (!(var > 0.0) || !std::isfinite(var)) return KernelStatus::InvalidInput;
+    if (!(var > 0.0) || !std::isfinite(var)) return KernelStatus::kInvalidInput;
     return SelectImpl(kernel, prob, mean, var, penalty, h);
 }
 
@@ -1327,11 +1327,11 @@ KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y) {
 
 KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y, double start) {
     if (!(p >= 0.0 && p <= 1.0) || c.prob.empty() || !(c.a > 0.0) || !(c.h > 0.0))
-        return KernelStatus::InverseFailed;
+        return KernelStatus::kInverseFailed;
     if (p == 0.0 || p == 1.0) {
         // Only the uniform kernel has a bounded support: G^-1(0) and G^-1(1)
         // are its ends.
-        if (c.kernel != KernelMethod::kUniform) return KernelStatus::InverseFailed;
+        if (c.kernel != KernelMethod::kUniform) return KernelStatus::kInverseFailed;
         const double half = 0.5 * c.a * c.h;
         bool found = false;
         for (std::size_t k = 0; k < c.prob.size(); ++k) {
@@ -1341,7 +1341,7 @@ KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y, double 
             if (!found || (p == 0.0 ? end < y : end > y)) y = end;
             found = true;
         }
-        return found ? KernelStatus::Ok : KernelStatus::InverseFailed;
+        return found ? KernelStatus::kOk : KernelStatus::kInverseFailed;
     }
     // Bracket: widen both ends until F(lo) < p < F(hi).
     const double top = static_cast<double>(c.prob.size() - 1);
@@ -1360,7 +1360,7 @@ KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y, double 
         fhi = KernelCdf(c, hi) - p;
     }
     if (!(flo < 0.0 && fhi > 0.0) || !std::isfinite(lo) || !std::isfinite(hi))
-        return KernelStatus::InverseFailed;
+        return KernelStatus::kInverseFailed;
 
     double x = guided ? start : lo - flo * (hi - lo) / (fhi - flo);
     if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
@@ -1372,7 +1372,7 @@ KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y, double 
         const double fx = KernelCdf(c, x) - p;
         if (std::fabs(fx) <= kCdfRounding) {
             y = x;
-            return KernelStatus::Ok;
+            return KernelStatus::kOk;
         }
         if (fx < 0.0) lo = x; else hi = x;
         const double g = KernelDensity(c, x);
@@ -1389,10 +1389,10 @@ KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y, double 
         }
         if (std::fabs(dx) <= kInverseTol * std::max(1.0, std::fabs(x))) {
             y = x;
-            return KernelStatus::Ok;
+            return KernelStatus::kOk;
         }
     }
-    return KernelStatus::InverseFailed;
+    return KernelStatus::kInverseFailed;
 }
 
 void KernelCdfGradient(const Continuized& c, double x, std::span<double> grad) {
@@ -1413,9 +1413,9 @@ KernelStatus KernelEquate(const KernelForm& x, const KernelForm& y, const Kernel
     try {
         return EquateImpl(x, y, options, out, progress);
     } catch (const std::bad_alloc&) {
-        return KernelStatus::NoMemory;
+        return KernelStatus::kNoMemory;
     } catch (const std::length_error&) {
-        return KernelStatus::NoMemory;
+        return KernelStatus::kNoMemory;
     }
 }
 
