@@ -731,7 +731,7 @@ void KernelBody(const HtmlPageInput& in, std::string* html) {
     std::string failed;
     for (const KernelEquating& e : eq) {
         if (e.status == KernelStatus::kOk) continue;
-        failed += (failed.empty() ? "" : "; ") + Esc(e.head) + ": " + Esc(KernelStatusText(e.status));
+        failed += (failed.empty() ? "" : "; ") + Esc(e.head) + ": " + Esc(Describe(e.status));
     }
     if (!failed.empty()) *html += "<p>No kernel equating for " + failed + "; its numbers are nan.</p>\n";
 

@@ -104,7 +104,7 @@ void ComputeKernel(const RunData& run, KernelResults* out, Diagnostics* diag, st
                 diag->Warning("", 0,
                               std::string("kernel equating (") + KernelMethodName(run.kernel.method) +
                                   " kernel, presmoothing " + e.presmoothing + ") failed: " +
-                                  KernelStatusText(e.status) + "; its numbers in the kernel files are NaN");
+                                  Describe(e.status) + "; its numbers in the kernel files are NaN");
             }
         }
         e.differs = DiffersFromLinear(e.result, run.formx_points());

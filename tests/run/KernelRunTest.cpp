@@ -152,7 +152,7 @@ TEST(KernelRun, AFailedEquatingIsNaNAndNamedInAWarning) {
         "has the score 4, so its scores have no spread); its cells are printed as \".\" (nan in the CSV tables)\n";
     for (const char* p : {"none", "2,3", "3,3"}) {
         warnings += std::string("moldanix: warning: kernel equating (logistic kernel, presmoothing ") + p +
-                    ") failed: " + KernelStatusText(KernelStatus::kInvalidInput) +
+                    ") failed: " + Describe(KernelStatus::kInvalidInput) +
                     "; its numbers in the kernel files are NaN\n";
     }
     EXPECT_EQ(err.Contents(), warnings);

@@ -1172,7 +1172,7 @@ KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOp
 
 }  // namespace
 
-const char* KernelStatusText(KernelStatus status) {
+const char* Describe(KernelStatus status) {
     switch (status) {
         case KernelStatus::kOk: return "ok";
         case KernelStatus::kInvalidInput: return "unusable input for kernel equating";

@@ -13,6 +13,6 @@ enum class [[nodiscard]] KernelStatus {
 };
 
 // A short English description of the status, for diagnostics.
-const char* KernelStatusText(KernelStatus status);
+const char* Describe(KernelStatus status);
 
 }  // namespace moldanix
