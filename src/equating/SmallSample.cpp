@@ -171,4 +171,15 @@ SmallSampleStatus SmallSampleEquate(std::span<const double> freq_x,
     return SmallSampleStatus::kOk;
 }
 
+const char* Describe(SmallSampleStatus status) {
+    switch (status) {
+        case SmallSampleStatus::kOk: return "ok";
+        case SmallSampleStatus::kTooFewScorePoints: return "a form has fewer than two score points";
+        case SmallSampleStatus::kBadFrequency:
+            return "a frequency is negative, infinite or not a number, or the total is infinite";
+        case SmallSampleStatus::kNoExaminees: return "the frequencies of a form add up to 0";
+    }
+    return "unknown status";
+}
+
 }  // namespace moldanix

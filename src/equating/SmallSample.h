@@ -54,6 +54,9 @@ enum class [[nodiscard]] SmallSampleStatus {
     kNoExaminees,        // a form whose frequencies add up to 0
 };
 
+// A short English description of the status, for messages.
+const char* Describe(SmallSampleStatus status);
+
 enum class SmallSampleMethod { kIdentity, kMean, kCircleArc, kCircleArcSymmetric };
 
 // Multiple of the rounding bound of the end points' offset d within which

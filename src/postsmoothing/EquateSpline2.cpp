@@ -56,4 +56,12 @@ SplineStatus UnsmoothedStandardErrors(int n2x, int n2y, double nsamp1, double ns
     return EquateSpline2(0, n2x, 0, n2y, nsamp1, nsamp2, propX, propY, {}, {}, 0, slim, SE);
 }
 
+const char* Describe(SplineStatus status) {
+    switch (status) {
+        case SplineStatus::kOk: return "ok";
+        case SplineStatus::kInvalidArguments: return "score bounds or arrays the postsmoothing cannot use";
+    }
+    return "unknown status";
+}
+
 }  // namespace moldanix

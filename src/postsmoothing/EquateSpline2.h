@@ -17,6 +17,9 @@ enum class [[nodiscard]] SplineStatus {
     kInvalidArguments,  // bounds other than 0..n2 with n2 >= 1, or arrays shorter than they say
 };
 
+// A short English description of the status, for messages.
+const char* Describe(SplineStatus status);
+
 // Postsmoothed Form Y equivalents of Form X scores n1x..n2x (n1x = n1y = 0 in
 // every use) for each of the kn smoothing parameters s[k], into eqvY[k], and
 // the standard errors of the unsmoothed equivalents into SE[n1x..n2x].

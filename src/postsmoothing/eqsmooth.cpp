@@ -541,4 +541,16 @@ double solver(double a, double b, double c, double d, double y, double x) {
     return newx;
 }
 
+const char* Describe(SplineStop status) {
+    switch (status) {
+        case SplineStop::kTrivial: return "fewer than two points, or index bounds the arrays cannot serve";
+        case SplineStop::kBound: return "the residual sum reached the bound";
+        case SplineStop::kNoIncrease: return "the residual sum did not increase over the previous pass";
+        case SplineStop::kNewtonDenominator: return "the denominator of the Newton step was not positive";
+        case SplineStop::kNonFinite: return "the residual sum or the next multiplier was not finite";
+        case SplineStop::kPassCap: return "the largest number of passes was made";
+    }
+    return "unknown status";
+}
+
 }  // namespace moldanix

@@ -21,6 +21,9 @@ enum class SplineStop {
     kPassCap,            // kSplineMaxPasses passes were made
 };
 
+// A short English description of the status, for messages.
+const char* Describe(SplineStop status);
+
 // What spline's iteration did, for callers that want to examine the fit.
 struct SplineTrace {
     double bound = 0.0;            // the bound S actually used, s * (n2 - n1)

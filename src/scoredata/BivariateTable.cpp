@@ -282,4 +282,15 @@ BivariateReadStatus ReadBivariateTable(const std::string& file, int k_form, int 
     return BivariateReadStatus::kOk;
 }
 
+const char* Describe(BivariateReadStatus status) {
+    switch (status) {
+        case BivariateReadStatus::kOk: return "ok";
+        case BivariateReadStatus::kCannotOpen: return "the file cannot be opened";
+        case BivariateReadStatus::kInvalid: return "the file breaks a rule of the table";
+        case BivariateReadStatus::kInvalidArguments: return "the score ranges cannot hold a table";
+        case BivariateReadStatus::kNoMemory: return "memory for the table could not be obtained";
+    }
+    return "unknown status";
+}
+
 }  // namespace moldanix

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "kernel/KernelFixtures.h"
+#include "support/StatusWords.h"
 
 namespace moldanix {
 namespace {
@@ -278,6 +279,12 @@ TEST(KernelProperties, UnusableInputGetsATypedStatus) {
     // kNone names no kernel.
     KernelResult r;
     EXPECT_EQ(KernelEquate(book.X(), book.Y(), {KernelMethod::kNone, 0.0}, r), KernelStatus::kInvalidInput);
+}
+
+TEST(KernelStatus, EachIsDescribed) {
+    testing::ExpectEachStatusDescribed({KernelStatus::kOk, KernelStatus::kInvalidInput,
+                                        KernelStatus::kLogLinearFailed, KernelStatus::kBandwidthFailed,
+                                        KernelStatus::kInverseFailed, KernelStatus::kNoMemory});
 }
 
 }  // namespace

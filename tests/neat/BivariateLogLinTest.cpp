@@ -10,6 +10,7 @@
 #include "equating/kernel/KernelPresmoothing.h"
 #include "equating/neat/Neat.h"
 #include "scoredata/BivariateTable.h"
+#include "support/StatusWords.h"
 
 namespace moldanix {
 namespace {
@@ -210,6 +211,12 @@ TEST(BivariateLogLin, RefusesUnusableArguments) {
         EXPECT_TRUE(std::isnan(fit.deviance)) << c.name;
         EXPECT_TRUE(fit.fitted.empty()) << c.name;
     }
+}
+
+TEST(BivariateFitStatus, EachIsDescribed) {
+    testing::ExpectEachStatusDescribed({BivariateFitStatus::kConverged, BivariateFitStatus::kNotConverged,
+                                        BivariateFitStatus::kFailed, BivariateFitStatus::kInvalidArguments,
+                                        BivariateFitStatus::kNoMemory});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "equating/epequate.h"
 #include "equating/linequate.h"
 #include "scoredata/BivariateTable.h"
+#include "support/StatusWords.h"
 
 namespace moldanix {
 namespace {
@@ -379,6 +380,12 @@ TEST(PercentileRank, ContinuousRankAndItsInverse) {
     const std::vector<double> gap = {0.5, 0.5, 1.0};
     EXPECT_DOUBLE_EQ(PercentileRankInverse(gap, 0.5), 1.5);
     EXPECT_TRUE(std::isnan(PercentileRankAt(cum, NAN)));
+}
+
+TEST(NeatStatus, EachIsDescribed) {
+    testing::ExpectEachStatusDescribed({NeatStatus::kOk, NeatStatus::kInvalidArguments, NeatStatus::kNoMemory});
+    testing::ExpectEachStatusDescribed(
+        {NeatMethodStatus::kOk, NeatMethodStatus::kConditionalUndefined, NeatMethodStatus::kDegenerate});
 }
 
 }  // namespace

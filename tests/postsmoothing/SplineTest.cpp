@@ -5,7 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include "postsmoothing/EquateSpline2.h"
 #include "postsmoothing/eqsmooth.h"
+#include "support/StatusWords.h"
 
 namespace moldanix {
 namespace {
@@ -313,6 +315,13 @@ TEST(Spline, SinglePointAndUncoveredBounds) {
         EXPECT_EQ(spline(r.n1, r.n2, x, y, dy, 0.5, fit.a, fit.b, fit.c, fit.d), 0);
         for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(fit.a[k], -99.0);
     }
+}
+
+TEST(SplineStatus, EachIsDescribed) {
+    testing::ExpectEachStatusDescribed({SplineStop::kTrivial, SplineStop::kBound, SplineStop::kNoIncrease,
+                                        SplineStop::kNewtonDenominator, SplineStop::kNonFinite,
+                                        SplineStop::kPassCap});
+    testing::ExpectEachStatusDescribed({SplineStatus::kOk, SplineStatus::kInvalidArguments});
 }
 
 }  // namespace

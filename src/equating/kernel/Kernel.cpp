@@ -1181,7 +1181,7 @@ const char* Describe(KernelStatus status) {
         case KernelStatus::kInverseFailed: return "the inverse of the continuized Form Y distribution failed";
         case KernelStatus::kNoMemory: return "memory for kernel equating could not be obtained";
     }
-    return "unknown kernel equating status";
+    return "unknown status";
 }
 
 void KernelScoreMoments(std::span<const double> prob, double n, double& mean, double& var) {

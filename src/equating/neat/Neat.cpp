@@ -327,4 +327,24 @@ NeatStatus NeatEquate(const NeatInput& in, NeatResults* out) {
     return NeatStatus::kOk;
 }
 
+const char* Describe(NeatStatus status) {
+    switch (status) {
+        case NeatStatus::kOk: return "ok";
+        case NeatStatus::kInvalidArguments: return "unusable input for the common-item methods";
+        case NeatStatus::kNoMemory: return "memory for the common-item methods could not be obtained";
+    }
+    return "unknown status";
+}
+
+const char* Describe(NeatMethodStatus status) {
+    switch (status) {
+        case NeatMethodStatus::kOk: return "ok";
+        case NeatMethodStatus::kConditionalUndefined:
+            return "the synthetic population needs a conditional distribution at an anchor score that no one in the group had";
+        case NeatMethodStatus::kDegenerate:
+            return "a variance or covariance the method divides by is 0, or a synthetic variance is not positive";
+    }
+    return "unknown status";
+}
+
 }  // namespace moldanix

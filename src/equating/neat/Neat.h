@@ -42,6 +42,9 @@ enum class [[nodiscard]] NeatStatus {
     kNoMemory,  // nothing usable is written
 };
 
+// A short English description of the status, for messages.
+const char* Describe(NeatStatus status);
+
 // The synthetic weight by sample sizes, n1 / (n1 + n2).
 double NeatDefaultWeight(double n1, double n2);
 
@@ -108,6 +111,9 @@ enum class NeatMethodStatus {
     // NaN.
     kDegenerate,
 };
+
+// A short English description of the status, for messages.
+const char* Describe(NeatMethodStatus status);
 
 struct NeatMethodResult {
     NeatMethod method = NeatMethod::kTucker;
