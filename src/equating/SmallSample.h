@@ -114,8 +114,4 @@ SmallSampleStatus SmallSampleEquate(std::span<const double> freq_x,
 // beyond the circle.
 double SmallSampleEquivalent(const SmallSampleResults& fit, SmallSampleMethod method, double x);
 
-// The ordinate of `arc` at x in its own plane (for the simplified method
-// e - l, for the symmetric one e).
-double CircleArcAt(const CircleArc& arc, double x);
-
 }  // namespace moldanix

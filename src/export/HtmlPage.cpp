@@ -1090,6 +1090,21 @@ std::string HtmlEscape(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// One section of the page: its anchor, its heading (also its entry in the
+// table of contents), whether the run has it, and its body.
+struct HtmlSection {
+    const char* id;
+    const char* title;
+    bool (*present)(const HtmlPageInput& in);
+    void (*body)(const HtmlPageInput& in, std::string* html);
+};
+
+// The sections in page order: the run, the summary, the score distributions,
+// the conversions of each phase, the moments and fit statistics, and, when
+// they ran, the bootstrap standard errors, the kernel equating and the model
+// selection.
 const std::vector<HtmlSection>& HtmlSections() {
     static const std::vector<HtmlSection> kSections = {
         {"run", "The run", Always, RunBody},
@@ -1105,6 +1120,8 @@ const std::vector<HtmlSection>& HtmlSections() {
     };
     return kSections;
 }
+
+}  // namespace
 
 void WriteHtmlPage(const HtmlPageInput& in, ReportWriter& out) {
     std::string html;

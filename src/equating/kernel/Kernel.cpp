@@ -229,6 +229,66 @@ bool UsableProb(std::span<const double> prob) {
     return sum > 0.0 && std::isfinite(sum);
 }
 
+// Minimiser of a function on (lo, hi) by golden-section search with parabolic
+// interpolation (Brent), tolerance tol in the argument; the ends are never
+// evaluated. Returns the argument; fmin receives the value there.
+double MinimiseOnInterval(const std::function<double(double)>& f, double lo, double hi,
+                          double tol, double& fmin) {
+    const double golden = 0.5 * (3.0 - std::sqrt(5.0));
+    const double eps = std::sqrt(std::numeric_limits<double>::epsilon());
+    double a = lo, b = hi;
+    double v = a + golden * (b - a);
+    double w = v, x = v;
+    double d = 0.0, e = 0.0;
+    double fx = f(x);
+    double fv = fx, fw = fx;
+    const double tol3 = tol / 3.0;
+    for (int iter = 0; iter < 1000; ++iter) {
+        const double xm = 0.5 * (a + b);
+        const double tol1 = eps * std::fabs(x) + tol3;
+        const double t2 = 2.0 * tol1;
+        if (std::fabs(x - xm) <= t2 - 0.5 * (b - a)) break;
+        double p = 0.0, q = 0.0, r = 0.0;
+        if (std::fabs(e) > tol1) {
+            // Parabola through x, v and w.
+            r = (x - w) * (fx - fv);
+            q = (x - v) * (fx - fw);
+            p = (x - v) * q - (x - w) * r;
+            q = 2.0 * (q - r);
+            if (q > 0.0) p = -p; else q = -q;
+            r = e;
+            e = d;
+        }
+        if (std::fabs(p) >= std::fabs(0.5 * q * r) || p <= q * (a - x) || p >= q * (b - x)) {
+            // Golden-section step into the larger part.
+            e = x < xm ? b - x : a - x;
+            d = golden * e;
+        } else {
+            d = p / q;
+            const double u = x + d;
+            if (u - a < t2 || b - u < t2) d = x < xm ? tol1 : -tol1;
+        }
+        const double u = std::fabs(d) >= tol1 ? x + d : (d > 0.0 ? x + tol1 : x - tol1);
+        const double fu = f(u);
+        if (fu <= fx) {
+            if (u < x) b = x; else a = x;
+            v = w; fv = fw;
+            w = x; fw = fx;
+            x = u; fx = fu;
+        } else {
+            if (u < x) a = u; else b = u;
+            if (fu <= fw || w == x) {
+                v = w; fv = fw;
+                w = u; fw = fu;
+            } else if (fu <= fv || v == x || v == w) {
+                v = u; fv = fu;
+            }
+        }
+    }
+    fmin = fx;
+    return x;
+}
+
 KernelStatus SelectImpl(KernelMethod kernel, std::span<const double> prob, double mean, double var,
                         double penalty, double& h) {
     const double upper = KernelBandwidthUpper(kernel);
@@ -326,7 +386,10 @@ double CdfWithTerms(const Continuized& c, double x, std::span<double> k) {
     return s;
 }
 
-// KernelCdfGradient from the terms k of CdfWithTerms and the density f at x.
+// grad[j] = dF_h(x)/dr_j = K(R_j(x)) - M_j(x) f_h(x) with
+// M_j(x) = (x - mu)(1 - a^2)((x_j - mu)/sigma)^2 / 2 + (1 - a) x_j
+// (h held fixed; a constant shift over j, which C' annihilates, is left out),
+// from the terms k of CdfWithTerms and the density f at x.
 void GradientFromTerms(const Continuized& c, double x, std::span<const double> k, double f,
                        std::span<double> grad) {
     const double lead = 0.5 * (x - c.mean) * (1.0 - c.a * c.a) / c.var;
@@ -1253,63 +1316,6 @@ double KernelBandwidthUpper(KernelMethod kernel) {
     return kernel == KernelMethod::kUniform ? 1.0 / (2.0 * 0.5 * (1.0 - 0.61803)) : 4.0;
 }
 
-double MinimiseOnInterval(const std::function<double(double)>& f, double lo, double hi,
-                          double tol, double& fmin) {
-    const double golden = 0.5 * (3.0 - std::sqrt(5.0));
-    const double eps = std::sqrt(std::numeric_limits<double>::epsilon());
-    double a = lo, b = hi;
-    double v = a + golden * (b - a);
-    double w = v, x = v;
-    double d = 0.0, e = 0.0;
-    double fx = f(x);
-    double fv = fx, fw = fx;
-    const double tol3 = tol / 3.0;
-    for (int iter = 0; iter < 1000; ++iter) {
-        const double xm = 0.5 * (a + b);
-        const double tol1 = eps * std::fabs(x) + tol3;
-        const double t2 = 2.0 * tol1;
-        if (std::fabs(x - xm) <= t2 - 0.5 * (b - a)) break;
-        double p = 0.0, q = 0.0, r = 0.0;
-        if (std::fabs(e) > tol1) {
-            // Parabola through x, v and w.
-            r = (x - w) * (fx - fv);
-            q = (x - v) * (fx - fw);
-            p = (x - v) * q - (x - w) * r;
-            q = 2.0 * (q - r);
-            if (q > 0.0) p = -p; else q = -q;
-            r = e;
-            e = d;
-        }
-        if (std::fabs(p) >= std::fabs(0.5 * q * r) || p <= q * (a - x) || p >= q * (b - x)) {
-            // Golden-section step into the larger part.
-            e = x < xm ? b - x : a - x;
-            d = golden * e;
-        } else {
-            d = p / q;
-            const double u = x + d;
-            if (u - a < t2 || b - u < t2) d = x < xm ? tol1 : -tol1;
-        }
-        const double u = std::fabs(d) >= tol1 ? x + d : (d > 0.0 ? x + tol1 : x - tol1);
-        const double fu = f(u);
-        if (fu <= fx) {
-            if (u < x) b = x; else a = x;
-            v = w; fv = fw;
-            w = x; fw = fx;
-            x = u; fx = fu;
-        } else {
-            if (u < x) a = u; else b = u;
-            if (fu <= fw || w == x) {
-                v = w; fv = fw;
-                w = u; fw = fu;
-            } else if (fu <= fv || v == x || v == w) {
-                v = u; fv = fu;
-            }
-        }
-    }
-    fmin = fx;
-    return x;
-}
-
 KernelStatus SelectBandwidth(KernelMethod kernel, std::span<const double> prob, double n,
                              double penalty, double& h) {
     if (!UsableProb(prob) || !std::isfinite(n) || !(n > 1.0) || !std::isfinite(penalty) ||
@@ -1393,19 +1399,6 @@ KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y, double 
         }
     }
     return KernelStatus::kInverseFailed;
-}
-
-void KernelCdfGradient(const Continuized& c, double x, std::span<double> grad) {
-    const std::size_t j = std::min(grad.size(), c.prob.size());
-    const double ah = c.a * c.h;
-    const double shift = x - (1.0 - c.a) * c.mean;
-    const double f = KernelDensity(c, x);
-    const double lead = 0.5 * (x - c.mean) * (1.0 - c.a * c.a) / c.var;
-    for (std::size_t i = 0; i < j; ++i) {
-        const double xi = static_cast<double>(i);
-        const double m = lead * (xi - c.mean) * (xi - c.mean) + (1.0 - c.a) * xi;
-        grad[i] = KernelK(c.kernel, (shift - c.a * xi) / ah) - m * f;
-    }
 }
 
 KernelStatus KernelEquate(const KernelForm& x, const KernelForm& y, const KernelOptions& options,

@@ -50,12 +50,6 @@ double KernelPenalty2(const Continuized& c);
 // the uniform kernel.
 double KernelBandwidthUpper(KernelMethod kernel);
 
-// Minimiser of a function on (lo, hi) by golden-section search with parabolic
-// interpolation (Brent), tolerance tol in the argument; the ends are never
-// evaluated. Returns the argument; fmin receives the value there.
-double MinimiseOnInterval(const std::function<double(double)>& f, double lo, double hi,
-                          double tol, double& fmin);
-
 // The bandwidth minimising PEN1 over (0, upper]; with penalty K > 0 (not for
 // the uniform kernel) then the minimiser of PEN1 + K PEN2 over [h1, upper],
 // h1 the first-stage minimiser. O(J^2) per evaluation.
@@ -69,11 +63,6 @@ KernelStatus SelectBandwidth(KernelMethod kernel, std::span<const double> prob, 
 KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y);
 // The same from a starting guess (the bracket grows from start -/+ 1/2).
 KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y, double start);
-
-// grad[j] = dF_h(x)/dr_j = K(R_j(x)) - M_j(x) f_h(x) with
-// M_j(x) = (x - mu)(1 - a^2)((x_j - mu)/sigma)^2 / 2 + (1 - a) x_j
-// (h held fixed; a constant shift over j, which C' annihilates, is left out).
-void KernelCdfGradient(const Continuized& c, double x, std::span<double> grad);
 
 // One form as the equating sees it.
 struct KernelForm {

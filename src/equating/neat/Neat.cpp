@@ -108,6 +108,9 @@ NeatMethodResult::NeatMethodResult()
 
 double NeatDefaultWeight(double n1, double n2) { return n1 / (n1 + n2); }
 
+namespace {
+
+// One group's summary (NeatGroupSummary) from its table.
 NeatStatus SummarizeNeatGroup(const NeatTable& t, NeatGroupSummary* out) {
     if (!TableFits(t)) return NeatStatus::kInvalidArguments;
     try {
@@ -144,6 +147,8 @@ NeatStatus SummarizeNeatGroup(const NeatTable& t, NeatGroupSummary* out) {
     }
     return NeatStatus::kOk;
 }
+
+}  // namespace
 
 NeatStatus SyntheticPopulation(const NeatInput& in, NeatSynthetic* out) {
     if (!TableFits(in.x_group) || !TableFits(in.y_group) ||

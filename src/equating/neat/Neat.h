@@ -60,8 +60,6 @@ struct NeatGroupSummary {
     double correlation = 0.0;
 };
 
-NeatStatus SummarizeNeatGroup(const NeatTable& table, NeatGroupSummary* out);
-
 // The synthetic population weighted by proportions:
 //   f_s(x) = w1 f1(x) + w2 sum_v f1(x|v) h2(v),
 //   g_s(y) = w1 sum_v g2(y|v) h1(v) + w2 g2(y).
