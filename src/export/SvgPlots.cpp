@@ -169,7 +169,7 @@ void DashAttr(std::string* s, const std::string& dash) {
 
 }  // namespace
 
-void SeriesStyle(int k, std::string* colour, std::string* dash) {
+void ChooseSeriesStyle(int k, std::string* colour, std::string* dash) {
     const int i = k < 0 ? 0 : k;
     *colour = kSeriesColours[i % 15];
     *dash = kSeriesDashes[i % 4];
@@ -380,7 +380,7 @@ SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase
             case Method::kCubicSpline:
             case Method::kLogLinear: {
                 std::string colour, dash;
-                SeriesStyle(k++, &colour, &dash);
+                ChooseSeriesStyle(k++, &colour, &dash);
                 add(col.plot_label, method, col.parameter, raw, colour, dash, 1.6);
                 break;
             }
@@ -419,7 +419,7 @@ SvgPlot DistributionPlot(const RunData& run, const AnalysisResults& res, char fo
     };
     for (int d = 1; d <= run.degreenum; ++d) {
         std::string colour, dash;
-        SeriesStyle(d - 1, &colour, &dash);
+        ChooseSeriesStyle(d - 1, &colour, &dash);
         add("C=" + std::to_string(d), MethodName(Method::kLogLinear), std::to_string(d),
             smoothed[static_cast<std::size_t>(d - 1)], colour, dash, 1.6);
     }

@@ -37,9 +37,9 @@ const char* Describe(SplineStatus status);
 // The standard errors of the unsmoothed equipercentile equivalents of Form X
 // scores 0..n2x into SE, whatever smoothing follows: EquateSpline2 with no
 // smoothing parameter.
-[[nodiscard]] SplineStatus UnsmoothedStandardErrors(int n2x, int n2y, double nsamp1, double nsamp2,
-                                                    std::span<const double> propX,
-                                                    std::span<const double> propY, double slim,
-                                                    std::span<double> SE);
+[[nodiscard]] SplineStatus ComputeUnsmoothedStandardErrors(int n2x, int n2y, double nsamp1, double nsamp2,
+                                                           std::span<const double> propX,
+                                                           std::span<const double> propY, double slim,
+                                                           std::span<double> SE);
 
 }  // namespace moldanix

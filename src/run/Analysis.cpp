@@ -215,8 +215,8 @@ void ComputePostsmoothing(const RunData& run, AnalysisResults* out) {
     const double nsamp1 = static_cast<double>(run.ssamp1);
     const double nsamp2 = static_cast<double>(run.ssamp2);
     out->seX.assign(m, 0.0);
-    Require(UnsmoothedStandardErrors(run.ncat1 - 1, run.ncat2 - 1, nsamp1, nsamp2, run.sprop1,
-                                     run.sprop2, run.smoothlimit, out->seX),
+    Require(ComputeUnsmoothedStandardErrors(run.ncat1 - 1, run.ncat2 - 1, nsamp1, nsamp2, run.sprop1,
+                                            run.sprop2, run.smoothlimit, out->seX),
             "EquateSpline2");
     ColumnSet& post = out->post;
     post.raw.assign(static_cast<std::size_t>(smoothnum) + 2, Vec(m, 0.0));

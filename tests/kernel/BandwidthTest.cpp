@@ -75,7 +75,7 @@ TEST(KernelBandwidth, UniformPen1VanishesWhereTheKernelPiecesTile) {
         if (c.kernel != KernelMethod::kUniform) continue;
         SCOPED_TRACE(c.name);
         double mean = 0.0, var = 0.0;
-        KernelScoreMoments(c.prob, c.n, mean, var);
+        ComputeKernelScoreMoments(c.prob, c.n, mean, var);
         const double tile = std::sqrt(var) / std::sqrt(var - 1.0 / 12.0);
         EXPECT_LT(Pen1(c.kernel, c.prob, c.n, tile), 1e-28);
         EXPECT_GT(Pen1(c.kernel, c.prob, c.n, 0.99 * tile), 1e-8);

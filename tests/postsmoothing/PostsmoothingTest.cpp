@@ -434,7 +434,7 @@ TEST(EquateSpline2, StandardErrorsDoNotDependOnTheSmoothing) {
     const Vec pX = testing_fixtures::proportions(fX);
     const Vec pY = testing_fixtures::proportions(fY);
     Vec alone(fX.size(), -99.0);
-    ASSERT_EQ(UnsmoothedStandardErrors(6, 6, 40, 41, pX, pY, 0.005, alone), SplineStatus::kOk);
+    ASSERT_EQ(ComputeUnsmoothedStandardErrors(6, 6, 40, 41, pX, pY, 0.005, alone), SplineStatus::kOk);
     for (double s : {0.0, 0.1, 1.0}) {
         const Outcome r = equate(fX, fY, s, 0.005, 40, 41);
         ASSERT_EQ(r.code, SplineStatus::kOk);

@@ -1102,8 +1102,8 @@ KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOp
     if (const KernelStatus s = PresmoothForKernel(y.prob, y.n, y.degree, fy); s != KernelStatus::kOk)
         return s;
     double mx = 0.0, vx = 0.0, my = 0.0, vy = 0.0;
-    KernelScoreMoments(fx.prob, fx.n, mx, vx);
-    KernelScoreMoments(fy.prob, fy.n, my, vy);
+    ComputeKernelScoreMoments(fx.prob, fx.n, mx, vx);
+    ComputeKernelScoreMoments(fy.prob, fy.n, my, vy);
     if (!(vx > 0.0) || !(vy > 0.0) || !std::isfinite(vx) || !std::isfinite(vy))
         return KernelStatus::kInvalidInput;
 
@@ -1247,7 +1247,7 @@ const char* Describe(KernelStatus status) {
     return "unknown status";
 }
 
-void KernelScoreMoments(std::span<const double> prob, double n, double& mean, double& var) {
+void ComputeKernelScoreMoments(std::span<const double> prob, double n, double& mean, double& var) {
     double m = 0.0;
     for (std::size_t j = 0; j < prob.size(); ++j) m += static_cast<double>(j) * prob[j];
     double ss = 0.0;
@@ -1261,7 +1261,7 @@ void KernelScoreMoments(std::span<const double> prob, double n, double& mean, do
 
 Continuized Continuize(KernelMethod kernel, std::span<const double> prob, double n, double h) {
     double mean = 0.0, var = 0.0;
-    KernelScoreMoments(prob, n, mean, var);
+    ComputeKernelScoreMoments(prob, n, mean, var);
     return MakeContinuized(kernel, prob, mean, var, h);
 }
 
@@ -1322,7 +1322,7 @@ KernelStatus SelectBandwidth(KernelMethod kernel, std::span<const double> prob, 
         penalty < 0.0)
         return KernelStatus::kInvalidInput;
     double mean = 0.0, var = 0.0;
-    KernelScoreMoments(prob, n, mean, var);
+    ComputeKernelScoreMoments(prob, n, mean, var);
     if (!(var > 0.0) || !std::isfinite(var)) return KernelStatus::kInvalidInput;
     return SelectImpl(kernel, prob, mean, var, penalty, h);
 }

@@ -32,7 +32,7 @@ struct Continuized {
 };
 
 // Mean and N/(N-1) variance of the probabilities over the scores 0..J-1.
-void KernelScoreMoments(std::span<const double> prob, double n, double& mean, double& var);
+void ComputeKernelScoreMoments(std::span<const double> prob, double n, double& mean, double& var);
 
 // The continuized distribution of prob (sample size n) with bandwidth h > 0.
 Continuized Continuize(KernelMethod kernel, std::span<const double> prob, double n, double h);

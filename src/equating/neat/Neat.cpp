@@ -150,7 +150,7 @@ NeatStatus SummarizeNeatGroup(const NeatTable& t, NeatGroupSummary* out) {
 
 }  // namespace
 
-NeatStatus SyntheticPopulation(const NeatInput& in, NeatSynthetic* out) {
+NeatStatus ComputeSyntheticPopulation(const NeatInput& in, NeatSynthetic* out) {
     if (!TableFits(in.x_group) || !TableFits(in.y_group) ||
         in.x_group.k_anchor != in.y_group.k_anchor || !(in.w1 >= 0.0 && in.w1 <= 1.0)) {
         return NeatStatus::kInvalidArguments;
@@ -244,7 +244,7 @@ NeatStatus NeatEquate(const NeatInput& in, NeatResults* out) {
         NeatResults res;
         NeatStatus st = SummarizeNeatGroup(in.x_group, &res.x_group);
         if (st == NeatStatus::kOk) st = SummarizeNeatGroup(in.y_group, &res.y_group);
-        if (st == NeatStatus::kOk) st = SyntheticPopulation(in, &res.synthetic);
+        if (st == NeatStatus::kOk) st = ComputeSyntheticPopulation(in, &res.synthetic);
         if (st != NeatStatus::kOk) return st;
 
         const Moments g1 = Of(res.x_group);

@@ -77,7 +77,7 @@ struct NeatSynthetic {
     bool defined() const { return undefined_x.empty() && undefined_y.empty(); }
 };
 
-NeatStatus SyntheticPopulation(const NeatInput& in, NeatSynthetic* out);
+NeatStatus ComputeSyntheticPopulation(const NeatInput& in, NeatSynthetic* out);
 
 enum class NeatMethod {
     kTucker,
