@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_fixtures.h"
+#include "BenchFixtures.h"
 #include "equating/kernel/Kernel.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench_fixtures.h"
+#include "BenchFixtures.h"
 
 int main(int argc, char** argv) {
     if (argc != 7) {
