@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "control/KernelMethod.h"
+
 namespace moldanix {
 
 // Limits of the command-line values.
@@ -29,24 +31,11 @@ struct OutputOptions {
 
 // --kernel KERNEL and --kernel-penalty K: kernel equating beside the other
 // methods (off by default), and the weight of its second bandwidth penalty.
-enum class KernelMethod { kNone, kGaussian, kLogistic, kUniform };
 struct KernelChoice {
     KernelMethod method = KernelMethod::kNone;
     double penalty = 0.0;  // K >= 0
     bool on() const { return method != KernelMethod::kNone; }
 };
-
-// The kernel's name on the command line and in the outputs: "gaussian",
-// "logistic", "uniform"; "none" when kernel equating is off.
-inline const char* KernelMethodName(KernelMethod method) {
-    switch (method) {
-        case KernelMethod::kGaussian: return "gaussian";
-        case KernelMethod::kLogistic: return "logistic";
-        case KernelMethod::kUniform: return "uniform";
-        case KernelMethod::kNone: break;
-    }
-    return "none";
-}
 
 // Where the entries whose values the run checks were set, so that a message
 // about a value can name its line (0: the entry kept its default): the

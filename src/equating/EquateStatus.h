@@ -11,4 +11,7 @@ enum class [[nodiscard]] EquateStatus {
     kNoMemory,  // the work buffer cannot be had; nothing is written
 };
 
+// A short English description of the status, for messages.
+const char* Describe(EquateStatus status);
+
 }  // namespace moldanix

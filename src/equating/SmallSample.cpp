@@ -99,8 +99,8 @@ double ObservedMean(std::span<const double> freq, double total) {
     return moment[1];
 }
 
-}  // namespace
-
+// The ordinate of `arc` at x in its own plane (for the simplified method
+// e - l, for the symmetric one e).
 double CircleArcAt(const CircleArc& arc, double x) {
     if (arc.is_line) return arc.end_y * x / arc.end_x;
     const double c = x * (arc.delta * x - arc.coef_a);
@@ -117,6 +117,8 @@ double CircleArcAt(const CircleArc& arc, double x) {
     if (q == 0.0) return arc.coef_b / (2.0 * arc.delta);
     return c / q;
 }
+
+}  // namespace
 
 double SmallSampleEquivalent(const SmallSampleResults& fit, SmallSampleMethod method, double x) {
     switch (method) {
@@ -169,6 +171,17 @@ SmallSampleStatus SmallSampleEquate(std::span<const double> freq_x,
     }
     out = std::move(fit);
     return SmallSampleStatus::kOk;
+}
+
+const char* Describe(SmallSampleStatus status) {
+    switch (status) {
+        case SmallSampleStatus::kOk: return "ok";
+        case SmallSampleStatus::kTooFewScorePoints: return "a form has fewer than two score points";
+        case SmallSampleStatus::kBadFrequency:
+            return "a frequency is negative, infinite or not a number, or the total is infinite";
+        case SmallSampleStatus::kNoExaminees: return "the frequencies of a form add up to 0";
+    }
+    return "unknown status";
 }
 
 }  // namespace moldanix

@@ -54,6 +54,9 @@ enum class [[nodiscard]] SmallSampleStatus {
     kNoExaminees,        // a form whose frequencies add up to 0
 };
 
+// A short English description of the status, for messages.
+const char* Describe(SmallSampleStatus status);
+
 enum class SmallSampleMethod { kIdentity, kMean, kCircleArc, kCircleArcSymmetric };
 
 // Multiple of the rounding bound of the end points' offset d within which
@@ -110,9 +113,5 @@ SmallSampleStatus SmallSampleEquate(std::span<const double> freq_x,
 // circle-arc is continued along the same half of its circle and is NaN
 // beyond the circle.
 double SmallSampleEquivalent(const SmallSampleResults& fit, SmallSampleMethod method, double x);
-
-// The ordinate of `arc` at x in its own plane (for the simplified method
-// e - l, for the symmetric one e).
-double CircleArcAt(const CircleArc& arc, double x);
 
 }  // namespace moldanix

@@ -42,4 +42,13 @@ EquateStatus RawEquate(int ntot1, int ntot2, std::span<const double> prop1,
     return EquateStatus::kOk;
 }
 
+const char* Describe(EquateStatus status) {
+    switch (status) {
+        case EquateStatus::kOk: return "ok";
+        case EquateStatus::kInvalidArguments: return "a count larger than the arrays it indexes";
+        case EquateStatus::kNoMemory: return "the work buffer of the equating could not be obtained";
+    }
+    return "unknown status";
+}
+
 }  // namespace moldanix

@@ -51,7 +51,7 @@ void WriteBootstrapCsv(const BootstrapResults& res, ReportWriter& out) {
               "se_scale_rounded\n");
     for (const BootstrapColumn& col : res.columns) {
         const std::string phase = CsvField(PhaseName(col.label.phase));
-        const std::string method = CsvField(MethodName(col.label.method));
+        const std::string method = CsvField(MethodName(col.label));
         const std::string parameter = CsvField(col.label.parameter);
         for (std::size_t i = 0; i < col.estimate.size(); ++i) {
             out.write(CsvRow({phase, method, parameter, std::to_string(i), CsvNumber(col.estimate[i]),

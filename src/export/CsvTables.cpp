@@ -17,7 +17,7 @@ void WriteConversionsCsv(const RunData& run, const AnalysisResults& res, ReportW
         // column is listed once, in the postsmoothing phase.
         const bool with_se = col.phase == Phase::kPostsmoothing && col.method == Method::kUnsmoothed;
         const std::string phase = CsvField(PhaseName(col.phase));
-        const std::string method = CsvField(MethodName(col.method));
+        const std::string method = CsvField(MethodName(col));
         const std::string parameter = CsvField(col.parameter);
         const ColumnSet& table = TableOf(res, col.phase);
         for (int i = 0; i < run.ncat1; ++i) {

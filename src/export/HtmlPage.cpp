@@ -547,8 +547,8 @@ const char* const kMomentHeads[] = {"Mean", "SD", "Skewness", "Kurtosis"};
 std::vector<Cell> MomentCells(const MomentRow& m, int digits = 4, const std::array<int, 5>* closest = nullptr,
                               std::size_t row = 0) {
     std::vector<Cell> cells;
-    for (int j = 1; j <= 4; ++j) {
-        const bool marked = closest != nullptr && (*closest)[static_cast<std::size_t>(j)] == static_cast<int>(row);
+    for (std::size_t j = 1; j <= 4; ++j) {
+        const bool marked = closest != nullptr && (*closest)[j] == static_cast<int>(row);
         cells.push_back(Cell{Fixed(digits, m[j]), marked ? Mark::kClosest : Mark::kNone});
     }
     return cells;
@@ -731,8 +731,8 @@ void KernelBody(const HtmlPageInput& in, std::string* html) {
     *html += "</tbody>\n</table>\n";
     std::string failed;
     for (const KernelEquating& e : eq) {
-        if (e.status == KernelStatus::Ok) continue;
-        failed += (failed.empty() ? "" : "; ") + Esc(e.head) + ": " + Esc(KernelStatusText(e.status));
+        if (e.status == KernelStatus::kOk) continue;
+        failed += (failed.empty() ? "" : "; ") + Esc(e.head) + ": " + Esc(Describe(e.status));
     }
     if (!failed.empty()) *html += "<p>No kernel equating for " + failed + "; its numbers are nan.</p>\n";
 
@@ -1091,6 +1091,21 @@ std::string HtmlEscape(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// One section of the page: its anchor, its heading (also its entry in the
+// table of contents), whether the run has it, and its body.
+struct HtmlSection {
+    const char* id;
+    const char* title;
+    bool (*present)(const HtmlPageInput& in);
+    void (*body)(const HtmlPageInput& in, std::string* html);
+};
+
+// The sections in page order: the run, the summary, the score distributions,
+// the conversions of each phase, the moments and fit statistics, and, when
+// they ran, the bootstrap standard errors, the kernel equating and the model
+// selection.
 const std::vector<HtmlSection>& HtmlSections() {
     static const std::vector<HtmlSection> kSections = {
         {"run", "The run", Always, RunBody},
@@ -1106,6 +1121,8 @@ const std::vector<HtmlSection>& HtmlSections() {
     };
     return kSections;
 }
+
+}  // namespace
 
 void WriteHtmlPage(const HtmlPageInput& in, ReportWriter& out) {
     std::string html;

@@ -19,21 +19,6 @@ namespace moldanix {
 // (export/Outputs.h).
 using HtmlPageInput = WriterInput;
 
-// One section of the page: its anchor, its heading (also its entry in the
-// table of contents), whether the run has it, and its body.
-struct HtmlSection {
-    const char* id;
-    const char* title;
-    bool (*present)(const HtmlPageInput& in);
-    void (*body)(const HtmlPageInput& in, std::string* html);
-};
-
-// The sections in page order: the run, the summary, the score distributions,
-// the conversions of each phase, the moments and fit statistics, and, when
-// they ran, the bootstrap standard errors, the kernel equating and the model
-// selection.
-const std::vector<HtmlSection>& HtmlSections();
-
 // The whole page: the head with its style sheet, the table of contents of
 // the sections present, then each of them. Numbers are the doubles of the
 // results, formatted with the report's precision; the report's moment

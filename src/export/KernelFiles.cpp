@@ -140,7 +140,7 @@ SvgPlot KernelPlot(const RunData& run, const KernelResults& kernel) {
             }
         } else {
             ser.width = 1.6;
-            SeriesStyle(static_cast<int>(k - 1), &ser.colour, &ser.dash);
+            ChooseSeriesStyle(static_cast<int>(k - 1), &ser.colour, &ser.dash);
         }
         for (std::size_t i = 0; i < n; ++i) ser.y.push_back(At(r.equivalent, i) - plot.x[i]);
         plot.series.push_back(std::move(ser));

@@ -169,7 +169,7 @@ void DashAttr(std::string* s, const std::string& dash) {
 
 }  // namespace
 
-void SeriesStyle(int k, std::string* colour, std::string* dash) {
+void ChooseSeriesStyle(int k, std::string* colour, std::string* dash) {
     const int i = k < 0 ? 0 : k;
     *colour = kSeriesColours[i % 15];
     *dash = kSeriesDashes[i % 4];
@@ -375,21 +375,19 @@ SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase
     for (const ColumnLabel& col : columns) {
         if (col.phase != phase) continue;
         const std::vector<double>& raw = TableOf(res, col.phase).raw[col.row];
-        const char* method = MethodName(col.method);
+        const char* method = MethodName(col);
         switch (col.method) {
             case Method::kCubicSpline:
             case Method::kLogLinear: {
                 std::string colour, dash;
-                SeriesStyle(k++, &colour, &dash);
+                ChooseSeriesStyle(k++, &colour, &dash);
                 add(col.plot_label, method, col.parameter, raw, colour, dash, 1.6);
                 break;
             }
             case Method::kLinear:
             case Method::kBeta4: add(col.plot_label, method, "", raw, kGrey, "6 4", 1.8); break;
             case Method::kUnsmoothed: break;  // drawn first, above
-            case Method::kGaussian:
-            case Method::kLogistic:
-            case Method::kUniform: break;  // kernel equating has a plot of its own
+            case Method::kKernel: break;  // kernel equating has a plot of its own
         }
     }
     return plot;
@@ -421,7 +419,7 @@ SvgPlot DistributionPlot(const RunData& run, const AnalysisResults& res, char fo
     };
     for (int d = 1; d <= run.degreenum; ++d) {
         std::string colour, dash;
-        SeriesStyle(d - 1, &colour, &dash);
+        ChooseSeriesStyle(d - 1, &colour, &dash);
         add("C=" + std::to_string(d), MethodName(Method::kLogLinear), std::to_string(d),
             smoothed[static_cast<std::size_t>(d - 1)], colour, dash, 1.6);
     }

@@ -48,7 +48,7 @@ enum class SvgFrame { kDocument, kInline };
 // Stroke colour and dash pattern of the k-th smoothing column (k from 0):
 // 15 distinct colours, and dash patterns that change from each column to
 // the next, so that up to 15 columns stay apart in colour and in pattern.
-void SeriesStyle(int k, std::string* colour, std::string* dash);
+void ChooseSeriesStyle(int k, std::string* colour, std::string* dash);
 
 // The whole SVG document of `plot`: title, axes with ticks and labels, grid,
 // the band (<path class="se-band">), the bars (<rect class="observed">), one

@@ -45,7 +45,7 @@ void GetMoments(double length, std::span<const double> score, std::span<const do
         for (std::size_t i = 0; static_cast<double>(i) < length; ++i) {
             sum += IntPow(score[i] - ex, k) * prop[i];
         }
-        moment[k] = sum / IntPow(sd, k);
+        moment[static_cast<std::size_t>(k)] = sum / IntPow(sd, k);
     }
 }
 

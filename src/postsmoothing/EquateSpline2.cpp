@@ -50,10 +50,18 @@ SplineStatus EquateSpline2(int n1x, int n2x, int n1y, int n2y, double nsamp1, do
     return SplineStatus::kOk;
 }
 
-SplineStatus UnsmoothedStandardErrors(int n2x, int n2y, double nsamp1, double nsamp2,
-                                      std::span<const double> propX, std::span<const double> propY,
-                                      double slim, std::span<double> SE) {
+SplineStatus ComputeUnsmoothedStandardErrors(int n2x, int n2y, double nsamp1, double nsamp2,
+                                             std::span<const double> propX, std::span<const double> propY,
+                                             double slim, std::span<double> SE) {
     return EquateSpline2(0, n2x, 0, n2y, nsamp1, nsamp2, propX, propY, {}, {}, 0, slim, SE);
+}
+
+const char* Describe(SplineStatus status) {
+    switch (status) {
+        case SplineStatus::kOk: return "ok";
+        case SplineStatus::kInvalidArguments: return "score bounds or arrays the postsmoothing cannot use";
+    }
+    return "unknown status";
 }
 
 }  // namespace moldanix

@@ -17,6 +17,9 @@ enum class [[nodiscard]] SplineStatus {
     kInvalidArguments,  // bounds other than 0..n2 with n2 >= 1, or arrays shorter than they say
 };
 
+// A short English description of the status, for messages.
+const char* Describe(SplineStatus status);
+
 // Postsmoothed Form Y equivalents of Form X scores n1x..n2x (n1x = n1y = 0 in
 // every use) for each of the kn smoothing parameters s[k], into eqvY[k], and
 // the standard errors of the unsmoothed equivalents into SE[n1x..n2x].
@@ -34,9 +37,9 @@ enum class [[nodiscard]] SplineStatus {
 // The standard errors of the unsmoothed equipercentile equivalents of Form X
 // scores 0..n2x into SE, whatever smoothing follows: EquateSpline2 with no
 // smoothing parameter.
-[[nodiscard]] SplineStatus UnsmoothedStandardErrors(int n2x, int n2y, double nsamp1, double nsamp2,
-                                                    std::span<const double> propX,
-                                                    std::span<const double> propY, double slim,
-                                                    std::span<double> SE);
+[[nodiscard]] SplineStatus ComputeUnsmoothedStandardErrors(int n2x, int n2y, double nsamp1, double nsamp2,
+                                                           std::span<const double> propX,
+                                                           std::span<const double> propY, double slim,
+                                                           std::span<double> SE);
 
 }  // namespace moldanix

@@ -181,19 +181,19 @@ int spline(int n1, int n2, std::span<const double> xSpan, std::span<const double
         tr.residual.push_back(f2);
 
         if (!std::isfinite(f2)) {
-            tr.stop = SplineStop::NonFinite;
+            tr.stop = SplineStop::kNonFinite;
             break;
         }
         if (f2 >= S) {
-            tr.stop = SplineStop::Bound;
+            tr.stop = SplineStop::kBound;
             break;
         }
         if (f2 <= g) {
-            tr.stop = SplineStop::NoIncrease;
+            tr.stop = SplineStop::kNoIncrease;
             break;
         }
         if (passes >= kSplineMaxPasses) {
-            tr.stop = SplineStop::PassCap;
+            tr.stop = SplineStop::kPassCap;
             break;
         }
 
@@ -209,13 +209,13 @@ int spline(int n1, int n2, std::span<const double> xSpan, std::span<const double
         }
         h = e - p * f;
         if (h <= 0.0) {
-            tr.stop = SplineStop::NewtonDenominator;
+            tr.stop = SplineStop::kNewtonDenominator;
             break;
         }
         const double next = p + (S - f2) / ((std::sqrt(S / e) + p) * h);
         if (!std::isfinite(next)) {
             // u and v still belong to the current p: keep that fit.
-            tr.stop = SplineStop::NonFinite;
+            tr.stop = SplineStop::kNonFinite;
             break;
         }
         p = next;
@@ -539,6 +539,18 @@ double solver(double a, double b, double c, double d, double y, double x) {
         t = newx;
     }
     return newx;
+}
+
+const char* Describe(SplineStop status) {
+    switch (status) {
+        case SplineStop::kTrivial: return "fewer than two points, or index bounds the arrays cannot serve";
+        case SplineStop::kBound: return "the residual sum reached the bound";
+        case SplineStop::kNoIncrease: return "the residual sum did not increase over the previous pass";
+        case SplineStop::kNewtonDenominator: return "the denominator of the Newton step was not positive";
+        case SplineStop::kNonFinite: return "the residual sum or the next multiplier was not finite";
+        case SplineStop::kPassCap: return "the largest number of passes was made";
+    }
+    return "unknown status";
 }
 
 }  // namespace moldanix

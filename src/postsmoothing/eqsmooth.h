@@ -13,20 +13,23 @@ inline constexpr int kSplineMaxPasses = 1000;
 
 // Why spline's iteration ended.
 enum class SplineStop {
-    Trivial,            // fewer than two points, or index bounds the arrays cannot serve
-    Bound,              // the residual sum reached the bound
-    NoIncrease,         // the residual sum did not increase over the previous pass
-    NewtonDenominator,  // the Newton step's denominator e - p*f was not positive
-    NonFinite,          // the residual sum or the next multiplier was not finite
-    PassCap,            // kSplineMaxPasses passes were made
+    kTrivial,            // fewer than two points, or index bounds the arrays cannot serve
+    kBound,              // the residual sum reached the bound
+    kNoIncrease,         // the residual sum did not increase over the previous pass
+    kNewtonDenominator,  // the Newton step's denominator e - p*f was not positive
+    kNonFinite,          // the residual sum or the next multiplier was not finite
+    kPassCap,            // kSplineMaxPasses passes were made
 };
+
+// A short English description of the status, for messages.
+const char* Describe(SplineStop status);
 
 // What spline's iteration did, for callers that want to examine the fit.
 struct SplineTrace {
     double bound = 0.0;            // the bound S actually used, s * (n2 - n1)
     double multiplier = 0.0;       // the smoothing multiplier p of the returned fit
     std::vector<double> residual;  // the weighted residual sum f2 after each pass
-    SplineStop stop = SplineStop::Trivial;
+    SplineStop stop = SplineStop::kTrivial;
 };
 
 // Reinsch's natural cubic smoothing spline through (x[i], y[i]), i = n1..n2,

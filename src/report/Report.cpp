@@ -24,14 +24,14 @@ const MomentRow& At(const std::vector<MomentRow>& rows, std::size_t k) {
 }
 
 // The moment marker of row `row` at moment j, as the results decide it.
-const char* Mark(const std::array<int, 5>& closest, int j, std::size_t row) {
-    return closest[static_cast<std::size_t>(j)] == static_cast<int>(row) ? "*" : " ";
+const char* Mark(const std::array<int, 5>& closest, std::size_t j, std::size_t row) {
+    return closest[j] == static_cast<int>(row) ? "*" : " ";
 }
 
 // "\n%-10s" label then "%9.4f " for moments 1..4.
 void PlainMomentsRow(ReportWriter& out, const char* label, const MomentRow& m) {
     out.print("\n%-10s", label);
-    for (int j = 1; j <= 4; ++j) out.print("%9.4f ", m[j]);
+    for (std::size_t j = 1; j <= 4; ++j) out.print("%9.4f ", m[j]);
 }
 
 void MomentsHead(ReportWriter& out, const char* title) {
@@ -56,9 +56,9 @@ void ScaleMomentsFormY(const AnalysisResults& res, ReportWriter& out, const char
     out.print("\n%-12s%10s%10s%10s%10s", "Test Form", "Mean", "SE", "sk", "ku");
     out.print("\n%s", "Form Y:");
     out.print("\n%12s", "unrounded");
-    for (int j = 1; j <= 4; ++j) out.print("%10.4f", res.summary.y_scale[j]);
+    for (std::size_t j = 1; j <= 4; ++j) out.print("%10.4f", res.summary.y_scale[j]);
     out.print("\n%12s", "rounded");
-    for (int j = 1; j <= 4; ++j) out.print("%10.4f", res.summary.y_rscale[j]);
+    for (std::size_t j = 1; j <= 4; ++j) out.print("%10.4f", res.summary.y_rscale[j]);
     out.print("\nForm x Equated to Form Y Scale for");
 }
 
@@ -69,9 +69,9 @@ void ScaleMomentsColumns(ReportWriter& out, const ColumnMoments& cm, std::size_t
     for (std::size_t k = 0; k < ncols; ++k) {
         label(k);
         out.print("\n%12s", "unrounded");
-        for (int j = 1; j <= 4; ++j) out.print("%9.4f%s", At(cm.scale, k)[j], Mark(cm.closest_scale, j, k));
+        for (std::size_t j = 1; j <= 4; ++j) out.print("%9.4f%s", At(cm.scale, k)[j], Mark(cm.closest_scale, j, k));
         out.print("\n%12s", "rounded");
-        for (int j = 1; j <= 4; ++j) out.print("%9.4f%s", At(cm.rscale, k)[j], Mark(cm.closest_rscale, j, k));
+        for (std::size_t j = 1; j <= 4; ++j) out.print("%9.4f%s", At(cm.rscale, k)[j], Mark(cm.closest_rscale, j, k));
     }
 }
 
@@ -167,7 +167,7 @@ void WritePostsmoothingSections(const RunData& run, const AnalysisResults& res, 
     RawMomentsHead(res, out, "\n\nRaw Score Moments for Postsmoothing:", moments);
     for (std::size_t k = 1; k <= static_cast<std::size_t>(smoothnum); ++k) {
         out.print("\nS=%-4.2f:   ", run.smooth_para[k - 1]);
-        for (int j = 1; j <= 4; ++j) out.print("%9.4f%s", At(moments.raw, k)[j], Mark(moments.closest_raw, j, k));
+        for (std::size_t j = 1; j <= 4; ++j) out.print("%9.4f%s", At(moments.raw, k)[j], Mark(moments.closest_raw, j, k));
     }
     PlainMomentsRow(out, "Linear:", At(moments.raw, ncols - 1));
 
@@ -247,7 +247,7 @@ void FitTable(const RunData& run, const FormFits& fits, const FormSummary& form,
         const auto di = static_cast<std::size_t>(d - 1);
         const MomentRow& mo = At(form.loglin, di);
         out.print("   C=%2d   ", d);
-        for (int j = 1; j <= 4; ++j) out.print("%10.6f", mo[j]);
+        for (std::size_t j = 1; j <= 4; ++j) out.print("%10.6f", mo[j]);
         const int df = di < form.loglin_df.size() ? form.loglin_df[di] : 0;
         if (d == degreenum) {
             out.print("%12.3f%4d", fits.deviance[di], df);
@@ -309,7 +309,7 @@ void WritePresmoothingSections(const RunData& run, const AnalysisResults& res, R
         } else {
             out.print("\nC=%-4d:   ", static_cast<int>(k));
         }
-        for (int j = 1; j <= 4; ++j) out.print("%9.4f%s", At(moments.raw, k)[j], Mark(moments.closest_raw, j, k));
+        for (std::size_t j = 1; j <= 4; ++j) out.print("%9.4f%s", At(moments.raw, k)[j], Mark(moments.closest_raw, j, k));
     }
 
     // Section 10: unrounded raw-to-scale conversion.
@@ -371,7 +371,7 @@ void WritePairedSections(const RunData& run, const AnalysisResults& res, ReportW
     RawMomentsHead(res, out, "\n\nRaw Score Moments for Presmoothing:", moments);
     for (std::size_t p = 1; p <= npairs; ++p) {
         out.print("\nC=(%2d,%2d)", run.newpara[p - 1], run.oldpara[p - 1]);
-        for (int j = 1; j <= 4; ++j) out.print("%10.4f%s", At(moments.raw, p)[j], Mark(moments.closest_raw, j, p));
+        for (std::size_t j = 1; j <= 4; ++j) out.print("%10.4f%s", At(moments.raw, p)[j], Mark(moments.closest_raw, j, p));
     }
 
     // Section 17: unrounded raw-to-scale conversion.

@@ -102,7 +102,7 @@ void FitForm(const RunData& run, int ncat, double psamp, long ssamp, const Vec& 
         Beta4Smooth(std::span<const double>(freq.data(), static_cast<std::size_t>(ncat)), &beta);
     if (fits->beta_status.status == BetaStatus::kNoMemory) throw std::bad_alloc();
     if (fits->beta_status.status == BetaStatus::kInvalidArguments) RunFault("Beta4Smooth");
-    for (int j = 0; j < 4; ++j) {
+    for (std::size_t j = 0; j < 4; ++j) {
         fits->beta_fmoments[j] = beta.fmoments[j];
         fits->beta_para[j] = beta.beta[j];
     }
@@ -158,8 +158,9 @@ std::string ColumnName(const ColumnLabel& c) {
             return c.phase == Phase::kPairs ? "equating through the log-linear pair (" + c.parameter + ")"
                                             : "equating through the log-linear fits of degree " + c.parameter;
         case Method::kBeta4: return "equating through the Beta4 fits";
-        default: return MethodName(c.method);
+        case Method::kKernel: break;
     }
+    return MethodName(c);
 }
 
 // A warning for each method column of the report that holds a value that is
@@ -214,8 +215,8 @@ void ComputePostsmoothing(const RunData& run, AnalysisResults* out) {
     const double nsamp1 = static_cast<double>(run.ssamp1);
     const double nsamp2 = static_cast<double>(run.ssamp2);
     out->seX.assign(m, 0.0);
-    Require(UnsmoothedStandardErrors(run.ncat1 - 1, run.ncat2 - 1, nsamp1, nsamp2, run.sprop1,
-                                     run.sprop2, run.smoothlimit, out->seX),
+    Require(ComputeUnsmoothedStandardErrors(run.ncat1 - 1, run.ncat2 - 1, nsamp1, nsamp2, run.sprop1,
+                                            run.sprop2, run.smoothlimit, out->seX),
             "EquateSpline2");
     ColumnSet& post = out->post;
     post.raw.assign(static_cast<std::size_t>(smoothnum) + 2, Vec(m, 0.0));

@@ -64,7 +64,7 @@ struct KernelEquating {
     // Its name in the page's kernel tables ("No presmoothing", "C=(2,3)")
     // and in the kernel plot's legend ("No presmoothing", "C=2,3").
     std::string head, plot_label;
-    KernelStatus status = KernelStatus::Ok;
+    KernelStatus status = KernelStatus::kOk;
     // The method's result; when status is not Ok, every number in it is NaN
     // (equivalents, standard errors and PRE with ncat1 and 10 entries).
     KernelResult result;

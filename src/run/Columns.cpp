@@ -35,11 +35,13 @@ const char* MethodName(Method method) {
         case Method::kLinear: return "linear";
         case Method::kLogLinear: return "loglinear";
         case Method::kBeta4: return "beta4";
-        case Method::kGaussian: return "gaussian";
-        case Method::kLogistic: return "logistic";
-        case Method::kUniform: return "uniform";
+        case Method::kKernel: return "kernel";
     }
     return "";
+}
+
+const char* MethodName(const ColumnLabel& column) {
+    return column.method == Method::kKernel ? KernelMethodName(column.kernel) : MethodName(column.method);
 }
 
 namespace {
@@ -98,14 +100,11 @@ std::vector<ColumnLabel> DescribeColumns(const RunData& run, const AnalysisResul
         c.compared_with_next = p < run.npairs();
     }
     if (res.kernel.choice.on()) {
-        const KernelMethod k = res.kernel.choice.method;
-        const Method method = k == KernelMethod::kLogistic ? Method::kLogistic
-                              : k == KernelMethod::kUniform ? Method::kUniform
-                                                            : Method::kGaussian;
         for (std::size_t e = 0; e < res.kernel.equatings.size(); ++e) {
             const std::string& pre = res.kernel.equatings[e].presmoothing;
-            cols.push_back(
-                Column(Phase::kKernel, method, pre, e, pre == "none" ? std::string("Kernel") : "K=(" + pre + ")"));
+            ColumnLabel& c = cols.emplace_back(
+                Column(Phase::kKernel, Method::kKernel, pre, e, pre == "none" ? std::string("Kernel") : "K=(" + pre + ")"));
+            c.kernel = res.kernel.choice.method;
         }
     }
     return cols;

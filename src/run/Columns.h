@@ -12,12 +12,12 @@
 namespace moldanix {
 
 enum class Phase { kPostsmoothing, kPresmoothing, kPairs, kKernel };
-// The kernel equating columns are named by their kernel.
-enum class Method { kUnsmoothed, kCubicSpline, kLinear, kLogLinear, kBeta4, kGaussian, kLogistic, kUniform };
+// A kernel equating column is a kKernel column with its kernel (ColumnLabel).
+enum class Method { kUnsmoothed, kCubicSpline, kLinear, kLogLinear, kBeta4, kKernel };
 
 // The names of the machine-readable outputs: "postsmoothing", "presmoothing",
 // "pairs", "kernel"; "unsmoothed", "cubic_spline", "linear", "loglinear",
-// "beta4", "gaussian", "logistic", "uniform".
+// "beta4", "kernel".
 const char* PhaseName(Phase phase);
 const char* MethodName(Method method);
 
@@ -40,6 +40,7 @@ const PhaseLabels& LabelsOf(Phase phase);
 struct ColumnLabel {
     Phase phase = Phase::kPostsmoothing;  // the table: TableOf(results, phase)
     Method method = Method::kUnsmoothed;
+    KernelMethod kernel = KernelMethod::kNone;  // the kernel of a kKernel column
     std::string parameter;  // S value ("%g"), degree C, "new,old", "none" (kernel), or empty
     std::size_t row = 0;    // the column's row in its table
     // Its head in the page's tables and the bootstrap tables: "Unsmoothed",
@@ -75,6 +76,10 @@ struct ColumnLabel {
 // listed once, in postsmoothing; the tables of the other phases hold it at
 // row 0 too.
 std::vector<ColumnLabel> DescribeColumns(const RunData& run, const AnalysisResults& res);
+
+// A column's method in the machine-readable outputs: MethodName, but a kernel
+// column is named by its kernel ("gaussian", "logistic", "uniform").
+const char* MethodName(const ColumnLabel& column);
 
 // The columns of one phase, in order.
 std::vector<ColumnLabel> PhaseColumns(const std::vector<ColumnLabel>& columns, Phase phase);

@@ -43,16 +43,6 @@ std::vector<bool> DiffersFromLinear(const KernelResult& r, std::size_t n) {
     return differs;
 }
 
-KernelType KernelTypeOf(KernelMethod method) {
-    switch (method) {
-        case KernelMethod::kLogistic: return KernelType::Logistic;
-        case KernelMethod::kUniform: return KernelType::Uniform;
-        case KernelMethod::kGaussian:
-        case KernelMethod::kNone: break;
-    }
-    return KernelType::Gaussian;
-}
-
 void ComputeKernel(const RunData& run, KernelResults* out, Diagnostics* diag, std::FILE* progress) {
     *out = KernelResults{};
     out->choice = run.kernel;
@@ -63,7 +53,7 @@ void ComputeKernel(const RunData& run, KernelResults* out, Diagnostics* diag, st
     const std::size_t n2 = std::min({static_cast<std::size_t>(std::max(run.ncat2, 0)), run.sprop2.size(), m});
     const std::span<const double> px(run.sprop1.data(), n1);
     const std::span<const double> py(run.sprop2.data(), n2);
-    const KernelOptions options{KernelTypeOf(run.kernel.method), run.kernel.penalty};
+    const KernelOptions options{run.kernel.method, run.kernel.penalty};
 
     std::vector<std::pair<int, int>> degrees = {{0, 0}};
     for (int p = 0; p < run.npairs(); ++p) {
@@ -104,17 +94,17 @@ void ComputeKernel(const RunData& run, KernelResults* out, Diagnostics* diag, st
             std::fputc('\n', progress);
             std::fflush(progress);
         }
-        if (e.status == KernelStatus::NoMemory) throw std::bad_alloc();
-        if (e.status == KernelStatus::Ok && e.result.equivalent.size() != n1) {
+        if (e.status == KernelStatus::kNoMemory) throw std::bad_alloc();
+        if (e.status == KernelStatus::kOk && e.result.equivalent.size() != n1) {
             throw std::logic_error("KernelEquate returned equivalents of the wrong length");
         }
-        if (e.status != KernelStatus::Ok) {
+        if (e.status != KernelStatus::kOk) {
             FillNaN(n1, n2, &e.result);
             if (diag != nullptr) {
                 diag->Warning("", 0,
                               std::string("kernel equating (") + KernelMethodName(run.kernel.method) +
                                   " kernel, presmoothing " + e.presmoothing + ") failed: " +
-                                  KernelStatusText(e.status) + "; its numbers in the kernel files are NaN");
+                                  Describe(e.status) + "; its numbers in the kernel files are NaN");
             }
         }
         e.differs = DiffersFromLinear(e.result, run.formx_points());

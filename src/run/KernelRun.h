@@ -14,9 +14,6 @@
 
 namespace moldanix {
 
-// The method's kernel for the option's (Gaussian when the option is off).
-KernelType KernelTypeOf(KernelMethod method);
-
 // Per Form X score i < n: whether r's equivalent differs from its linear
 // kernel equivalent by more than 2 SEED (false where a number is missing).
 std::vector<bool> DiffersFromLinear(const KernelResult& r, std::size_t n);

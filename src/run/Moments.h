@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace moldanix {
@@ -70,14 +71,14 @@ struct MomentMarks {
 template <class Rows>
 MomentMarks MarkClosest(const double* target, const Rows& candidates) {
     MomentMarks m;
-    for (int j = 1; j <= 4; ++j) {
-        int best = 0;
-        for (int c = 1; c < static_cast<int>(candidates.size()); ++c) {
+    for (std::size_t j = 1; j <= 4; ++j) {
+        std::size_t best = 0;
+        for (std::size_t c = 1; c < candidates.size(); ++c) {
             const double d = candidates[c][j] - target[j];
             const double dbest = candidates[best][j] - target[j];
             if ((d < 0 ? -d : d) < (dbest < 0 ? -dbest : dbest)) best = c;
         }
-        m.winner[j] = best;
+        m.winner[j] = static_cast<int>(best);
     }
     return m;
 }

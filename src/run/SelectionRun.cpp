@@ -129,8 +129,8 @@ ConversionRows Convert(const RunData& run, const Vec& raw) {
 
 void AdviseS(const RunData& run, const AnalysisResults& res, SelectionResults* sel) {
     const auto n1 = static_cast<std::size_t>(run.ncat1);
-    sel->inside_status = ScoresInsideLimits(std::span<const double>(run.sprop1.data(), n1),
-                                            static_cast<double>(run.ssamp1), run.smoothlimit, sel->inside);
+    sel->inside_status = FindScoresInsideLimits(std::span<const double>(run.sprop1.data(), n1),
+                                                static_cast<double>(run.ssamp1), run.smoothlimit, sel->inside);
     RequireMemory(sel->inside_status);
     if (sel->inside_status != SelectionStatus::kOk) {
         sel->advice_status = sel->inside_status;

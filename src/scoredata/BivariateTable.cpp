@@ -12,13 +12,12 @@
 #include <utility>
 
 #include "text/FileUtil.h"
+#include "text/Quote.h"
 
 namespace moldanix {
 
 namespace {
 
-// A field quoted in a message is cut to this many characters.
-constexpr std::size_t kQuoteChars = 40;
 // Fields beyond this many are not kept (a line must have exactly three).
 constexpr std::size_t kMaxFields = 8;
 
@@ -36,16 +35,6 @@ bool ReadWholeLine(std::FILE* fp, std::string& line) {
         line.push_back(static_cast<char>(c));
     }
     return any;
-}
-
-std::string Quote(const std::string& field) {
-    std::string s = "\"";
-    for (std::size_t i = 0; i < field.size() && i < kQuoteChars; ++i) {
-        const auto c = static_cast<unsigned char>(field[i]);
-        s.push_back(c < 32 || c == 127 ? '?' : field[i]);
-    }
-    if (field.size() > kQuoteChars) s += "...";
-    return s + "\"";
 }
 
 // A whole number written with digits only, at most `limit`; a longer run of
@@ -291,6 +280,17 @@ BivariateReadStatus ReadBivariateTable(const std::string& file, int k_form, int 
         return BivariateReadStatus::kInvalid;
     }
     return BivariateReadStatus::kOk;
+}
+
+const char* Describe(BivariateReadStatus status) {
+    switch (status) {
+        case BivariateReadStatus::kOk: return "ok";
+        case BivariateReadStatus::kCannotOpen: return "the file cannot be opened";
+        case BivariateReadStatus::kInvalid: return "the file breaks a rule of the table";
+        case BivariateReadStatus::kInvalidArguments: return "the score ranges cannot hold a table";
+        case BivariateReadStatus::kNoMemory: return "memory for the table could not be obtained";
+    }
+    return "unknown status";
 }
 
 }  // namespace moldanix

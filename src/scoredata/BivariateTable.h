@@ -34,6 +34,9 @@ enum class [[nodiscard]] BivariateReadStatus {
     kNoMemory,
 };
 
+// A short English description of the status, for messages.
+const char* Describe(BivariateReadStatus status);
+
 // The largest form or anchor score and the largest number of cells accepted.
 inline constexpr int kBivariateMaxScore = 32766;
 inline constexpr std::size_t kBivariateMaxCells = 4'000'000;

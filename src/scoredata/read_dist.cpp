@@ -16,6 +16,7 @@
 #include <new>
 
 #include "text/FileUtil.h"
+#include "text/Quote.h"
 
 namespace moldanix {
 
@@ -28,8 +29,6 @@ constexpr int16_t kColumnLimit = 25;
 // Largest frequency accepted: far beyond any sample, small enough that sums
 // and proportions of a whole file stay exact enough and finite.
 constexpr double kMaxFrequency = 1e12;
-// A field quoted in a message is cut to this many characters.
-constexpr std::size_t kQuoteChars = 40;
 // A line of scores is short; a longer one (a binary file, /dev/zero, the
 // wrong file) is refused as soon as it is seen, before it is held whole.
 constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
@@ -39,13 +38,12 @@ constexpr std::size_t kShownFaults = 20;
 constexpr const char* kColumnRole[3] = {"Form X frequency", "Form Y frequency", "scale score"};
 constexpr const char* kFormName[2] = {"Form X", "Form Y"};
 
-enum class LineRead { kLine, kEnd, kTooLong };
-
-// Reads one line up to its LF (consumed, not stored) into `line`. kEnd when
+// Reads one line up to its LF (consumed, not stored; a CR stays in the line,
+// unlike ReadBoundedLine of FileUtil.h) into `line`. kEnd when
 // nothing could be read (the stream is at its end); kTooLong when the line
 // holds more than kMaxLineBytes bytes before its LF (what was read is kept,
 // the rest is not read).
-LineRead ReadBoundedLine(std::FILE* fp, std::string& line) {
+LineRead ReadDataLine(std::FILE* fp, std::string& line) {
     line.clear();
     int c;
     bool any = false;
@@ -104,18 +102,6 @@ bool ReadDecimal(const std::string& field, double* value) {
 int16_t Saturate16(int32_t n) {
     return n > std::numeric_limits<int16_t>::max() ? std::numeric_limits<int16_t>::max()
                                                    : static_cast<int16_t>(n);
-}
-
-// A field as a message shows it: quoted, control characters as '?', cut
-// when long.
-std::string Quote(const std::string& field) {
-    std::string s = "\"";
-    for (std::size_t i = 0; i < field.size() && i < kQuoteChars; ++i) {
-        const auto c = static_cast<unsigned char>(field[i]);
-        s.push_back(c < 32 || c == 127 ? '?' : field[i]);
-    }
-    if (field.size() > kQuoteChars) s += "...";
-    return s + "\"";
 }
 
 std::string Number(double v) {
@@ -471,7 +457,7 @@ bool Reader::Read(std::FILE* fp, ScoreData* data) {
     long lineno = 0;
     bool stopped = false;  // a fault that ends the reading at once
     for (;;) {
-        const LineRead got = ReadBoundedLine(fp, line);
+        const LineRead got = ReadDataLine(fp, line);
         if (got == LineRead::kEnd) break;
         ++lineno;
         // Faulty lines before every line a later error may name are done.
@@ -674,33 +660,6 @@ std::string FolderOf(const std::string& name) {
 }
 
 }  // namespace
-
-int32_t GetNumLinesUntil(std::FILE* file, const char* stopstr) {
-    std::fpos_t start;
-    if (std::fgetpos(file, &start) != 0) return 0;
-    const std::size_t stoplen = stopstr == nullptr ? 0 : std::strlen(stopstr);
-    int32_t count = 0;
-    for (;;) {
-        // One line: the characters up to and including LF, or to the end.
-        std::size_t length = 0;
-        bool matches_stop = stoplen > 0;
-        int c;
-        while ((c = std::getc(file)) != EOF) {
-            if (length < stoplen && static_cast<char>(c) != stopstr[length]) matches_stop = false;
-            ++length;
-            if (c == '\n') break;
-        }
-        if (length == 0) break;
-        if (matches_stop && length >= stoplen) break;
-        if (count == std::numeric_limits<int32_t>::max()) break;
-        ++count;
-        if (c == EOF) break;
-    }
-    if (std::fsetpos(file, &start) != 0) return 0;
-    return count;
-}
-
-int32_t GetNumLines(std::FILE* file) { return GetNumLinesUntil(file, nullptr); }
 
 int32_t read_dist(const std::string& inputFile, const std::array<int16_t, 3>& cols,
                   int16_t* ncat1, int16_t* ncat2, ScoreData* data,

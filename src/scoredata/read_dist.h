@@ -25,13 +25,6 @@ struct ScoreData {
     std::vector<double> equfunc;
 };
 
-// Number of lines from the current position to the end (a last line without
-// a line end counts; lines of any length count once), restoring the position.
-// With a non-empty stopstr, counting stops before the first line beginning
-// with it. Returns 0 when the position cannot be saved or restored.
-int32_t GetNumLinesUntil(std::FILE* file, const char* stopstr);
-int32_t GetNumLines(std::FILE* file);
-
 // Reads the data file. cols: 1-based columns of the Form X frequency, Form Y
 // frequency and Form Y scale score. Lines end with LF or CR LF and hold at
 // most 1 MiB; a UTF-8 byte-order mark at the start is skipped. A frequency

@@ -73,8 +73,8 @@ SmoothingCheck Check(const PostsmoothingInput& in, std::size_t k) {
 
 }  // namespace
 
-SelectionStatus ScoresInsideLimits(std::span<const double> prop, double sample_size, double slim,
-                                   ScoreRange& out) {
+SelectionStatus FindScoresInsideLimits(std::span<const double> prop, double sample_size, double slim,
+                                       ScoreRange& out) {
     out = ScoreRange{};
     if (prop.empty()) return SelectionStatus::kEmpty;
     if (prop.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() - 1))

@@ -29,8 +29,8 @@ struct ScoreRange {
 // kNotFinite for a value that is not finite, kInvalidCount for a negative
 // proportion, kInvalidSampleSize for a sample size that is not positive,
 // kNoMemory.
-[[nodiscard]] SelectionStatus ScoresInsideLimits(std::span<const double> prop, double sample_size,
-                                                 double slim, ScoreRange& out);
+[[nodiscard]] SelectionStatus FindScoresInsideLimits(std::span<const double> prop, double sample_size,
+                                                     double slim, ScoreRange& out);
 
 struct PostsmoothingInput {
     long score_points = 0;                   // Form X score points; every array covers them

@@ -19,16 +19,6 @@ bool IsScanSpace(char c) {
 
 }  // namespace
 
-void GetLine_LR_CR(std::string& line, int max_num_char, std::FILE* fp) {
-    line.clear();
-    int c = std::getc(fp);
-    while (c != '\n' && c != '\r' && c != EOF) {
-        line.push_back(static_cast<char>(c));
-        if (max_num_char >= 0 && line.size() > static_cast<std::size_t>(max_num_char)) break;
-        c = std::getc(fp);
-    }
-}
-
 bool ReadLine(std::FILE* fp, std::string& line) {
     line.clear();
     int c = std::getc(fp);
@@ -81,33 +71,6 @@ std::size_t SplitFields(std::string_view text, std::size_t maxfields,
         fields.emplace_back(text.substr(start, pos - start));
     }
     return fields.size();
-}
-
-int16_t GetFields(int16_t maxfields, int16_t maxchar, std::string_view inpointer,
-                  std::vector<std::string>& fields) {
-    fields.clear();
-    const int limit_fields = maxfields < 0 ? 0 : maxfields;
-    const int limit_bytes = maxchar < 0 ? 0 : maxchar;
-    int used = 0;  // bytes of field text plus one NUL per field
-    std::size_t pos = 0;
-    const std::size_t n = inpointer.size();
-    for (;;) {
-        while (pos < n && IsBlankOrTab(inpointer[pos])) ++pos;
-        if (pos >= n || EndsFields(inpointer[pos])) break;
-        if (static_cast<int>(fields.size()) + 1 > limit_fields) break;
-        std::string field;
-        while (pos < n && !IsBlankOrTab(inpointer[pos]) && !EndsFields(inpointer[pos])) {
-            if (used + 1 > limit_bytes) return static_cast<int16_t>(fields.size());
-            field.push_back(inpointer[pos]);
-            ++used;
-            ++pos;
-        }
-        if (used + 1 > limit_bytes) return static_cast<int16_t>(fields.size());
-        ++used;  // the field's NUL
-        fields.push_back(std::move(field));
-        if (pos >= n || EndsFields(inpointer[pos])) break;
-    }
-    return static_cast<int16_t>(fields.size());
 }
 
 namespace {

@@ -9,12 +9,6 @@
 
 namespace moldanix {
 
-// Reads one line from fp into `line`, ending at LF, CR or end of file (the end
-// character is consumed, not stored). A line longer than max_num_char + 1
-// characters is cut there; the rest begins the next read. A negative
-// max_num_char means no limit (the whole line is read).
-void GetLine_LR_CR(std::string& line, int max_num_char, std::FILE* fp);
-
 // Reads one line of any length from fp into `line`. The line ends at LF,
 // CR LF or a lone CR, which is consumed and not stored. Returns false, with
 // `line` empty, when the stream is at its end before any character.
@@ -37,19 +31,11 @@ LineRead ReadBoundedLine(std::FILE* fp, std::string& line, std::size_t max_chars
 bool StripByteOrderMark(std::string& line);
 
 // Splits `text` (up to its first CR, LF or NUL) into blank/tab separated
-// fields like GetFields, but with no limit on the length of a field: at most
-// maxfields fields are kept, the rest of the line is ignored. Returns the
+// fields of any length: at most maxfields fields are kept, the rest of the
+// line is ignored. Returns the
 // number of fields kept; `fields` is replaced by them.
 std::size_t SplitFields(std::string_view text, std::size_t maxfields,
                         std::vector<std::string>& fields);
-
-// Splits `inpointer` (up to its first CR, LF or NUL) into blank/tab separated
-// fields. At most maxfields fields are returned; the field texts plus one NUL
-// each may use at most maxchar bytes (a field that would exceed it is dropped
-// with the rest of the line). Returns the number of fields; `fields` is
-// replaced by exactly those fields. Negative limits count as 0.
-int16_t GetFields(int16_t maxfields, int16_t maxchar, std::string_view inpointer,
-                  std::vector<std::string>& fields);
 
 // Converts the leading decimal integer of `field` (leading white space, an
 // optional sign, digits; the rest of the field is ignored). Fails, leaving

@@ -467,7 +467,7 @@ bool AppendByPrintf(Composer& composer, const char* directive, T value) {
 
 // The conversion as snprintf text, with a * width or precision replaced by
 // its value.
-void SpecText(const Directive& directive, char* text) {
+void DirectiveText(const Directive& directive, char* text) {
     char* p = text;
     *p++ = '%';
     if (directive.flags & kLeft) *p++ = '-';
@@ -502,7 +502,7 @@ void SpecText(const Directive& directive, char* text) {
 // the type the conversion names.
 bool FormatByPrintf(Composer& out, const Directive& directive, Arg kind, va_list* ap) {
     char text[48];
-    SpecText(directive, text);
+    DirectiveText(directive, text);
     switch (kind) {
         case Arg::kSigned:
             switch (directive.length) {
@@ -564,7 +564,7 @@ bool FormatOne(Composer& out, const Directive& directive, Arg kind, va_list* ap)
                 const char* s = va_arg(*ap, const char*);
                 if (s == nullptr) {  // glibc's "(null)", by snprintf
                     char text[48];
-                    SpecText(directive, text);
+                    DirectiveText(directive, text);
                     return AppendByPrintf(out, text, s);
                 }
                 std::size_t len = 0;

@@ -6,6 +6,7 @@
 
 #include "beta4/Reference.h"
 #include "presmoothing/beta4/BetaCBinomial.h"
+#include "support/StatusWords.h"
 
 namespace moldanix {
 namespace {
@@ -310,6 +311,11 @@ TEST(BetaSmooth, RefusesUnusableRecordsWithoutWriting) {
     EXPECT_EQ(rec.lrchisq, 42.0);
     EXPECT_EQ(density, Vec(11, -7.0));
     EXPECT_EQ(shortDensity, Vec(10, -7.0));
+}
+
+TEST(BetaStatus, EachIsDescribed) {
+    testing::ExpectEachStatusDescribed({BetaStatus::kFitted, BetaStatus::kUniformStandIn, BetaStatus::kNoTotal,
+                                        BetaStatus::kNoMemory, BetaStatus::kInvalidArguments});
 }
 
 }  // namespace

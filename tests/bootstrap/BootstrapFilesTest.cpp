@@ -157,7 +157,7 @@ TEST(BootstrapFiles, CsvHoldsOneRecordPerColumnAndScoreThatReadsBackExactly) {
             const std::vector<std::string> f = CsvFields(lines[k]);
             ASSERT_EQ(f.size(), 9u) << lines[k];
             EXPECT_EQ(f[0], PhaseName(col.label.phase));
-            EXPECT_EQ(f[1], MethodName(col.label.method));
+            EXPECT_EQ(f[1], MethodName(col.label));
             EXPECT_EQ(f[2], col.label.parameter);
             EXPECT_EQ(f[3], std::to_string(i));
             // "%.17g" reads back to the same double.

@@ -223,11 +223,12 @@ INSTANTIATE_TEST_SUITE_P(EqualAndDifferentLengths, BootstrapRedrawn,
                                            FormLengths{15, 21},   // Form X shorter
                                            FormLengths{21, 13},   // Form X longer
                                            FormLengths{15, 21, KernelMethod::kLogistic}),
-                         [](const ::testing::TestParamInfo<FormLengths>& info) {
-                             return "X" + std::to_string(info.param.x) + "Y" + std::to_string(info.param.y) +
-                                    (info.param.kernel == KernelMethod::kNone
+                         [](const ::testing::TestParamInfo<FormLengths>& lengths) {
+                             const FormLengths& l = lengths.param;
+                             return "X" + std::to_string(l.x) + "Y" + std::to_string(l.y) +
+                                    (l.kernel == KernelMethod::kNone
                                          ? ""
-                                         : std::string("Kernel") + KernelMethodName(info.param.kernel));
+                                         : std::string("Kernel") + KernelMethodName(l.kernel));
                          });
 
 TEST(BootstrapSe, TinyResampledFormsStillRun) {

@@ -74,12 +74,12 @@ void ReadCounts(const fs::path& data, std::vector<double>* x, std::vector<double
 
 // The unsmoothed rows of kernel.csv are KernelEquate's own numbers on the
 // data file's proportions and rounded sample sizes.
-void ExpectUnsmoothedRowsAreTheMethods(const fs::path& data, const CsvTable& csv, KernelType kernel) {
+void ExpectUnsmoothedRowsAreTheMethods(const fs::path& data, const CsvTable& csv, KernelMethod kernel) {
     std::vector<double> cx, cy;
     ReadCounts(data, &cx, &cy);
     const Form x = FromCounts(cx), y = FromCounts(cy);
     KernelResult direct;
-    ASSERT_EQ(KernelEquate({x.prob, x.n, 0}, {y.prob, y.n, 0}, {kernel, 0.0}, direct), KernelStatus::Ok);
+    ASSERT_EQ(KernelEquate({x.prob, x.n, 0}, {y.prob, y.n, 0}, {kernel, 0.0}, direct), KernelStatus::kOk);
     const std::vector<std::size_t> rows = RowsOf(csv, "presmoothing", "none");
     ASSERT_EQ(rows.size(), cx.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -124,7 +124,7 @@ TEST(KernelEndToEnd, BundledExampleGivesEveryKernelFileAndLeavesTheOtherOutputsA
         EXPECT_EQ(csv.Get(41 * k + 40, "x_score"), "40");
     }
     EXPECT_EQ(RowsOf(csv, "kernel", "gaussian").size(), csv.rows.size());
-    ExpectUnsmoothedRowsAreTheMethods(with.work() / "example.dat", csv, KernelType::Gaussian);
+    ExpectUnsmoothedRowsAreTheMethods(with.work() / "example.dat", csv, KernelMethod::kGaussian);
 
     const CsvTable summary = ParseCsv(ReadFile(with.work() / "example_kernel_summary.csv"));
     ASSERT_TRUE(summary.well_formed);
@@ -309,8 +309,8 @@ TEST(KernelEndToEnd, FormsWithDifferentNumbersOfScorePoints) {
     ASSERT_EQ(cy.size(), 41u);
     const Form x = FromCounts(cx), y = FromCounts(cy);
     KernelResult k05, k0;
-    ASSERT_EQ(KernelEquate({x.prob, x.n, 0}, {y.prob, y.n, 0}, {KernelType::Logistic, 0.5}, k05), KernelStatus::Ok);
-    ASSERT_EQ(KernelEquate({x.prob, x.n, 0}, {y.prob, y.n, 0}, {KernelType::Logistic, 0.0}, k0), KernelStatus::Ok);
+    ASSERT_EQ(KernelEquate({x.prob, x.n, 0}, {y.prob, y.n, 0}, {KernelMethod::kLogistic, 0.5}, k05), KernelStatus::kOk);
+    ASSERT_EQ(KernelEquate({x.prob, x.n, 0}, {y.prob, y.n, 0}, {KernelMethod::kLogistic, 0.0}, k0), KernelStatus::kOk);
     const CsvTable summary = ParseCsv(ReadFile(s.work() / "u_kernel_summary.csv"));
     EXPECT_EQ(Num(summary.Get(0, "h_x")), k05.h_x);
     EXPECT_EQ(Num(summary.Get(0, "h_y")), k05.h_y);
@@ -413,9 +413,9 @@ TEST(KernelEndToEnd, EmptyScorePointsAtTheEndsGiveFiniteKernelNumbers) {
             const CsvTable summary = ParseCsv(ReadFile(s.work() / "t_kernel_summary.csv"));
             for (int p = 1; p <= 10; ++p)
                 EXPECT_TRUE(std::isfinite(Num(summary.Get(0, "pre_" + std::to_string(p))))) << p;
-            const KernelType type = std::string(kernel) == "gaussian"   ? KernelType::Gaussian
-                                    : std::string(kernel) == "logistic" ? KernelType::Logistic
-                                                                        : KernelType::Uniform;
+            const KernelMethod type = std::string(kernel) == "gaussian"   ? KernelMethod::kGaussian
+                                    : std::string(kernel) == "logistic" ? KernelMethod::kLogistic
+                                                                        : KernelMethod::kUniform;
             ExpectUnsmoothedRowsAreTheMethods(s.work() / "t.dat", csv, type);
         }
     }

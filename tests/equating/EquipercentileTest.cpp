@@ -8,6 +8,7 @@
 #include "equating/epequate.h"
 #include "equating/equate.h"
 #include "support/Precondition.h"
+#include "support/StatusWords.h"
 
 namespace moldanix {
 namespace {
@@ -229,6 +230,11 @@ TEST(EPEquate, InvertsWithTheUpperRealLimitRule) {
                  conv);
         ExpectNear(conv, c.want, kTol);
     }
+}
+
+TEST(EquateStatus, EachIsDescribed) {
+    testing::ExpectEachStatusDescribed(
+        {EquateStatus::kOk, EquateStatus::kInvalidArguments, EquateStatus::kNoMemory});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "equating/SmallSample.h"
 #include "support/ExampleData.h"
+#include "support/StatusWords.h"
 
 namespace moldanix {
 namespace {
@@ -393,6 +394,11 @@ TEST(SmallSample, RefusedInputsLeaveTheResultsAlone) {
         EXPECT_EQ(out.max_x, -7);
         EXPECT_EQ(out.mean, Vec{42.0});
     }
+}
+
+TEST(SmallSampleStatus, EachIsDescribed) {
+    testing::ExpectEachStatusDescribed({SmallSampleStatus::kOk, SmallSampleStatus::kTooFewScorePoints,
+                                        SmallSampleStatus::kBadFrequency, SmallSampleStatus::kNoExaminees});
 }
 
 }  // namespace

@@ -488,7 +488,7 @@ TEST(HtmlPage, KernelNumbersAndMarkersAsInTheKernelFiles) {
             k->columns.rscale.push_back(k->columns.rscale[1]);
         }
         KernelEquating& failed = k->equatings.back();
-        failed.status = KernelStatus::BandwidthFailed;
+        failed.status = KernelStatus::kBandwidthFailed;
         KernelResult& f = failed.result;
         f.h_x = f.h_y = f.h_x_linear = f.h_y_linear = std::nan("");
         for (std::vector<double>* v : {&f.equivalent, &f.see, &f.linear_equivalent, &f.see_linear, &f.seed}) {

@@ -273,12 +273,12 @@ TEST(RenderSvg, ExtremeFlatAndSinglePointDataStayOnTheCanvas) {
     }
 }
 
-TEST(SeriesStyle, FifteenColumnsDifferInColourAndNeighboursInDash) {
+TEST(ChooseSeriesStyle, FifteenColumnsDifferInColourAndNeighboursInDash) {
     std::set<std::string> colours;
     std::string previous_dash = "<none>";
     for (int k = 0; k < 15; ++k) {
         std::string colour, dash;
-        SeriesStyle(k, &colour, &dash);
+        ChooseSeriesStyle(k, &colour, &dash);
         colours.insert(colour);
         EXPECT_NE(dash, previous_dash) << k;
         previous_dash = dash;

@@ -65,7 +65,7 @@ std::string Element(const std::string& svg, const std::string& open, const std::
 
 Stroke Smoothing(const std::string& label, int k) {
     std::string colour, dash;
-    SeriesStyle(k, &colour, &dash);
+    ChooseSeriesStyle(k, &colour, &dash);
     return {label, colour, "1.6", dash.empty() ? "<absent>" : dash};
 }
 

@@ -18,16 +18,16 @@ using testing::UnequalPair;
 // The probabilities the bandwidth is chosen for (fitted when presmoothed).
 std::vector<double> Fitted(std::span<const double> p, double n, int degree) {
     KernelPresmoothed f;
-    EXPECT_EQ(PresmoothForKernel(p, n, degree, f), KernelStatus::Ok);
+    EXPECT_EQ(PresmoothForKernel(p, n, degree, f), KernelStatus::kOk);
     return f.prob;
 }
 
-double Pen1(KernelType k, std::span<const double> p, double n, double h) {
+double Pen1(KernelMethod k, std::span<const double> p, double n, double h) {
     return KernelPenalty1(Continuize(k, p, n, h));
 }
 
 // Golden-section search alone, no parabolic steps.
-double GoldenSection(KernelType k, std::span<const double> p, double n, double lo, double hi) {
+double GoldenSection(KernelMethod k, std::span<const double> p, double n, double lo, double hi) {
     const double g = 0.5 * (std::sqrt(5.0) - 1.0);
     double c = hi - g * (hi - lo), d = lo + g * (hi - lo);
     double fc = Pen1(k, p, n, c), fd = Pen1(k, p, n, d);
@@ -46,7 +46,7 @@ double GoldenSection(KernelType k, std::span<const double> p, double n, double l
 
 struct BandwidthCase {
     const char* name;
-    KernelType kernel;
+    KernelMethod kernel;
     std::vector<double> prob;
     double n;
 };
@@ -56,15 +56,15 @@ std::vector<BandwidthCase> Cases() {
     const FormPair u = UnequalPair(0, 0);
     const std::vector<double> bx = Fitted(b.px, b.nx, 2), by = Fitted(b.py, b.ny, 3);
     return {
-        {"book X fitted, gaussian", KernelType::Gaussian, bx, b.nx},
-        {"book Y fitted, gaussian", KernelType::Gaussian, by, b.ny},
-        {"book X raw, gaussian", KernelType::Gaussian, b.px, b.nx},
-        {"book Y raw, gaussian", KernelType::Gaussian, b.py, b.ny},
-        {"book X fitted, logistic", KernelType::Logistic, bx, b.nx},
-        {"book Y raw, logistic", KernelType::Logistic, b.py, b.ny},
-        {"book X fitted, uniform", KernelType::Uniform, bx, b.nx},
-        {"41 points raw, gaussian", KernelType::Gaussian, u.py, u.ny},
-        {"31 points raw, uniform", KernelType::Uniform, u.px, u.nx},
+        {"book X fitted, gaussian", KernelMethod::kGaussian, bx, b.nx},
+        {"book Y fitted, gaussian", KernelMethod::kGaussian, by, b.ny},
+        {"book X raw, gaussian", KernelMethod::kGaussian, b.px, b.nx},
+        {"book Y raw, gaussian", KernelMethod::kGaussian, b.py, b.ny},
+        {"book X fitted, logistic", KernelMethod::kLogistic, bx, b.nx},
+        {"book Y raw, logistic", KernelMethod::kLogistic, b.py, b.ny},
+        {"book X fitted, uniform", KernelMethod::kUniform, bx, b.nx},
+        {"41 points raw, gaussian", KernelMethod::kGaussian, u.py, u.ny},
+        {"31 points raw, uniform", KernelMethod::kUniform, u.px, u.nx},
     };
 }
 
@@ -72,16 +72,16 @@ TEST(KernelBandwidth, UniformPen1VanishesWhereTheKernelPiecesTile) {
     // With a h = 1 the pieces of width a h centred near the scores tile the
     // line and f_h(x_j) = r_j: h = sigma / sqrt(sigma^2 - 1/12).
     for (const BandwidthCase& c : Cases()) {
-        if (c.kernel != KernelType::Uniform) continue;
+        if (c.kernel != KernelMethod::kUniform) continue;
         SCOPED_TRACE(c.name);
         double mean = 0.0, var = 0.0;
-        KernelScoreMoments(c.prob, c.n, mean, var);
+        ComputeKernelScoreMoments(c.prob, c.n, mean, var);
         const double tile = std::sqrt(var) / std::sqrt(var - 1.0 / 12.0);
         EXPECT_LT(Pen1(c.kernel, c.prob, c.n, tile), 1e-28);
         EXPECT_GT(Pen1(c.kernel, c.prob, c.n, 0.99 * tile), 1e-8);
         EXPECT_GT(Pen1(c.kernel, c.prob, c.n, 1.01 * tile), 1e-8);
         double h = 0.0;
-        ASSERT_EQ(SelectBandwidth(c.kernel, c.prob, c.n, 0.0, h), KernelStatus::Ok);
+        ASSERT_EQ(SelectBandwidth(c.kernel, c.prob, c.n, 0.0, h), KernelStatus::kOk);
         EXPECT_NEAR(h, tile, 1e-7);
     }
 }
@@ -93,7 +93,7 @@ TEST(KernelBandwidth, MatchesABruteForceGridAndPlainGoldenSection) {
     for (const BandwidthCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         double h = 0.0;
-        ASSERT_EQ(SelectBandwidth(c.kernel, c.prob, c.n, 0.0, h), KernelStatus::Ok);
+        ASSERT_EQ(SelectBandwidth(c.kernel, c.prob, c.n, 0.0, h), KernelStatus::kOk);
         const double upper = KernelBandwidthUpper(c.kernel);
         double best = 0.0, best_value = std::numeric_limits<double>::infinity();
         auto scan = [&](double from, double to, double step) {
@@ -122,26 +122,26 @@ TEST(KernelBandwidth, SecondPenaltyOnlyMovesTheBandwidthUpToRemoveValleys) {
     const double n = 1000.0;
 
     double h1 = 0.0, h = 0.0;
-    ASSERT_EQ(SelectBandwidth(KernelType::Gaussian, teeth, n, 0.0, h1), KernelStatus::Ok);
-    ASSERT_GT(KernelPenalty2(Continuize(KernelType::Gaussian, teeth, n, h1)), 0.0);
-    ASSERT_EQ(SelectBandwidth(KernelType::Gaussian, teeth, n, 1.0, h), KernelStatus::Ok);
+    ASSERT_EQ(SelectBandwidth(KernelMethod::kGaussian, teeth, n, 0.0, h1), KernelStatus::kOk);
+    ASSERT_GT(KernelPenalty2(Continuize(KernelMethod::kGaussian, teeth, n, h1)), 0.0);
+    ASSERT_EQ(SelectBandwidth(KernelMethod::kGaussian, teeth, n, 1.0, h), KernelStatus::kOk);
     EXPECT_GT(h, h1);
-    EXPECT_EQ(KernelPenalty2(Continuize(KernelType::Gaussian, teeth, n, h)), 0.0);
+    EXPECT_EQ(KernelPenalty2(Continuize(KernelMethod::kGaussian, teeth, n, h)), 0.0);
     // The second stage minimises PEN1 + PEN2 over [h1, 4]: check on a grid.
     double best_value = std::numeric_limits<double>::infinity();
     for (double g = h1; g <= 4.0; g += 2.5e-4) {
-        const Continuized c = Continuize(KernelType::Gaussian, teeth, n, g);
+        const Continuized c = Continuize(KernelMethod::kGaussian, teeth, n, g);
         best_value = std::min(best_value, KernelPenalty1(c) + KernelPenalty2(c));
     }
-    const Continuized c = Continuize(KernelType::Gaussian, teeth, n, h);
+    const Continuized c = Continuize(KernelMethod::kGaussian, teeth, n, h);
     EXPECT_LE(KernelPenalty1(c) + KernelPenalty2(c), best_value + 1e-9);
 
     // A smooth distribution has no valleys: the penalty changes nothing
     // beyond the search tolerance, and the uniform kernel ignores it.
     const std::vector<double> smooth = Fitted(BookPair(0, 0).px, 1453.0, 2);
-    for (KernelType k : {KernelType::Gaussian, KernelType::Uniform}) {
-        ASSERT_EQ(SelectBandwidth(k, smooth, 1453.0, 0.0, h1), KernelStatus::Ok);
-        ASSERT_EQ(SelectBandwidth(k, smooth, 1453.0, 5.0, h), KernelStatus::Ok);
+    for (KernelMethod k : {KernelMethod::kGaussian, KernelMethod::kUniform}) {
+        ASSERT_EQ(SelectBandwidth(k, smooth, 1453.0, 0.0, h1), KernelStatus::kOk);
+        ASSERT_EQ(SelectBandwidth(k, smooth, 1453.0, 5.0, h), KernelStatus::kOk);
         EXPECT_NEAR(h, h1, 1e-6);
     }
 }

@@ -20,7 +20,7 @@ using testing::BookPair;
 TEST(KernelBookExample, GaussianKernelAfterLogLinearPresmoothing) {
     const testing::FormPair book = BookPair(2, 3);
     KernelResult r;
-    ASSERT_EQ(KernelEquate(book.X(), book.Y(), {KernelType::Gaussian, 0.0}, r), KernelStatus::Ok);
+    ASSERT_EQ(KernelEquate(book.X(), book.Y(), {KernelMethod::kGaussian, 0.0}, r), KernelStatus::kOk);
     EXPECT_NEAR(r.h_x, 0.622277, 5e-7);
     EXPECT_NEAR(r.h_y, 0.570637, 5e-7);
     ASSERT_EQ(r.equivalent.size(), 21u);
@@ -39,21 +39,21 @@ TEST(KernelBookExample, GaussianKernelAfterLogLinearPresmoothing) {
 TEST(KernelBookExample, OtherKernelsAndNoPresmoothing) {
     struct Case {
         const char* name;
-        KernelType kernel;
+        KernelMethod kernel;
         int dx, dy;
         double h_x, h_y, e0, see0;  // NaN: not published
     };
     const double na = std::nan("");
     const Case cases[] = {
-        {"logistic", KernelType::Logistic, 2, 3, 0.5117, na, 0.4475, 0.2317},
-        {"uniform", KernelType::Uniform, 2, 3, 1.0029, na, 0.4392, na},
-        {"unsmoothed", KernelType::Gaussian, 0, 0, 0.5052, 0.4924, 0.4985, 0.2951},
+        {"logistic", KernelMethod::kLogistic, 2, 3, 0.5117, na, 0.4475, 0.2317},
+        {"uniform", KernelMethod::kUniform, 2, 3, 1.0029, na, 0.4392, na},
+        {"unsmoothed", KernelMethod::kGaussian, 0, 0, 0.5052, 0.4924, 0.4985, 0.2951},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const testing::FormPair book = BookPair(c.dx, c.dy);
         KernelResult r;
-        ASSERT_EQ(KernelEquate(book.X(), book.Y(), {c.kernel, 0.0}, r), KernelStatus::Ok);
+        ASSERT_EQ(KernelEquate(book.X(), book.Y(), {c.kernel, 0.0}, r), KernelStatus::kOk);
         EXPECT_NEAR(r.h_x, c.h_x, 5e-5);
         if (!std::isnan(c.h_y)) {
             EXPECT_NEAR(r.h_y, c.h_y, 5e-5);

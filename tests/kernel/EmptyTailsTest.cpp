@@ -21,14 +21,15 @@ using Real = long double;
 constexpr Real kNegInf = -std::numeric_limits<Real>::infinity();
 
 // log K(u) of the kernel in long double, straight from its definition.
-Real LogK(KernelType kernel, Real u) {
+Real LogK(KernelMethod kernel, Real u) {
     switch (kernel) {
-        case KernelType::Logistic: return u >= 0 ? -std::log1p(std::exp(-u)) : u - std::log1p(std::exp(u));
-        case KernelType::Uniform:
+        case KernelMethod::kLogistic: return u >= 0 ? -std::log1p(std::exp(-u)) : u - std::log1p(std::exp(u));
+        case KernelMethod::kUniform:
             if (u <= -0.5L) return kNegInf;
             if (u >= 0.5L) return 0.0L;
             return std::log(u + 0.5L);
-        case KernelType::Gaussian: break;
+        case KernelMethod::kGaussian:
+        case KernelMethod::kNone: break;
     }
     if (u > -100) return std::log(0.5L * std::erfc(-u / std::sqrt(2.0L)));
     // Further out, Phi(u) = phi(u) R(-u) with the Mills ratio R(z) as the
@@ -42,18 +43,18 @@ Real LogK(KernelType kernel, Real u) {
 
 // One continuized form, its moments and a from the probabilities alone.
 struct Reference {
-    KernelType kernel;
+    KernelMethod kernel;
     std::vector<Real> prob;
     Real mean = 0, a = 1, h = 1;
 
-    Reference(KernelType k, const std::vector<double>& p, double n, double bandwidth) : kernel(k), h(bandwidth) {
+    Reference(KernelMethod k, const std::vector<double>& p, double n, double bandwidth) : kernel(k), h(bandwidth) {
         for (double v : p) prob.push_back(v);
         for (std::size_t j = 0; j < prob.size(); ++j) mean += static_cast<Real>(j) * prob[j];
         Real ss = 0;
         for (std::size_t j = 0; j < prob.size(); ++j) ss += (j - mean) * (j - mean) * prob[j];
         const Real var = n / (n - 1.0L) * ss;
-        const Real k2 = k == KernelType::Logistic  ? std::numbers::pi_v<Real> * std::numbers::pi_v<Real> / 3
-                        : k == KernelType::Uniform ? 1.0L / 12
+        const Real k2 = k == KernelMethod::kLogistic  ? std::numbers::pi_v<Real> * std::numbers::pi_v<Real> / 3
+                        : k == KernelMethod::kUniform ? 1.0L / 12
                                                    : 1.0L;
         a = std::sqrt(var / (var + k2 * h * h));
     }
@@ -116,16 +117,16 @@ std::string Listed(const std::vector<double>& counts) {
 
 // Every score, or with `every` > 1 the 10 lowest and highest scores and
 // every `every`-th between them.
-void ExpectAgreesWithBisection(const TailCase& c, KernelType kernel, std::size_t every = 1) {
+void ExpectAgreesWithBisection(const TailCase& c, KernelMethod kernel, std::size_t every = 1) {
     SCOPED_TRACE(c.name + ", kernel " + std::to_string(static_cast<int>(kernel)));
     const double nx = testing::Total(c.cx), ny = testing::Total(c.cy);
     const std::vector<double> px = testing::Proportions(c.cx), py = testing::Proportions(c.cy);
     KernelResult r;
-    ASSERT_EQ(KernelEquate({px, nx, c.degree}, {py, ny, c.degree}, {kernel, 0.0}, r), KernelStatus::Ok)
+    ASSERT_EQ(KernelEquate({px, nx, c.degree}, {py, ny, c.degree}, {kernel, 0.0}, r), KernelStatus::kOk)
         << "Form X " << Listed(c.cx) << "\nForm Y " << Listed(c.cy);
     const Reference fx(kernel, r.prob_x, nx, r.h_x), gy(kernel, r.prob_y, ny, r.h_y);
-    const Reference lx(KernelType::Gaussian, r.prob_x, nx, r.h_x_linear);
-    const Reference ly(KernelType::Gaussian, r.prob_y, ny, r.h_y_linear);
+    const Reference lx(KernelMethod::kGaussian, r.prob_x, nx, r.h_x_linear);
+    const Reference ly(KernelMethod::kGaussian, r.prob_y, ny, r.h_y_linear);
     for (std::size_t i = 0; i < px.size(); ++i) {
         if (every > 1 && i >= 10 && i + 10 < px.size() && i % every != 0) continue;
         const Real x = static_cast<Real>(i);
@@ -161,7 +162,7 @@ const TailCase kTopTen{"ten top scores of Form X empty",
                         52, 49, 45, 41, 37, 33, 28, 24, 20, 16, 12, 9,  6,  4,  2,  1,  0}};
 
 TEST(KernelEmptyTails, ReportedCasesAgreeWithBisection) {
-    for (KernelType k : {KernelType::Gaussian, KernelType::Logistic, KernelType::Uniform}) {
+    for (KernelMethod k : {KernelMethod::kGaussian, KernelMethod::kLogistic, KernelMethod::kUniform}) {
         ExpectAgreesWithBisection(kLowFour, k);
         ExpectAgreesWithBisection(kTopTen, k);
     }
@@ -176,9 +177,9 @@ TEST(KernelEmptyTails, LargeFormsWithEmptyEndsAgreeWithBisection) {
     const std::vector<double> sy = testing::BetaBinomialForm(1200, 4.0, 3.5, 1e6);
     for (std::size_t j = 60; j < 1201; ++j) cx[j] = std::round(2e5 * sx[j]);
     for (std::size_t j = 0; j + 90 < 1201; ++j) cy[j] = std::round(2e5 * sy[j]);
-    for (KernelType k : {KernelType::Gaussian, KernelType::Logistic, KernelType::Uniform})
+    for (KernelMethod k : {KernelMethod::kGaussian, KernelMethod::kLogistic, KernelMethod::kUniform})
         ExpectAgreesWithBisection({"1201 points", cx, cy, 0}, k, 113);
-    ExpectAgreesWithBisection({"1201 points, degrees 3", cx, cy, 3}, KernelType::Gaussian, 113);
+    ExpectAgreesWithBisection({"1201 points, degrees 3", cx, cy, 3}, KernelMethod::kGaussian, 113);
 }
 
 // Random forms of 12 to 50 score points, beta-binomial in shape, with up to
@@ -199,7 +200,7 @@ TEST(KernelEmptyTails, RandomFormsWithEmptyEndsAgreeWithBisection) {
         counts[static_cast<std::size_t>(points - high - 1)] += 1.0;
         return counts;
     };
-    const KernelType kernels[] = {KernelType::Gaussian, KernelType::Logistic, KernelType::Uniform};
+    const KernelMethod kernels[] = {KernelMethod::kGaussian, KernelMethod::kLogistic, KernelMethod::kUniform};
     for (int n = 0; n < 30; ++n) {
         const int jx = pick(12, 50), jy = pick(12, 50);
         TailCase c{"random case " + std::to_string(n), form(jx), form(jy), n % 5 == 4 ? 2 + n % 2 : 0};

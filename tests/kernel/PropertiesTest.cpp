@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "kernel/KernelFixtures.h"
+#include "support/StatusWords.h"
 
 namespace moldanix {
 namespace {
@@ -26,11 +27,11 @@ TEST(KernelProperties, IdenticalFormsGiveTheIdentity) {
     };
     const Case cases[] = {{book.px, book.nx, 2}, {book.px, book.nx, 0}, {unequal.py, unequal.ny, 4}};
     for (const Case& c : cases)
-        for (KernelType k : {KernelType::Gaussian, KernelType::Logistic, KernelType::Uniform}) {
+        for (KernelMethod k : {KernelMethod::kGaussian, KernelMethod::kLogistic, KernelMethod::kUniform}) {
             SCOPED_TRACE(static_cast<int>(k));
             KernelResult r;
             ASSERT_EQ(KernelEquate({c.p, c.n, c.degree}, {c.p, c.n, c.degree}, {k, 0.0}, r),
-                      KernelStatus::Ok);
+                      KernelStatus::kOk);
             EXPECT_EQ(r.h_x, r.h_y);
             for (std::size_t x = 0; x < c.p.size(); ++x) {
                 EXPECT_NEAR(r.equivalent[x], static_cast<double>(x), 1e-10);
@@ -48,7 +49,7 @@ TEST(KernelProperties, LinearKernelEquivalentsAreLinearEquatingWithSampleVarianc
     for (const FormPair& pair : pairs) {
         SCOPED_TRACE(std::string(pair.name) + " degrees " + std::to_string(pair.dx));
         KernelResult r;
-        ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {KernelType::Logistic, 0.0}, r), KernelStatus::Ok);
+        ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {KernelMethod::kLogistic, 0.0}, r), KernelStatus::kOk);
         const double mx = testing::Mean(r.prob_x), my = testing::Mean(r.prob_y);
         const double sx = std::sqrt(pair.nx / (pair.nx - 1.0) * testing::Central(r.prob_x, 2));
         const double sy = std::sqrt(pair.ny / (pair.ny - 1.0) * testing::Central(r.prob_y, 2));
@@ -66,10 +67,10 @@ TEST(KernelProperties, LinearKernelEquivalentsAreLinearEquatingWithSampleVarianc
 TEST(KernelProperties, EquivalentsIncreaseAndPreserveTheMeanApproximately) {
     const FormPair pairs[] = {BookPair(2, 3), UnequalPair(3, 3), UnequalPair(0, 0)};
     for (const FormPair& pair : pairs)
-        for (KernelType k : {KernelType::Gaussian, KernelType::Logistic, KernelType::Uniform}) {
+        for (KernelMethod k : {KernelMethod::kGaussian, KernelMethod::kLogistic, KernelMethod::kUniform}) {
             SCOPED_TRACE(std::string(pair.name) + " kernel " + std::to_string(static_cast<int>(k)));
             KernelResult r;
-            ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {k, 0.0}, r), KernelStatus::Ok);
+            ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {k, 0.0}, r), KernelStatus::kOk);
             ASSERT_EQ(r.equivalent.size(), pair.px.size());
             for (std::size_t x = 1; x < r.equivalent.size(); ++x)
                 EXPECT_GT(r.equivalent[x], r.equivalent[x - 1]);
@@ -84,15 +85,15 @@ TEST(KernelProperties, DensityAndItsDerivativeAreTheKernelSums) {
     // summed here term by term, in the middle and far in both tails.
     const FormPair pair = UnequalPair(0, 0);
     const double pi = std::acos(-1.0);
-    auto k = [&](KernelType kernel, double t, bool derivative) {
-        if (kernel == KernelType::Gaussian) {
+    auto k = [&](KernelMethod kernel, double t, bool derivative) {
+        if (kernel == KernelMethod::kGaussian) {
             const double phi = std::exp(-0.5 * t * t) / std::sqrt(2.0 * pi);
             return derivative ? -t * phi : phi;
         }
         const double d = 0.25 / (std::cosh(0.5 * t) * std::cosh(0.5 * t));
         return derivative ? -std::tanh(0.5 * t) * d : d;
     };
-    for (KernelType kernel : {KernelType::Gaussian, KernelType::Logistic})
+    for (KernelMethod kernel : {KernelMethod::kGaussian, KernelMethod::kLogistic})
         for (double h : {0.05, 0.4, 0.9, 3.0, 2000.0})
             for (double x : {-30.0, -2.0, 0.0, 7.3, 20.0, 40.0, 45.5, 90.0}) {
                 const Continuized c = Continuize(kernel, pair.py, pair.ny, h);
@@ -118,13 +119,13 @@ TEST(KernelProperties, DensityAndItsDerivativeAreTheKernelSums) {
 
 TEST(KernelProperties, InverseIsExactToTheStatedTolerance) {
     const FormPair pair = UnequalPair(0, 0);
-    for (KernelType k : {KernelType::Gaussian, KernelType::Logistic, KernelType::Uniform})
+    for (KernelMethod k : {KernelMethod::kGaussian, KernelMethod::kLogistic, KernelMethod::kUniform})
         for (double h : {0.3, 0.6, 1.0, 2.5}) {
             const Continuized c = Continuize(k, pair.py, pair.ny, h);
             for (double p : {1e-6, 0.01, 0.3, 0.5, 0.77, 0.999, 1.0 - 1e-7}) {
                 SCOPED_TRACE(std::to_string(p) + " h " + std::to_string(h));
                 double y = 0.0;
-                ASSERT_EQ(KernelInverseCdf(c, p, y), KernelStatus::Ok);
+                ASSERT_EQ(KernelInverseCdf(c, p, y), KernelStatus::kOk);
                 // F crosses p within 1e-10 of y, so y is the root to 1e-10.
                 const double step = 1e-10 * std::max(1.0, std::fabs(y));
                 if (KernelDensity(c, y) * step > 1e-14) {
@@ -135,14 +136,14 @@ TEST(KernelProperties, InverseIsExactToTheStatedTolerance) {
             }
             double y = 0.0;
             for (double bad : {-0.1, 1.1, std::nan("")})
-                EXPECT_EQ(KernelInverseCdf(c, bad, y), KernelStatus::InverseFailed);
+                EXPECT_EQ(KernelInverseCdf(c, bad, y), KernelStatus::kInverseFailed);
             // 0 and 1: the ends of the support, which only the uniform kernel has.
             for (double end : {0.0, 1.0}) {
-                if (k != KernelType::Uniform) {
-                    EXPECT_EQ(KernelInverseCdf(c, end, y), KernelStatus::InverseFailed);
+                if (k != KernelMethod::kUniform) {
+                    EXPECT_EQ(KernelInverseCdf(c, end, y), KernelStatus::kInverseFailed);
                     continue;
                 }
-                ASSERT_EQ(KernelInverseCdf(c, end, y), KernelStatus::Ok);
+                ASSERT_EQ(KernelInverseCdf(c, end, y), KernelStatus::kOk);
                 EXPECT_NEAR(KernelCdf(c, y), end, 1e-15);
                 EXPECT_GT(std::fabs(KernelCdf(c, end == 0.0 ? y + 1e-6 : y - 1e-6) - end), 1e-13);
             }
@@ -157,15 +158,15 @@ TEST(KernelProperties, UniformKernelMapsAnEmptyLowTailToTheStartOfFormY) {
     px[0] = px[1] = 0.0;
     const FormPair book = BookPair(0, 0);
     KernelResult r;
-    ASSERT_EQ(KernelEquate({px, 1449.0, 0}, book.Y(), {KernelType::Uniform, 0.0}, r), KernelStatus::Ok);
-    const Continuized cx = Continuize(KernelType::Uniform, r.prob_x, 1449.0, r.h_x);
+    ASSERT_EQ(KernelEquate({px, 1449.0, 0}, book.Y(), {KernelMethod::kUniform, 0.0}, r), KernelStatus::kOk);
+    const Continuized cx = Continuize(KernelMethod::kUniform, r.prob_x, 1449.0, r.h_x);
     ASSERT_EQ(KernelCdf(cx, 0.0), 0.0);
-    const Continuized cy = Continuize(KernelType::Uniform, r.prob_y, book.ny, r.h_y);
+    const Continuized cy = Continuize(KernelMethod::kUniform, r.prob_y, book.ny, r.h_y);
     ASSERT_EQ(r.prob_y[0], 0.0);
     EXPECT_NEAR(r.equivalent[0], cy.a * 1.0 + (1.0 - cy.a) * cy.mean - 0.5 * cy.a * cy.h, 1e-12);
     EXPECT_TRUE(std::isfinite(r.see[0]));
     // The Gaussian kernel has no such end: F_h(0) > 0 and the status is Ok.
-    EXPECT_EQ(KernelEquate({px, 1449.0, 0}, book.Y(), {KernelType::Gaussian, 0.0}, r), KernelStatus::Ok);
+    EXPECT_EQ(KernelEquate({px, 1449.0, 0}, book.Y(), {KernelMethod::kGaussian, 0.0}, r), KernelStatus::kOk);
 }
 
 TEST(KernelProperties, ConvergedLogLinearFitMatchesTheSampleMoments) {
@@ -175,7 +176,7 @@ TEST(KernelProperties, ConvergedLogLinearFitMatchesTheSampleMoments) {
     for (int d : {1, 2, 3, 6, 10}) {
         std::vector<double> fit;
         int steps = 0;
-        ASSERT_EQ(FitLogLinearConverged(counts, d, fit, &steps), KernelStatus::Ok) << d;
+        ASSERT_EQ(FitLogLinearConverged(counts, d, fit, &steps), KernelStatus::kOk) << d;
         EXPECT_GT(steps, 0);
         for (int k = 0; k <= d; ++k) {
             double mo = 0.0, mf = 0.0;
@@ -197,7 +198,7 @@ TEST(KernelProperties, CMatrixGivesTheCovarianceOfTheScoreMoments) {
     for (int d : {0, 2, 3, 5, 20}) {
         SCOPED_TRACE(d);
         KernelPresmoothed f;
-        ASSERT_EQ(PresmoothForKernel(book.py, book.ny, d, f), KernelStatus::Ok);
+        ASSERT_EQ(PresmoothForKernel(book.py, book.ny, d, f), KernelStatus::kOk);
         EXPECT_EQ(f.smoothed(), d > 0 && d < 20);
         const std::size_t j = f.prob.size();
         std::vector<double> x(j), x2(j), one(j, 1.0);
@@ -232,10 +233,10 @@ TEST(KernelProperties, CMatrixGivesTheCovarianceOfTheScoreMoments) {
 TEST(KernelProperties, SaturatedDegreeIsNoPresmoothing) {
     const FormPair book = BookPair(0, 0);
     KernelResult none, saturated;
-    ASSERT_EQ(KernelEquate(book.X(), book.Y(), {KernelType::Gaussian, 0.0}, none), KernelStatus::Ok);
-    ASSERT_EQ(KernelEquate({book.px, book.nx, 20}, {book.py, book.ny, 25}, {KernelType::Gaussian, 0.0},
+    ASSERT_EQ(KernelEquate(book.X(), book.Y(), {KernelMethod::kGaussian, 0.0}, none), KernelStatus::kOk);
+    ASSERT_EQ(KernelEquate({book.px, book.nx, 20}, {book.py, book.ny, 25}, {KernelMethod::kGaussian, 0.0},
                            saturated),
-              KernelStatus::Ok);
+              KernelStatus::kOk);
     EXPECT_EQ(none.equivalent, saturated.equivalent);
     EXPECT_EQ(none.see, saturated.see);
 }
@@ -256,25 +257,34 @@ TEST(KernelProperties, UnusableInputGetsATypedStatus) {
         KernelStatus status;
     };
     const Case cases[] = {
-        {"empty", {empty, 100.0, 0}, 0.0, KernelStatus::InvalidInput},
-        {"one point", {one_point, 100.0, 0}, 0.0, KernelStatus::InvalidInput},
-        {"negative", {negative, 100.0, 0}, 0.0, KernelStatus::InvalidInput},
-        {"nan", {not_a_number, 100.0, 0}, 0.0, KernelStatus::InvalidInput},
-        {"infinite", {infinite, 100.0, 0}, 0.0, KernelStatus::InvalidInput},
-        {"zeros", {zeros, 100.0, 0}, 0.0, KernelStatus::InvalidInput},
-        {"no variance", {all_at_one, 100.0, 0}, 0.0, KernelStatus::InvalidInput},
-        {"no variance smoothed", {all_at_one, 100.0, 1}, 0.0, KernelStatus::InvalidInput},
-        {"n = 1", {book.px, 1.0, 2}, 0.0, KernelStatus::InvalidInput},
-        {"n nan", {book.px, std::nan(""), 2}, 0.0, KernelStatus::InvalidInput},
-        {"negative degree", {book.px, book.nx, -1}, 0.0, KernelStatus::InvalidInput},
-        {"negative penalty", book.X(), -1.0, KernelStatus::InvalidInput},
-        {"nan penalty", book.X(), std::nan(""), KernelStatus::InvalidInput},
+        {"empty", {empty, 100.0, 0}, 0.0, KernelStatus::kInvalidInput},
+        {"one point", {one_point, 100.0, 0}, 0.0, KernelStatus::kInvalidInput},
+        {"negative", {negative, 100.0, 0}, 0.0, KernelStatus::kInvalidInput},
+        {"nan", {not_a_number, 100.0, 0}, 0.0, KernelStatus::kInvalidInput},
+        {"infinite", {infinite, 100.0, 0}, 0.0, KernelStatus::kInvalidInput},
+        {"zeros", {zeros, 100.0, 0}, 0.0, KernelStatus::kInvalidInput},
+        {"no variance", {all_at_one, 100.0, 0}, 0.0, KernelStatus::kInvalidInput},
+        {"no variance smoothed", {all_at_one, 100.0, 1}, 0.0, KernelStatus::kInvalidInput},
+        {"n = 1", {book.px, 1.0, 2}, 0.0, KernelStatus::kInvalidInput},
+        {"n nan", {book.px, std::nan(""), 2}, 0.0, KernelStatus::kInvalidInput},
+        {"negative degree", {book.px, book.nx, -1}, 0.0, KernelStatus::kInvalidInput},
+        {"negative penalty", book.X(), -1.0, KernelStatus::kInvalidInput},
+        {"nan penalty", book.X(), std::nan(""), KernelStatus::kInvalidInput},
     };
     for (const Case& c : cases) {
         KernelResult r;
-        EXPECT_EQ(KernelEquate(c.x, book.Y(), {KernelType::Gaussian, c.penalty}, r), c.status) << c.name;
-        EXPECT_EQ(KernelEquate(book.X(), c.x, {KernelType::Logistic, c.penalty}, r), c.status) << c.name;
+        EXPECT_EQ(KernelEquate(c.x, book.Y(), {KernelMethod::kGaussian, c.penalty}, r), c.status) << c.name;
+        EXPECT_EQ(KernelEquate(book.X(), c.x, {KernelMethod::kLogistic, c.penalty}, r), c.status) << c.name;
     }
+    // kNone names no kernel.
+    KernelResult r;
+    EXPECT_EQ(KernelEquate(book.X(), book.Y(), {KernelMethod::kNone, 0.0}, r), KernelStatus::kInvalidInput);
+}
+
+TEST(KernelStatus, EachIsDescribed) {
+    testing::ExpectEachStatusDescribed({KernelStatus::kOk, KernelStatus::kInvalidInput,
+                                        KernelStatus::kLogLinearFailed, KernelStatus::kBandwidthFailed,
+                                        KernelStatus::kInverseFailed, KernelStatus::kNoMemory});
 }
 
 }  // namespace

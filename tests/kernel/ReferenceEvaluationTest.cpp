@@ -21,41 +21,43 @@ namespace {
 using testing::BookPair;
 using testing::FormPair;
 
-double Cdf(KernelType kernel, double t) {
+double Cdf(KernelMethod kernel, double t) {
     switch (kernel) {
-        case KernelType::Logistic:
+        case KernelMethod::kLogistic:
             // Without cancellation on either side.
             return t >= 0.0 ? 1.0 / (1.0 + std::exp(-t)) : std::exp(t) / (1.0 + std::exp(t));
-        case KernelType::Uniform: return t <= -0.5 ? 0.0 : (t >= 0.5 ? 1.0 : t + 0.5);
-        case KernelType::Gaussian: break;
+        case KernelMethod::kUniform: return t <= -0.5 ? 0.0 : (t >= 0.5 ? 1.0 : t + 0.5);
+        case KernelMethod::kGaussian:
+        case KernelMethod::kNone: break;
     }
     return 0.5 * std::erfc(-t / std::numbers::sqrt2);
 }
 
-double Density(KernelType kernel, double t) {
+double Density(KernelMethod kernel, double t) {
     switch (kernel) {
-        case KernelType::Logistic: {
+        case KernelMethod::kLogistic: {
             const double e = std::exp(-std::fabs(t));
             return e / ((1.0 + e) * (1.0 + e));
         }
-        case KernelType::Uniform: return (t >= -0.5 && t < 0.5) ? 1.0 : 0.0;
-        case KernelType::Gaussian: break;
+        case KernelMethod::kUniform: return (t >= -0.5 && t < 0.5) ? 1.0 : 0.0;
+        case KernelMethod::kGaussian:
+        case KernelMethod::kNone: break;
     }
     return std::exp(-0.5 * t * t) / std::sqrt(2.0 * std::numbers::pi);
 }
 
-double KernelVar(KernelType kernel) {
-    if (kernel == KernelType::Logistic) return std::numbers::pi * std::numbers::pi / 3.0;
-    if (kernel == KernelType::Uniform) return 1.0 / 12.0;
+double KernelVar(KernelMethod kernel) {
+    if (kernel == KernelMethod::kLogistic) return std::numbers::pi * std::numbers::pi / 3.0;
+    if (kernel == KernelMethod::kUniform) return 1.0 / 12.0;
     return 1.0;
 }
 
 struct Plain {
-    KernelType kernel;
+    KernelMethod kernel;
     std::vector<double> r;
     double mu = 0.0, var = 0.0, h = 0.0, a = 0.0;
 
-    Plain(KernelType k, const std::vector<double>& prob, double n, double bw)
+    Plain(KernelMethod k, const std::vector<double>& prob, double n, double bw)
         : kernel(k), r(prob), h(bw) {
         for (std::size_t j = 0; j < r.size(); ++j) mu += static_cast<double>(j) * r[j];
         double ss = 0.0;
@@ -174,16 +176,16 @@ TEST(KernelReferenceEvaluation, EquivalentsAndStandardErrorsAgreeWithPlainSums) 
                                testing::BetaBinomialForm(40, 5.0, 3.5, 1800.0), 2000.0, 1800.0, 3, 3}};
     for (const FormPair& pair : pairs) {
         g_tolerance = std::string_view(pair.name) == "bundled example" ? 2e-12 : 1e-12;
-        for (KernelType kernel : {KernelType::Gaussian, KernelType::Logistic, KernelType::Uniform}) {
+        for (KernelMethod kernel : {KernelMethod::kGaussian, KernelMethod::kLogistic, KernelMethod::kUniform}) {
             SCOPED_TRACE(::testing::Message() << pair.name << ", kernel " << static_cast<int>(kernel));
             KernelResult res;
-            ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {kernel, 0.0}, res), KernelStatus::Ok);
+            ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {kernel, 0.0}, res), KernelStatus::kOk);
             KernelPresmoothed sx, sy;
-            ASSERT_EQ(PresmoothForKernel(pair.px, pair.nx, pair.dx, sx), KernelStatus::Ok);
-            ASSERT_EQ(PresmoothForKernel(pair.py, pair.ny, pair.dy, sy), KernelStatus::Ok);
+            ASSERT_EQ(PresmoothForKernel(pair.px, pair.nx, pair.dx, sx), KernelStatus::kOk);
+            ASSERT_EQ(PresmoothForKernel(pair.py, pair.ny, pair.dy, sy), KernelStatus::kOk);
             const Plain kx(kernel, sx.prob, pair.nx, res.h_x), ky(kernel, sy.prob, pair.ny, res.h_y);
-            const Plain lx(KernelType::Gaussian, sx.prob, pair.nx, res.h_x_linear);
-            const Plain ly(KernelType::Gaussian, sy.prob, pair.ny, res.h_y_linear);
+            const Plain lx(KernelMethod::kGaussian, sx.prob, pair.nx, res.h_x_linear);
+            const Plain ly(KernelMethod::kGaussian, sy.prob, pair.ny, res.h_y_linear);
             for (std::size_t i = 0; i < sx.prob.size(); ++i) {
                 const double x = static_cast<double>(i);
                 double e = 0.0, g = 0.0, el = 0.0, gl = 0.0;
@@ -235,17 +237,17 @@ TEST(KernelReferenceEvaluation, LargeFormsAgreeWithPlainSums) {
     const std::vector<double> px = testing::BetaBinomialForm(1200, 4.0, 5.0, 120000.0);
     const std::vector<double> py = testing::BetaBinomialForm(1200, 4.5, 4.2, 116400.0);
     for (int degree : {0, 4}) {
-        for (KernelType kernel : {KernelType::Gaussian, KernelType::Logistic, KernelType::Uniform}) {
+        for (KernelMethod kernel : {KernelMethod::kGaussian, KernelMethod::kLogistic, KernelMethod::kUniform}) {
             SCOPED_TRACE(::testing::Message() << "degree " << degree << ", kernel " << static_cast<int>(kernel));
             const FormPair pair{"1201 points", px, py, 120000.0, 116400.0, degree, degree};
             KernelResult res;
-            ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {kernel, 0.0}, res), KernelStatus::Ok);
+            ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {kernel, 0.0}, res), KernelStatus::kOk);
             KernelPresmoothed sx, sy;
-            ASSERT_EQ(PresmoothForKernel(pair.px, pair.nx, pair.dx, sx), KernelStatus::Ok);
-            ASSERT_EQ(PresmoothForKernel(pair.py, pair.ny, pair.dy, sy), KernelStatus::Ok);
+            ASSERT_EQ(PresmoothForKernel(pair.px, pair.nx, pair.dx, sx), KernelStatus::kOk);
+            ASSERT_EQ(PresmoothForKernel(pair.py, pair.ny, pair.dy, sy), KernelStatus::kOk);
             const Plain kx(kernel, sx.prob, pair.nx, res.h_x), ky(kernel, sy.prob, pair.ny, res.h_y);
-            const Plain lx(KernelType::Gaussian, sx.prob, pair.nx, res.h_x_linear);
-            const Plain ly(KernelType::Gaussian, sy.prob, pair.ny, res.h_y_linear);
+            const Plain lx(KernelMethod::kGaussian, sx.prob, pair.nx, res.h_x_linear);
+            const Plain ly(KernelMethod::kGaussian, sy.prob, pair.ny, res.h_y_linear);
             for (std::size_t i : {150u, 200u, 300u, 420u, 555u, 600u, 700u, 810u, 900u, 1000u, 1050u}) {
                 const double x = static_cast<double>(i);
                 double e = 0.0, g = 0.0, el = 0.0, gl = 0.0;

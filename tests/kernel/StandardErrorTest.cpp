@@ -40,7 +40,7 @@ std::vector<std::vector<double>> Columns(const KernelPresmoothed& f) {
 }
 
 struct Fixed {
-    KernelType kernel;
+    KernelMethod kernel;
     double hx, hy;
 };
 
@@ -52,11 +52,11 @@ double EquateFixed(const Fixed& k, std::span<const double> r, double n, std::spa
     double y = 0.0;
     // Above the support of the uniform kernel F_h is 1, though the sum of the
     // perturbed probabilities may round to either side of it.
-    bool above = k.kernel == KernelType::Uniform;
+    bool above = k.kernel == KernelMethod::kUniform;
     for (std::size_t j = 0; j < r.size(); ++j)
         if (r[j] > 0.0 && (x - cx.a * static_cast<double>(j) - (1.0 - cx.a) * cx.mean) / (cx.a * cx.h) < 0.5)
             above = false;
-    EXPECT_EQ(KernelInverseCdf(cy, above ? 1.0 : KernelCdf(cx, x), y), KernelStatus::Ok);
+    EXPECT_EQ(KernelInverseCdf(cy, above ? 1.0 : KernelCdf(cx, x), y), KernelStatus::kOk);
     return y;
 }
 
@@ -113,22 +113,22 @@ TEST(KernelStandardErrors, SeeAndSeedMatchFiniteDifferencesWithTheBandwidthsFixe
     // to 1e-9 and what is left is the O(step^2) error of the central
     // differences, far below the 1e-6 relative tolerance.
     struct Case {
-        KernelType kernel;
+        KernelMethod kernel;
         FormPair pair;
         double scale_n;  // 0: the real sample sizes
         double tol;
     };
     const Case cases[] = {
-        {KernelType::Gaussian, BookPair(2, 3), 0.0, 5e-3},
-        {KernelType::Gaussian, BookPair(2, 3), 1e9, 1e-6},
-        {KernelType::Gaussian, BookPair(0, 0), 1e9, 1e-6},
-        {KernelType::Logistic, BookPair(2, 3), 1e9, 1e-6},
-        {KernelType::Uniform, BookPair(2, 3), 1e9, 1e-6},
-        {KernelType::Gaussian, UnequalPair(3, 4), 1e9, 1e-6},
-        {KernelType::Logistic, UnequalPair(0, 0), 0.0, 5e-3},
-        {KernelType::Gaussian, UnequalPair(0, 0), 1e9, 1e-6},
-        {KernelType::Uniform, EmptyEndsPair(), 1e9, 1e-6},
-        {KernelType::Gaussian, EmptyEndsPair(), 1e9, 1e-6},
+        {KernelMethod::kGaussian, BookPair(2, 3), 0.0, 5e-3},
+        {KernelMethod::kGaussian, BookPair(2, 3), 1e9, 1e-6},
+        {KernelMethod::kGaussian, BookPair(0, 0), 1e9, 1e-6},
+        {KernelMethod::kLogistic, BookPair(2, 3), 1e9, 1e-6},
+        {KernelMethod::kUniform, BookPair(2, 3), 1e9, 1e-6},
+        {KernelMethod::kGaussian, UnequalPair(3, 4), 1e9, 1e-6},
+        {KernelMethod::kLogistic, UnequalPair(0, 0), 0.0, 5e-3},
+        {KernelMethod::kGaussian, UnequalPair(0, 0), 1e9, 1e-6},
+        {KernelMethod::kUniform, EmptyEndsPair(), 1e9, 1e-6},
+        {KernelMethod::kGaussian, EmptyEndsPair(), 1e9, 1e-6},
     };
     for (const Case& c : cases) {
         FormPair pair = c.pair;
@@ -137,12 +137,12 @@ TEST(KernelStandardErrors, SeeAndSeedMatchFiniteDifferencesWithTheBandwidthsFixe
                      std::to_string(pair.dy) + " kernel " + std::to_string(static_cast<int>(c.kernel)) +
                      " n " + std::to_string(pair.nx));
         KernelResult r;
-        ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {c.kernel, 0.0}, r), KernelStatus::Ok);
+        ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {c.kernel, 0.0}, r), KernelStatus::kOk);
         KernelPresmoothed fx, fy;
-        ASSERT_EQ(PresmoothForKernel(pair.px, pair.nx, pair.dx, fx), KernelStatus::Ok);
-        ASSERT_EQ(PresmoothForKernel(pair.py, pair.ny, pair.dy, fy), KernelStatus::Ok);
+        ASSERT_EQ(PresmoothForKernel(pair.px, pair.nx, pair.dx, fx), KernelStatus::kOk);
+        ASSERT_EQ(PresmoothForKernel(pair.py, pair.ny, pair.dy, fy), KernelStatus::kOk);
         const Fixed kern{c.kernel, r.h_x, r.h_y};
-        const Fixed lin{KernelType::Gaussian, r.h_x_linear, r.h_y_linear};
+        const Fixed lin{KernelMethod::kGaussian, r.h_x_linear, r.h_y_linear};
         const std::size_t last = r.equivalent.size() - 1;
         for (std::size_t x : {std::size_t{0}, std::size_t{7}, std::size_t{13}, last}) {
             SCOPED_TRACE(x);
@@ -168,7 +168,7 @@ TEST(KernelStandardErrors, LinearSeeIsTheDeltaMethodSeeOfLinearEquating) {
         pair.ny = 2e9;
         SCOPED_TRACE(std::string(pair.name) + " degrees " + std::to_string(pair.dx));
         KernelResult r;
-        ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {KernelType::Uniform, 0.0}, r), KernelStatus::Ok);
+        ASSERT_EQ(KernelEquate(pair.X(), pair.Y(), {KernelMethod::kUniform, 0.0}, r), KernelStatus::kOk);
         const std::vector<double>& px = r.prob_x;
         const std::vector<double>& py = r.prob_y;
         const double mx = testing::Mean(px), vx = testing::Central(px, 2);
@@ -216,7 +216,7 @@ TEST(KernelStandardErrors, SeeAgreesWithAParametricBootstrap) {
     // size: a first-order effect that SEE leaves out), so there it gets 15%.
     const FormPair book = BookPair(2, 3);
     KernelResult ref;
-    ASSERT_EQ(KernelEquate(book.X(), book.Y(), {KernelType::Gaussian, 0.0}, ref), KernelStatus::Ok);
+    ASSERT_EQ(KernelEquate(book.X(), book.Y(), {KernelMethod::kGaussian, 0.0}, ref), KernelStatus::kOk);
     std::mt19937_64 rng(20040101);
     const int reps = 2000;
     const std::size_t points[] = {0, 5, 10, 15, 20};
@@ -225,9 +225,9 @@ TEST(KernelStandardErrors, SeeAgreesWithAParametricBootstrap) {
         const std::vector<double> px = testing::Proportions(Multinomial(rng, ref.prob_x, 1453));
         const std::vector<double> py = testing::Proportions(Multinomial(rng, ref.prob_y, 1455));
         KernelResult r;
-        ASSERT_EQ(KernelEquate({px, 1453.0, 2}, {py, 1455.0, 3}, {KernelType::Gaussian, 0.0}, r),
-                  KernelStatus::Ok);
-        const Fixed fixed{KernelType::Gaussian, ref.h_x, ref.h_y};
+        ASSERT_EQ(KernelEquate({px, 1453.0, 2}, {py, 1455.0, 3}, {KernelMethod::kGaussian, 0.0}, r),
+                  KernelStatus::kOk);
+        const Fixed fixed{KernelMethod::kGaussian, ref.h_x, ref.h_y};
         for (std::size_t i = 0; i < 5; ++i) {
             const double anew = r.equivalent[points[i]];
             const double held = EquateFixed(fixed, r.prob_x, 1453.0, r.prob_y, 1455.0,

@@ -8,6 +8,7 @@
 #include "presmoothing/loglinear/MLLogLin.h"
 #include "presmoothing/loglinear/UnivPolyLL.h"
 #include "presmoothing/loglinear/orthpoly.h"
+#include "support/StatusWords.h"
 
 namespace moldanix {
 namespace {
@@ -402,6 +403,12 @@ TEST(UnivPolyLL, TheRoundOffAllowanceIsAFewHundredUnitsInTheLastPlace) {
     EXPECT_EQ(f.result.status, LogLinStatus::kConverged);
     EXPECT_GT(f.deviance, 1.0);
     EXPECT_DOUBLE_EQ(f.deviance, PlainDeviance({3, 9, 14, 11, 6, 2, 1}, f.fit));
+}
+
+TEST(LogLinStatus, EachIsDescribed) {
+    testing::ExpectEachStatusDescribed({LogLinStatus::kConverged, LogLinStatus::kSaturated,
+                                        LogLinStatus::kNotConverged, LogLinStatus::kFailed,
+                                        LogLinStatus::kNoMemory, LogLinStatus::kInvalidArguments});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "equating/kernel/KernelPresmoothing.h"
 #include "equating/neat/Neat.h"
 #include "scoredata/BivariateTable.h"
+#include "support/StatusWords.h"
 
 namespace moldanix {
 namespace {
@@ -102,8 +103,8 @@ TEST(BivariateLogLin, WithoutCrossProductsTheMarginsAreTheUnivariateFits) {
         }
     }
     std::vector<double> ux, uv;
-    ASSERT_EQ(FitLogLinearConverged(fx, 4, ux), KernelStatus::Ok);
-    ASSERT_EQ(FitLogLinearConverged(fv, 2, uv), KernelStatus::Ok);
+    ASSERT_EQ(FitLogLinearConverged(fx, 4, ux), KernelStatus::kOk);
+    ASSERT_EQ(FitLogLinearConverged(fv, 2, uv), KernelStatus::kOk);
     for (std::size_t s = 0; s < 31; ++s) EXPECT_NEAR(mx[s], ux[s], 1e-7 * (1.0 + ux[s])) << s;
     for (std::size_t v = 0; v < 11; ++v) EXPECT_NEAR(mv[v], uv[v], 1e-7 * uv[v]) << v;
     const double n = t.Total();
@@ -210,6 +211,12 @@ TEST(BivariateLogLin, RefusesUnusableArguments) {
         EXPECT_TRUE(std::isnan(fit.deviance)) << c.name;
         EXPECT_TRUE(fit.fitted.empty()) << c.name;
     }
+}
+
+TEST(BivariateFitStatus, EachIsDescribed) {
+    testing::ExpectEachStatusDescribed({BivariateFitStatus::kConverged, BivariateFitStatus::kNotConverged,
+                                        BivariateFitStatus::kFailed, BivariateFitStatus::kInvalidArguments,
+                                        BivariateFitStatus::kNoMemory});
 }
 
 }  // namespace

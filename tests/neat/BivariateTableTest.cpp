@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "support/StatusWords.h"
 
 namespace moldanix {
 namespace {
@@ -146,6 +147,12 @@ TEST(ReadBivariateTable, RefusesUnusableRangesAndMissingFiles) {
     BivariateTable t;
     EXPECT_EQ(ReadBivariateTable(dir.Write("h.dat", "1 9 1\n"), 4, 2, true, &t),
               BivariateReadStatus::kInvalid);
+}
+
+TEST(BivariateReadStatus, EachIsDescribed) {
+    testing::ExpectEachStatusDescribed({BivariateReadStatus::kOk, BivariateReadStatus::kCannotOpen,
+                                        BivariateReadStatus::kInvalid, BivariateReadStatus::kInvalidArguments,
+                                        BivariateReadStatus::kNoMemory});
 }
 
 }  // namespace

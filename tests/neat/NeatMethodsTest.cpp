@@ -12,6 +12,7 @@
 #include "equating/epequate.h"
 #include "equating/linequate.h"
 #include "scoredata/BivariateTable.h"
+#include "support/StatusWords.h"
 
 namespace moldanix {
 namespace {
@@ -288,7 +289,7 @@ TEST(NeatMethods, AnUndefinedConditionalDistributionIsNamedAndItsMethodsNotGiven
     }
     // Every anchor score of group 2 present in group 1: defined with w1 = 1.
     NeatSynthetic s;
-    ASSERT_EQ(SyntheticPopulation({{2, 3, g2}, {2, 3, g2}, false, 0.5}, &s), NeatStatus::kOk);
+    ASSERT_EQ(ComputeSyntheticPopulation({{2, 3, g2}, {2, 3, g2}, false, 0.5}, &s), NeatStatus::kOk);
     EXPECT_TRUE(s.defined());
 }
 
@@ -302,7 +303,7 @@ TEST(NeatMethods, TheSyntheticPopulationIsWeightedByProportions) {
     const std::vector<double> g1 = {3, 1, 1, 3};
     const std::vector<double> g2 = {6, 6, 0, 12};
     NeatSynthetic s;
-    ASSERT_EQ(SyntheticPopulation({{1, 1, g1}, {1, 1, g2}, false, 0.2}, &s), NeatStatus::kOk);
+    ASSERT_EQ(ComputeSyntheticPopulation({{1, 1, g1}, {1, 1, g2}, false, 0.2}, &s), NeatStatus::kOk);
     EXPECT_NEAR(s.f_s[0], 0.4, 1e-15);
     EXPECT_NEAR(s.f_s[1], 0.6, 1e-15);
     EXPECT_NEAR(s.g_s[0], 8.0 / 15.0, 1e-15);
@@ -379,6 +380,12 @@ TEST(PercentileRank, ContinuousRankAndItsInverse) {
     const std::vector<double> gap = {0.5, 0.5, 1.0};
     EXPECT_DOUBLE_EQ(PercentileRankInverse(gap, 0.5), 1.5);
     EXPECT_TRUE(std::isnan(PercentileRankAt(cum, NAN)));
+}
+
+TEST(NeatStatus, EachIsDescribed) {
+    testing::ExpectEachStatusDescribed({NeatStatus::kOk, NeatStatus::kInvalidArguments, NeatStatus::kNoMemory});
+    testing::ExpectEachStatusDescribed(
+        {NeatMethodStatus::kOk, NeatMethodStatus::kConditionalUndefined, NeatMethodStatus::kDegenerate});
 }
 
 }  // namespace

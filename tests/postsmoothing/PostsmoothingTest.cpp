@@ -346,9 +346,9 @@ TEST(EquateSpline2, RealisticFormsConvergeInFewPassesAndGiveAnIncreasingFunction
                     spline(low, n - high, scores, xprime, se, s, a, b, c, d, &trace);
                 // Reinsch's iteration converges in a handful of passes.
                 EXPECT_LE(passes, 30) << s << " " << slim;
-                EXPECT_TRUE(trace.stop == SplineStop::Bound ||
-                            trace.stop == SplineStop::NoIncrease ||
-                            trace.stop == SplineStop::NewtonDenominator);
+                EXPECT_TRUE(trace.stop == SplineStop::kBound ||
+                            trace.stop == SplineStop::kNoIncrease ||
+                            trace.stop == SplineStop::kNewtonDenominator);
 
                 const Outcome r = equate(srcX, srcY, s, slim);
                 ASSERT_EQ(r.code, SplineStatus::kOk);
@@ -434,7 +434,7 @@ TEST(EquateSpline2, StandardErrorsDoNotDependOnTheSmoothing) {
     const Vec pX = testing_fixtures::proportions(fX);
     const Vec pY = testing_fixtures::proportions(fY);
     Vec alone(fX.size(), -99.0);
-    ASSERT_EQ(UnsmoothedStandardErrors(6, 6, 40, 41, pX, pY, 0.005, alone), SplineStatus::kOk);
+    ASSERT_EQ(ComputeUnsmoothedStandardErrors(6, 6, 40, 41, pX, pY, 0.005, alone), SplineStatus::kOk);
     for (double s : {0.0, 0.1, 1.0}) {
         const Outcome r = equate(fX, fY, s, 0.005, 40, 41);
         ASSERT_EQ(r.code, SplineStatus::kOk);

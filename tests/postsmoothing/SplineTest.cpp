@@ -5,7 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include "postsmoothing/EquateSpline2.h"
 #include "postsmoothing/eqsmooth.h"
+#include "support/StatusWords.h"
 
 namespace moldanix {
 namespace {
@@ -187,7 +189,7 @@ TEST_P(SplineOnNoisyData, StopsByTheRuleAndIsTheNaturalSmoothingSpline) {
 
     // The stop rule has fired: the last residual sum reached the bound or did
     // not increase over the previous pass.
-    ASSERT_TRUE(trace.stop == SplineStop::Bound || trace.stop == SplineStop::NoIncrease);
+    ASSERT_TRUE(trace.stop == SplineStop::kBound || trace.stop == SplineStop::kNoIncrease);
     const double last = trace.residual.back();
     const double previous =
         passes > 1 ? trace.residual[trace.residual.size() - 2] : -trace.bound;
@@ -283,7 +285,7 @@ TEST(Spline, EndsOnNonFiniteBoundsOrData) {
         const int passes = spline(in.n1, in.n2, in.x, in.y, in.dy, s, fit.a, fit.b, fit.c, fit.d,
                                   &trace);
         EXPECT_EQ(passes, 1);
-        EXPECT_EQ(trace.stop, SplineStop::NonFinite);
+        EXPECT_EQ(trace.stop, SplineStop::kNonFinite);
         for (int i = in.n1; i <= in.n2; ++i) {
             EXPECT_EQ(fit.a[static_cast<std::size_t>(i)], in.y[static_cast<std::size_t>(i)]);
         }
@@ -294,7 +296,7 @@ TEST(Spline, EndsOnNonFiniteBoundsOrData) {
     Fit fit(in.x.size());
     SplineTrace trace;
     EXPECT_EQ(spline(in.n1, in.n2, in.x, y, in.dy, 0.3, fit.a, fit.b, fit.c, fit.d, &trace), 1);
-    EXPECT_EQ(trace.stop, SplineStop::NonFinite);
+    EXPECT_EQ(trace.stop, SplineStop::kNonFinite);
 }
 
 TEST(Spline, SinglePointAndUncoveredBounds) {
@@ -313,6 +315,13 @@ TEST(Spline, SinglePointAndUncoveredBounds) {
         EXPECT_EQ(spline(r.n1, r.n2, x, y, dy, 0.5, fit.a, fit.b, fit.c, fit.d), 0);
         for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(fit.a[k], -99.0);
     }
+}
+
+TEST(SplineStatus, EachIsDescribed) {
+    testing::ExpectEachStatusDescribed({SplineStop::kTrivial, SplineStop::kBound, SplineStop::kNoIncrease,
+                                        SplineStop::kNewtonDenominator, SplineStop::kNonFinite,
+                                        SplineStop::kPassCap});
+    testing::ExpectEachStatusDescribed({SplineStatus::kOk, SplineStatus::kInvalidArguments});
 }
 
 }  // namespace

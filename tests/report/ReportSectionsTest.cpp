@@ -26,7 +26,7 @@ using Mom = std::array<double, 5>;
 // "%9.4f " for each moment: the unmarked rows.
 std::string Plain(const Mom& m) {
     std::string s;
-    for (int j = 1; j <= 4; ++j) s += Fmt("%9.4f ", m[j]);
+    for (std::size_t j = 1; j <= 4; ++j) s += Fmt("%9.4f ", m[j]);
     return s;
 }
 
@@ -34,7 +34,7 @@ std::string Plain(const Mom& m) {
 // character per moment, '*' for the marked one.
 std::string Marked(int width, const Mom& m, const char* marks) {
     std::string s;
-    for (int j = 1; j <= 4; ++j) {
+    for (std::size_t j = 1; j <= 4; ++j) {
         s += Fmt("%*.4f", width, m[j]);
         s += marks[j - 1] == '*' ? "*" : " ";
     }
@@ -43,7 +43,7 @@ std::string Marked(int width, const Mom& m, const char* marks) {
 
 std::string Ten(const Mom& m) {
     std::string s;
-    for (int j = 1; j <= 4; ++j) s += Fmt("%10.4f", m[j]);
+    for (std::size_t j = 1; j <= 4; ++j) s += Fmt("%10.4f", m[j]);
     return s;
 }
 
@@ -341,7 +341,7 @@ std::string BetaLine(const FormFits& f) {
 
 std::string Six(const Mom& m) {
     std::string s;
-    for (int j = 1; j <= 4; ++j) s += Fmt("%10.6f", m[j]);
+    for (std::size_t j = 1; j <= 4; ++j) s += Fmt("%10.6f", m[j]);
     return s;
 }
 

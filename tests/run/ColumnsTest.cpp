@@ -75,11 +75,17 @@ TEST(DescribeColumns, EveryPhaseWithItsLabelsAndGroups) {
                       {kPre, M::kBeta4, "", 3, "Beta4", "Beta4", "Beta4", 5, true, false, false},
                       {kPairs, M::kLogLinear, "2,3", 1, "C=(2,3)", "C=(2,3)", "C=(2,3)", 5, true, true, true},
                       {kPairs, M::kLogLinear, "1,1", 2, "C=(1,1)", "C=(1,1)", "C=(1,1)", 5, true, true, false},
-                      {kKernel, M::kLogistic, "none", 0, "Kernel", "Kernel", "Kernel", 5, false, false, false},
-                      {kKernel, M::kLogistic, "2,3", 1, "K=(2,3)", "K=(2,3)", "K=(2,3)", 5, false, false, false},
-                      {kKernel, M::kLogistic, "1,1", 2, "K=(1,1)", "K=(1,1)", "K=(1,1)", 5, false, false, false},
+                      {kKernel, M::kKernel, "none", 0, "Kernel", "Kernel", "Kernel", 5, false, false, false},
+                      {kKernel, M::kKernel, "2,3", 1, "K=(2,3)", "K=(2,3)", "K=(2,3)", 5, false, false, false},
+                      {kKernel, M::kKernel, "1,1", 2, "K=(1,1)", "K=(1,1)", "K=(1,1)", 5, false, false, false},
                   },
                   "every phase");
+    // The kernel columns carry their kernel, which names them in the outputs.
+    for (const ColumnLabel& c : DescribeColumns(run, res)) {
+        const bool kernel = c.phase == kKernel;
+        EXPECT_EQ(c.kernel, kernel ? KernelMethod::kLogistic : KernelMethod::kNone) << c.head;
+        EXPECT_STREQ(MethodName(c), kernel ? "logistic" : MethodName(c.method)) << c.head;
+    }
 }
 
 // Without S, degrees or pairs the unsmoothed column is compared with none,

@@ -71,7 +71,7 @@ TEST(KernelRun, EachPresmoothingInOrderIsTheMethodsOwnEquating) {
         } expected[] = {{"none", 0, 0, "No presmoothing", "No presmoothing"},
                         {"2,3", 2, 3, "C=(2,3)", "C=2,3"},
                         {"3,3", 3, 3, "C=(3,3)", "C=3,3"}};
-        const KernelOptions options{KernelTypeOf(choice.method), choice.penalty};
+        const KernelOptions options{choice.method, choice.penalty};
         const std::span<const double> px(run.sprop1.data(), 12), py(run.sprop2.data(), 15);
         for (std::size_t e = 0; e < 3; ++e) {
             const KernelEquating& eq = k.equatings[e];
@@ -79,10 +79,10 @@ TEST(KernelRun, EachPresmoothingInOrderIsTheMethodsOwnEquating) {
             EXPECT_EQ(eq.head, expected[e].head);
             EXPECT_EQ(eq.plot_label, expected[e].plot_label);
             EXPECT_EQ(eq.differs, DiffersFromLinear(eq.result, 12)) << "decided for every Form X score";
-            ASSERT_EQ(eq.status, KernelStatus::Ok);
+            ASSERT_EQ(eq.status, KernelStatus::kOk);
             KernelResult direct;
             ASSERT_EQ(KernelEquate({px, 202.0, expected[e].dx}, {py, 222.0, expected[e].dy}, options, direct),
-                      KernelStatus::Ok);
+                      KernelStatus::kOk);
             EXPECT_EQ(eq.result.h_x, direct.h_x);
             EXPECT_EQ(eq.result.h_y, direct.h_y);
             EXPECT_EQ(eq.result.equivalent, direct.equivalent);
@@ -99,7 +99,9 @@ TEST(KernelRun, EachPresmoothingInOrderIsTheMethodsOwnEquating) {
         for (std::size_t e = 0; e < 3; ++e) {
             const ColumnLabel& c = cols[cols.size() - 3 + e];
             EXPECT_EQ(c.phase, Phase::kKernel);
-            EXPECT_STREQ(MethodName(c.method), KernelMethodName(choice.method));
+            EXPECT_EQ(c.method, Method::kKernel);
+            EXPECT_EQ(c.kernel, choice.method);
+            EXPECT_STREQ(MethodName(c), KernelMethodName(choice.method));
             EXPECT_EQ(c.parameter, expected[e].label);
             EXPECT_EQ(&TableOf(res, c.phase), &k.columns);
             EXPECT_EQ(c.row, e);
@@ -150,13 +152,13 @@ TEST(KernelRun, AFailedEquatingIsNaNAndNamedInAWarning) {
         "has the score 4, so its scores have no spread); its cells are printed as \".\" (nan in the CSV tables)\n";
     for (const char* p : {"none", "2,3", "3,3"}) {
         warnings += std::string("moldanix: warning: kernel equating (logistic kernel, presmoothing ") + p +
-                    ") failed: " + KernelStatusText(KernelStatus::InvalidInput) +
+                    ") failed: " + Describe(KernelStatus::kInvalidInput) +
                     "; its numbers in the kernel files are NaN\n";
     }
     EXPECT_EQ(err.Contents(), warnings);
     ASSERT_EQ(res.kernel.equatings.size(), 3u);
     for (const KernelEquating& e : res.kernel.equatings) {
-        EXPECT_EQ(e.status, KernelStatus::InvalidInput);
+        EXPECT_EQ(e.status, KernelStatus::kInvalidInput);
         const KernelResult& r = e.result;
         EXPECT_TRUE(std::isnan(r.h_x) && std::isnan(r.h_y) && std::isnan(r.h_x_linear) && std::isnan(r.h_y_linear));
         for (const std::vector<double>* v : {&r.equivalent, &r.see, &r.linear_equivalent, &r.see_linear, &r.seed}) {
@@ -212,7 +214,7 @@ TEST(KernelRun, LargeFormsShowAProgressLine) {
     for (char ch : text) lines += ch == '\r';
     EXPECT_LE(lines, 3u * 101u);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
-    for (const KernelEquating& e : k.equatings) EXPECT_EQ(e.status, KernelStatus::Ok);
+    for (const KernelEquating& e : k.equatings) EXPECT_EQ(e.status, KernelStatus::kOk);
 
     CaptureFile none;
     RunData small;

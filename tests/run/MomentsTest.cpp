@@ -17,7 +17,7 @@ using analysis_test::RefMoments;
 using Vec = std::vector<double>;
 
 void ExpectMoments(const MomentRow& got, const std::array<double, 5>& want, const char* what) {
-    for (int j = 1; j <= 4; ++j) EXPECT_NEAR(got[j], want[j], 1e-12) << what << ", moment " << j;
+    for (std::size_t j = 1; j <= 4; ++j) EXPECT_NEAR(got[j], want[j], 1e-12) << what << ", moment " << j;
 }
 
 // Form X has 3 score points, Form Y 5; two log-linear degrees, one pair.

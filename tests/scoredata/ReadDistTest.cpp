@@ -1,4 +1,4 @@
-// Line counting and the score data file reader.
+// The score data file reader.
 #include "scoredata/read_dist.h"
 
 #include <gtest/gtest.h>
@@ -14,46 +14,7 @@
 namespace moldanix {
 namespace {
 
-using testing::CaptureFile;
 using testing::TempDir;
-
-struct CountCase {
-    const char* name;
-    std::string bytes;
-    const char* stopstr;
-    int32_t expected;
-};
-
-TEST(GetNumLines, CountsLinesUpToAStopString) {
-    const std::vector<CountCase> cases = {
-        {"empty", "", nullptr, 0},
-        {"two lines", "a\nb\n", nullptr, 2},
-        {"last line without line end", "a\nb", nullptr, 2},
-        {"empty last line", "a\nb\n\n", nullptr, 3},
-        {"a single line end", "\n", nullptr, 1},
-        {"lone CR separates no lines", "a\rb\rc\r", nullptr, 1},
-        {"CR LF", "a\r\nb\r\n", nullptr, 2},
-        {"a 5000-character line counts once", std::string(5000, 'x') + "\nshort\n", nullptr, 2},
-        {"stop string", "a\nb\nEND here\nc\n", "END", 2},
-        {"stop string must begin the line", "a\n END\nc\n", "END", 3},
-        {"line shorter than the stop string", "a\nEN", "END", 2},
-        {"empty stop string counts all", "a\nEND\n", "", 2},
-    };
-    for (const auto& c : cases) {
-        CaptureFile f(c.bytes);
-        EXPECT_EQ(GetNumLinesUntil(f.get(), c.stopstr), c.expected) << c.name;
-        EXPECT_EQ(std::ftell(f.get()), 0L) << c.name;
-    }
-}
-
-TEST(GetNumLines, CountsFromTheCurrentPositionAndRestoresIt) {
-    CaptureFile f("first\nsecond\nthird\n");
-    ASSERT_EQ(std::fseek(f.get(), 6, SEEK_SET), 0);
-    EXPECT_EQ(GetNumLines(f.get()), 2);
-    EXPECT_EQ(std::ftell(f.get()), 6L);
-    EXPECT_EQ(std::getc(f.get()), 's');
-    EXPECT_FALSE(std::feof(f.get()));
-}
 
 struct Read {
     int32_t result = 99;

@@ -87,7 +87,7 @@ TEST(PostsmoothingAdvice, LargestSInsideTheBand) {
 
     // Order in the control file does not matter: the largest S wins.
     Fixture r;
-    for (int k = 2; k >= 0; --k) r.Add(f.s[k], f.smoothed[k]);
+    for (std::size_t k = 3; k-- > 0;) r.Add(f.s[k], f.smoothed[k]);
     EXPECT_EQ(r.Advise().recommended, 1u);  // S = 0.5, now in the middle again
     Fixture all;
     all.Add(0.3, f.smoothed[1]);
@@ -197,7 +197,7 @@ TEST(PostsmoothingAdvice, RejectsUnusableInput) {
     EXPECT_EQ(status(f, [](PostsmoothingInput&) {}), SelectionStatus::kOk);
 }
 
-TEST(ScoresInsideLimits, HandWorkedRanges) {
+TEST(FindScoresInsideLimits, HandWorkedRanges) {
     // Percentile ranks 0.05, 0.2, 0.5, 0.8, 0.95; limits as the run passes
     // them (the option plus 1e-09).
     const Vec prop = {0.1, 0.2, 0.4, 0.2, 0.1};
@@ -207,19 +207,19 @@ TEST(ScoresInsideLimits, HandWorkedRanges) {
     } cases[] = {{0.0, 0, 4}, {0.06 + 1e-9, 1, 3}, {0.2 + 1e-9, 2, 2}, {0.5 + 1e-9, 3, 1}};
     for (const auto& c : cases) {
         ScoreRange r;
-        ASSERT_EQ(ScoresInsideLimits(prop, 100.0, c.slim, r), SelectionStatus::kOk);
+        ASSERT_EQ(FindScoresInsideLimits(prop, 100.0, c.slim, r), SelectionStatus::kOk);
         EXPECT_EQ(r.first, c.first) << c.slim;
         EXPECT_EQ(r.last, c.last) << c.slim;
     }
     ScoreRange r;
-    EXPECT_EQ(ScoresInsideLimits({}, 100.0, 0.1, r), SelectionStatus::kEmpty);
-    EXPECT_EQ(ScoresInsideLimits(prop, 0.0, 0.1, r), SelectionStatus::kInvalidSampleSize);
-    EXPECT_EQ(ScoresInsideLimits(Vec{0.5, -0.5}, 10.0, 0.1, r), SelectionStatus::kInvalidCount);
-    EXPECT_EQ(ScoresInsideLimits(prop, 100.0, std::nan(""), r), SelectionStatus::kNotFinite);
+    EXPECT_EQ(FindScoresInsideLimits({}, 100.0, 0.1, r), SelectionStatus::kEmpty);
+    EXPECT_EQ(FindScoresInsideLimits(prop, 0.0, 0.1, r), SelectionStatus::kInvalidSampleSize);
+    EXPECT_EQ(FindScoresInsideLimits(Vec{0.5, -0.5}, 10.0, 0.1, r), SelectionStatus::kInvalidCount);
+    EXPECT_EQ(FindScoresInsideLimits(prop, 100.0, std::nan(""), r), SelectionStatus::kNotFinite);
     EXPECT_TRUE(r.empty());
 }
 
-TEST(ScoresInsideLimits, AgreesWithTheSplineRange) {
+TEST(FindScoresInsideLimits, AgreesWithTheSplineRange) {
     // The range the postsmoothing fits its Form X spline over, from the same
     // frequencies: a skewed form with empty bottom score points.
     const Vec counts = testing::Counts41();
@@ -238,7 +238,7 @@ TEST(ScoresInsideLimits, AgreesWithTheSplineRange) {
         equiv(pr, testing::Scores(prop.size()), rf, rcf, tn, tn, 0, 0, top, top, xprime, se, slim,
               &low, &high);
         ScoreRange r;
-        ASSERT_EQ(ScoresInsideLimits(prop, total, slim, r), SelectionStatus::kOk);
+        ASSERT_EQ(FindScoresInsideLimits(prop, total, slim, r), SelectionStatus::kOk);
         EXPECT_EQ(r.first, low) << limit;
         EXPECT_EQ(r.last, top - high) << limit;
     }

@@ -8,6 +8,8 @@
 #include "presmoothing/beta4/BetaCBinomial.h"
 #include "presmoothing/loglinear/UnivPolyLL.h"
 #include "selection/FitStatistics.h"
+#include "selection/Status.h"
+#include "support/StatusWords.h"
 
 namespace moldanix {
 namespace {
@@ -256,6 +258,13 @@ TEST(FitStatistics, MatchBeta4FitStatistics) {
     EXPECT_NEAR(s.g2, beta.lrchisq, 1e-9 * beta.lrchisq);
     EXPECT_NEAR(s.pearson, beta.pchisq, 1e-9 * beta.pchisq);
     EXPECT_EQ(s.df, 41 - Beta4Parameters(beta.momentsfit));
+}
+
+TEST(SelectionStatus, EachIsDescribed) {
+    testing::ExpectEachStatusDescribed(
+        {SelectionStatus::kOk, SelectionStatus::kEmpty, SelectionStatus::kSizeMismatch,
+         SelectionStatus::kInvalidCount, SelectionStatus::kNotFinite, SelectionStatus::kInvalidParameters,
+         SelectionStatus::kInvalidSampleSize, SelectionStatus::kNoScoresInside, SelectionStatus::kNoMemory});
 }
 
 }  // namespace

@@ -14,50 +14,10 @@ namespace {
 
 using testing::CaptureFile;
 
-// Reads lines the way the control-file reader does: until the stream's end.
-std::vector<std::string> ReadAllLines(const std::string& bytes, int max_num_char) {
-    CaptureFile f(bytes);
-    std::vector<std::string> lines;
-    std::string line;
-    while (!std::feof(f.get())) {
-        GetLine_LR_CR(line, max_num_char, f.get());
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-struct LineCase {
-    const char* name;
-    std::string bytes;
-    int max_num_char;
-    std::vector<std::string> expected;
-};
-
-TEST(GetLineLrCr, SplitsOnEveryLineEndConvention) {
-    const std::string a151(151, 'a');
-    const std::string b49(49, 'b');
-    const std::vector<LineCase> cases = {
-        {"LF", "ab\ncd\n", 150, {"ab", "cd", ""}},
-        {"CR LF reads a line then an empty line", "ab\r\ncd\r\n", 150, {"ab", "", "cd", "", ""}},
-        {"lone CR", "ab\rcd\r", 150, {"ab", "cd", ""}},
-        {"no final line end", "ab\ncd", 150, {"ab", "cd"}},
-        {"empty stream", "", 150, {""}},
-        {"200 characters cut into 151 and 49", a151 + b49 + "\n", 150, {a151, b49, ""}},
-        // The cut stops before the line end, so the LF then ends an empty line.
-        {"exactly 151 characters", a151 + "\nx", 150, {a151, "", "x"}},
-        {"negative limit reads the line whole", a151 + b49 + "\n", -1, {a151 + b49, ""}},
-        {"limit 0 keeps one character", "abc\n", 0, {"a", "b", "c", "", ""}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ReadAllLines(c.bytes, c.max_num_char), c.expected) << c.name;
-    }
-}
-
 struct FieldCase {
     const char* name;
     std::string text;
-    int16_t maxfields;
-    int16_t maxchar;
+    std::size_t maxfields;
     std::vector<std::string> expected;
 };
 
@@ -73,30 +33,23 @@ std::vector<std::string> NumberedFields(int n) {
     return v;
 }
 
-TEST(GetFields, SplitsOnBlanksAndTabsWithinLimits) {
+TEST(SplitFields, SplitsOnBlanksAndTabsUpToTheFieldCount) {
     const std::vector<FieldCase> cases = {
-        {"blanks and tabs", "  a\tbb  c \t", 20, 149, {"a", "bb", "c"}},
-        {"empty text", "", 20, 149, {}},
-        {"blanks and tabs only", " \t \t", 20, 149, {}},
-        {"CR ends the fields", "a b\r c", 20, 149, {"a", "b"}},
-        {"LF ends the fields", "a b\n c", 20, 149, {"a", "b"}},
-        {"NUL ends the fields", std::string("a\0b c", 5), 20, 149, {"a"}},
-        {"other control characters belong to a field", "a\vb c", 20, 149, {"a\vb", "c"}},
-        {"25 fields capped at 20", Numbered(25), 20, 149, NumberedFields(20)},
-        {"exactly maxfields", Numbered(3), 3, 149, NumberedFields(3)},
-        {"maxfields 0", "a b", 0, 149, {}},
-        // "abc" + NUL and "de" + NUL take 4 + 3 = 7 bytes.
-        {"field bytes exactly at maxchar", "abc de", 20, 7, {"abc", "de"}},
-        {"second field's NUL over maxchar drops it", "abc de", 20, 6, {"abc"}},
-        {"second field's text over maxchar drops it", "abc def", 20, 6, {"abc"}},
-        {"an over-long field drops the rest of the line", "abcdefgh x", 20, 5, {}},
-        {"blanks use no bytes", "a          b", 20, 4, {"a", "b"}},
+        {"blanks and tabs", "  a\tbb  c \t", 20, {"a", "bb", "c"}},
+        {"empty text", "", 20, {}},
+        {"blanks and tabs only", " \t \t", 20, {}},
+        {"CR ends the fields", "a b\r c", 20, {"a", "b"}},
+        {"LF ends the fields", "a b\n c", 20, {"a", "b"}},
+        {"NUL ends the fields", std::string("a\0b c", 5), 20, {"a"}},
+        {"other control characters belong to a field", "a\vb c", 20, {"a\vb", "c"}},
+        {"25 fields capped at 20", Numbered(25), 20, NumberedFields(20)},
+        {"exactly maxfields", Numbered(3), 3, NumberedFields(3)},
+        {"maxfields 0", "a b", 0, {}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> fields{"stale"};
-        const int16_t n = GetFields(c.maxfields, c.maxchar, c.text, fields);
+        EXPECT_EQ(SplitFields(c.text, c.maxfields, fields), c.expected.size()) << c.name;
         EXPECT_EQ(fields, c.expected) << c.name;
-        EXPECT_EQ(n, static_cast<int16_t>(c.expected.size())) << c.name;
     }
 }
 

@@ -28,26 +28,28 @@ constexpr double kResolvedTol = 1e-11;
 constexpr double kPhiIsOne = 9.0;
 constexpr double kPhiIsZero = -39.0;
 
-double KernelVariance(KernelType kernel) {
+double KernelVariance(KernelMethod kernel) {
     switch (kernel) {
-        case KernelType::Logistic: return std::numbers::pi * std::numbers::pi / 3.0;
-        case KernelType::Uniform: return 1.0 / 12.0;
-        case KernelType::Gaussian: break;
+        case KernelMethod::kLogistic: return std::numbers::pi * std::numbers::pi / 3.0;
+        case KernelMethod::kUniform: return 1.0 / 12.0;
+        case KernelMethod::kGaussian:
+        case KernelMethod::kNone: break;
     }
     return 1.0;
 }
 
 // Distribution function, density and density derivative of the kernel.
-double KernelK(KernelType kernel, double t) {
+double KernelK(KernelMethod kernel, double t) {
     switch (kernel) {
-        case KernelType::Logistic:
+        case KernelMethod::kLogistic:
             if (t >= 0.0) return 1.0 / (1.0 + std::exp(-t));
             return std::exp(t) / (1.0 + std::exp(t));
-        case KernelType::Uniform:
+        case KernelMethod::kUniform:
             if (t <= -0.5) return 0.0;
             if (t >= 0.5) return 1.0;
             return t + 0.5;
-        case KernelType::Gaussian: break;
+        case KernelMethod::kGaussian:
+        case KernelMethod::kNone: break;
     }
     // Beyond these points 0.5 erfc(-t/sqrt2) is exactly 1 or exactly 0 in
     // double (the last values below 1 and above 0 are near 8.29 and -38.48).
@@ -56,28 +58,30 @@ double KernelK(KernelType kernel, double t) {
     return 0.5 * std::erfc(-t / std::numbers::sqrt2);
 }
 
-double Kernelk(KernelType kernel, double t) {
+double Kernelk(KernelMethod kernel, double t) {
     switch (kernel) {
-        case KernelType::Logistic: {
+        case KernelMethod::kLogistic: {
             const double e = std::exp(-std::fabs(t));
             return e / ((1.0 + e) * (1.0 + e));
         }
-        case KernelType::Uniform: return (t >= -0.5 && t < 0.5) ? 1.0 : 0.0;
-        case KernelType::Gaussian: break;
+        case KernelMethod::kUniform: return (t >= -0.5 && t < 0.5) ? 1.0 : 0.0;
+        case KernelMethod::kGaussian:
+        case KernelMethod::kNone: break;
     }
     return std::exp(-0.5 * t * t) * (0.5 * std::numbers::inv_sqrtpi * std::numbers::sqrt2);
 }
 
-double Kernelkprime(KernelType kernel, double t) {
+double Kernelkprime(KernelMethod kernel, double t) {
     switch (kernel) {
-        case KernelType::Logistic: return -std::tanh(0.5 * t) * Kernelk(kernel, t);
-        case KernelType::Uniform: return 0.0;
-        case KernelType::Gaussian: break;
+        case KernelMethod::kLogistic: return -std::tanh(0.5 * t) * Kernelk(kernel, t);
+        case KernelMethod::kUniform: return 0.0;
+        case KernelMethod::kGaussian:
+        case KernelMethod::kNone: break;
     }
     return -t * Kernelk(kernel, t);
 }
 
-Continuized MakeContinuized(KernelType kernel, std::span<const double> prob, double mean,
+Continuized MakeContinuized(KernelMethod kernel, std::span<const double> prob, double mean,
                             double var, double h) {
     Continuized c;
     c.kernel = kernel;
@@ -132,7 +136,7 @@ void DensitySumsT(const Continuized& c, double x, double& sk, double& skp,
     const double beta = 1.0 / c.h;
     // t_j itself as (shift - a j) / (a h): alpha - beta j would cancel.
     auto tj = [&](std::size_t j) { return (shift - c.a * static_cast<double>(j)) / ah; };
-    if (c.kernel == KernelType::Uniform && std::isfinite(alpha) && std::isfinite(beta)) {
+    if (c.kernel == KernelMethod::kUniform && std::isfinite(alpha) && std::isfinite(beta)) {
         // Only the scores with -1/2 <= t_j < 1/2 have a nonzero term (the
         // others add exactly 0): a j within one of (shift -/+ ah/2) / a.
         const double top = static_cast<double>(n - 1);
@@ -145,7 +149,7 @@ void DensitySumsT(const Continuized& c, double x, double& sk, double& skp,
         }
         return;
     }
-    if (c.kernel == KernelType::Uniform || !std::isfinite(alpha) || !std::isfinite(beta)) {
+    if (c.kernel == KernelMethod::kUniform || !std::isfinite(alpha) || !std::isfinite(beta)) {
         for (std::size_t j = 0; j < n; ++j) {
             const double t = tj(j);
             sk += c.prob[j] * Kernelk(c.kernel, t);
@@ -164,7 +168,7 @@ void DensitySumsT(const Continuized& c, double x, double& sk, double& skp,
     const double peak = std::clamp(std::round(alpha / beta), 0.0, top);
     const auto j0 = static_cast<std::size_t>(peak);
     const double t0 = tj(j0);
-    if (c.kernel == KernelType::Gaussian) {
+    if (c.kernel == KernelMethod::kGaussian) {
         const double norm = 0.5 * std::numbers::inv_sqrtpi * std::numbers::sqrt2;
         const double phi0 = norm * std::exp(-0.5 * t0 * t0);
         sk += c.prob[j0] * phi0;
@@ -225,7 +229,67 @@ bool UsableProb(std::span<const double> prob) {
     return sum > 0.0 && std::isfinite(sum);
 }
 
-KernelStatus SelectImpl(KernelType kernel, std::span<const double> prob, double mean, double var,
+// Minimiser of a function on (lo, hi) by golden-section search with parabolic
+// interpolation (Brent), tolerance tol in the argument; the ends are never
+// evaluated. Returns the argument; fmin receives the value there.
+double MinimiseOnInterval(const std::function<double(double)>& f, double lo, double hi,
+                          double tol, double& fmin) {
+    const double golden = 0.5 * (3.0 - std::sqrt(5.0));
+    const double eps = std::sqrt(std::numeric_limits<double>::epsilon());
+    double a = lo, b = hi;
+    double v = a + golden * (b - a);
+    double w = v, x = v;
+    double d = 0.0, e = 0.0;
+    double fx = f(x);
+    double fv = fx, fw = fx;
+    const double tol3 = tol / 3.0;
+    for (int iter = 0; iter < 1000; ++iter) {
+        const double xm = 0.5 * (a + b);
+        const double tol1 = eps * std::fabs(x) + tol3;
+        const double t2 = 2.0 * tol1;
+        if (std::fabs(x - xm) <= t2 - 0.5 * (b - a)) break;
+        double p = 0.0, q = 0.0, r = 0.0;
+        if (std::fabs(e) > tol1) {
+            // Parabola through x, v and w.
+            r = (x - w) * (fx - fv);
+            q = (x - v) * (fx - fw);
+            p = (x - v) * q - (x - w) * r;
+            q = 2.0 * (q - r);
+            if (q > 0.0) p = -p; else q = -q;
+            r = e;
+            e = d;
+        }
+        if (std::fabs(p) >= std::fabs(0.5 * q * r) || p <= q * (a - x) || p >= q * (b - x)) {
+            // Golden-section step into the larger part.
+            e = x < xm ? b - x : a - x;
+            d = golden * e;
+        } else {
+            d = p / q;
+            const double u = x + d;
+            if (u - a < t2 || b - u < t2) d = x < xm ? tol1 : -tol1;
+        }
+        const double u = std::fabs(d) >= tol1 ? x + d : (d > 0.0 ? x + tol1 : x - tol1);
+        const double fu = f(u);
+        if (fu <= fx) {
+            if (u < x) b = x; else a = x;
+            v = w; fv = fw;
+            w = x; fw = fx;
+            x = u; fx = fu;
+        } else {
+            if (u < x) a = u; else b = u;
+            if (fu <= fw || w == x) {
+                v = w; fv = fw;
+                w = u; fw = fu;
+            } else if (fu <= fv || v == x || v == w) {
+                v = u; fv = fu;
+            }
+        }
+    }
+    fmin = fx;
+    return x;
+}
+
+KernelStatus SelectImpl(KernelMethod kernel, std::span<const double> prob, double mean, double var,
                         double penalty, double& h) {
     const double upper = KernelBandwidthUpper(kernel);
     const double tol = std::sqrt(std::numeric_limits<double>::epsilon());
@@ -235,18 +299,18 @@ KernelStatus SelectImpl(KernelType kernel, std::span<const double> prob, double 
     double value = 0.0;
     double h1 = MinimiseOnInterval(pen1, 0.0, upper, tol, value);
     if (!std::isfinite(h1) || !(h1 > 0.0) || !std::isfinite(value))
-        return KernelStatus::BandwidthFailed;
-    if (penalty > 0.0 && kernel != KernelType::Uniform && h1 < upper) {
+        return KernelStatus::kBandwidthFailed;
+    if (penalty > 0.0 && kernel != KernelMethod::kUniform && h1 < upper) {
         auto pen = [&](double bw) {
             const Continuized c = MakeContinuized(kernel, prob, mean, var, bw);
             return KernelPenalty1(c) + penalty * KernelPenalty2(c);
         };
         h1 = MinimiseOnInterval(pen, h1, upper, tol, value);
         if (!std::isfinite(h1) || !(h1 > 0.0) || !std::isfinite(value))
-            return KernelStatus::BandwidthFailed;
+            return KernelStatus::kBandwidthFailed;
     }
     h = h1;
-    return KernelStatus::Ok;
+    return KernelStatus::kOk;
 }
 
 double Norm(std::span<const double> v) {
@@ -270,7 +334,7 @@ bool GaussianCdfTermsBySeries(double shift, double a, double ah, std::span<doubl
     const double tc = (shift - a * mid) / ah;
     const double d = a * mid / ah;
     if (!std::isfinite(tc) || !(d <= 0.05)) return false;
-    const double phic = KernelK(KernelType::Gaussian, tc);
+    const double phic = KernelK(KernelMethod::kGaussian, tc);
     if (!(phic > 0x1p-900)) return false;
     const double densc = std::exp(-0.5 * tc * tc) * (0.5 * std::numbers::inv_sqrtpi * std::numbers::sqrt2);
     // c[k-1] = (-1)^(k-1) He_(k-1)(t_c) / k!, k = 1..K.
@@ -308,7 +372,7 @@ bool GaussianCdfTermsBySeries(double shift, double a, double ah, std::span<doubl
 double CdfWithTerms(const Continuized& c, double x, std::span<double> k) {
     const double ah = c.a * c.h;
     const double shift = x - (1.0 - c.a) * c.mean;
-    if (c.kernel == KernelType::Gaussian && k.size() == c.prob.size() &&
+    if (c.kernel == KernelMethod::kGaussian && k.size() == c.prob.size() &&
         GaussianCdfTermsBySeries(shift, c.a, ah, k)) {
         double s = 0.0;
         for (std::size_t j = 0; j < c.prob.size(); ++j) s += c.prob[j] * k[j];
@@ -322,7 +386,10 @@ double CdfWithTerms(const Continuized& c, double x, std::span<double> k) {
     return s;
 }
 
-// KernelCdfGradient from the terms k of CdfWithTerms and the density f at x.
+// grad[j] = dF_h(x)/dr_j = K(R_j(x)) - M_j(x) f_h(x) with
+// M_j(x) = (x - mu)(1 - a^2)((x_j - mu)/sigma)^2 / 2 + (1 - a) x_j
+// (h held fixed; a constant shift over j, which C' annihilates, is left out),
+// from the terms k of CdfWithTerms and the density f at x.
 void GradientFromTerms(const Continuized& c, double x, std::span<const double> k, double f,
                        std::span<double> grad) {
     const double lead = 0.5 * (x - c.mean) * (1.0 - c.a * c.a) / c.var;
@@ -383,15 +450,16 @@ struct PointWork {
 // kernels being symmetric), carried as log T.
 
 // log K(t) and log k(t) of the kernel, finite wherever K(t) > 0.
-double LogKernelK(KernelType kernel, double t) {
+double LogKernelK(KernelMethod kernel, double t) {
     switch (kernel) {
-        case KernelType::Logistic:
+        case KernelMethod::kLogistic:
             return t >= 0.0 ? -std::log1p(std::exp(-t)) : t - std::log1p(std::exp(t));
-        case KernelType::Uniform:
+        case KernelMethod::kUniform:
             if (t <= -0.5) return -kInf;
             if (t >= 0.5) return 0.0;
             return std::log(t + 0.5);
-        case KernelType::Gaussian: break;
+        case KernelMethod::kGaussian:
+        case KernelMethod::kNone: break;
     }
     if (t > 5.0) return std::log1p(-0.5 * std::erfc(t / std::numbers::sqrt2));
     if (t > -30.0) return std::log(0.5 * std::erfc(-t / std::numbers::sqrt2));
@@ -406,14 +474,15 @@ double LogKernelK(KernelType kernel, double t) {
     return -0.5 * t * t - std::log(-t) - 0.5 * std::log(2.0 * std::numbers::pi) + std::log(series);
 }
 
-double LogKernelk(KernelType kernel, double t) {
+double LogKernelk(KernelMethod kernel, double t) {
     switch (kernel) {
-        case KernelType::Logistic: {
+        case KernelMethod::kLogistic: {
             const double at = std::fabs(t);
             return -at - 2.0 * std::log1p(std::exp(-at));
         }
-        case KernelType::Uniform: return (t >= -0.5 && t < 0.5) ? 0.0 : -kInf;
-        case KernelType::Gaussian: break;
+        case KernelMethod::kUniform: return (t >= -0.5 && t < 0.5) ? 0.0 : -kInf;
+        case KernelMethod::kGaussian:
+        case KernelMethod::kNone: break;
     }
     return -0.5 * t * t - 0.5 * std::log(2.0 * std::numbers::pi);
 }
@@ -585,7 +654,7 @@ bool EquatePoint(const Continuized& cx, const Continuized& cy, const KernelPresm
     double density = 0.0;
     bool solved = !tails_only && p > 0.0 && p < 1.0;
     if (solved && !NewtonInverse(cy, p, start, w.ky, e, density)) {
-        solved = KernelInverseCdf(cy, p, e, guess) == KernelStatus::Ok;
+        solved = KernelInverseCdf(cy, p, e, guess) == KernelStatus::kOk;
         if (solved) {
             CdfWithTerms(cy, e, w.ky);
             density = KernelDensity(cy, e);
@@ -613,7 +682,7 @@ bool EquatePoint(const Continuized& cx, const Continuized& cy, const KernelPresm
     if (!(ltx > -kInf)) {
         // Only the uniform kernel's F_h is exactly 0 or 1: x lies beyond the
         // support of F_h, and e is the end of the support of G_h.
-        if (cx.kernel != KernelType::Uniform) return false;
+        if (cx.kernel != KernelMethod::kUniform) return false;
         e = UniformSupportEnd(cy, sigma);
         if (!std::isfinite(e)) return false;
         std::fill(w.gx.begin(), w.gx.end(), 0.0);
@@ -707,7 +776,7 @@ struct GaussianSeries {
 bool MakeGaussianSeries(double tc, double dmax, GaussianSeries& s) {
     if (!std::isfinite(tc) || !(dmax <= 0.05)) return false;
     s.tc = tc;
-    s.phic = KernelK(KernelType::Gaussian, tc);
+    s.phic = KernelK(KernelMethod::kGaussian, tc);
     if (!(s.phic > 0x1p-900)) return false;
     s.densc = std::exp(-0.5 * tc * tc) * (0.5 * std::numbers::inv_sqrtpi * std::numbers::sqrt2);
     const double grow = std::exp(std::fabs(tc) * dmax);
@@ -1025,32 +1094,33 @@ bool InverseWith(const Cdf& cdf, const Dens& dens, double p, double start, doubl
 
 KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOptions& options,
                         KernelResult& out, const KernelProgress& progress) {
-    if (!std::isfinite(options.penalty) || options.penalty < 0.0) return KernelStatus::InvalidInput;
+    if (options.kernel == KernelMethod::kNone) return KernelStatus::kInvalidInput;
+    if (!std::isfinite(options.penalty) || options.penalty < 0.0) return KernelStatus::kInvalidInput;
     KernelPresmoothed fx, fy;
-    if (const KernelStatus s = PresmoothForKernel(x.prob, x.n, x.degree, fx); s != KernelStatus::Ok)
+    if (const KernelStatus s = PresmoothForKernel(x.prob, x.n, x.degree, fx); s != KernelStatus::kOk)
         return s;
-    if (const KernelStatus s = PresmoothForKernel(y.prob, y.n, y.degree, fy); s != KernelStatus::Ok)
+    if (const KernelStatus s = PresmoothForKernel(y.prob, y.n, y.degree, fy); s != KernelStatus::kOk)
         return s;
     double mx = 0.0, vx = 0.0, my = 0.0, vy = 0.0;
-    KernelScoreMoments(fx.prob, fx.n, mx, vx);
-    KernelScoreMoments(fy.prob, fy.n, my, vy);
+    ComputeKernelScoreMoments(fx.prob, fx.n, mx, vx);
+    ComputeKernelScoreMoments(fy.prob, fy.n, my, vy);
     if (!(vx > 0.0) || !(vy > 0.0) || !std::isfinite(vx) || !std::isfinite(vy))
-        return KernelStatus::InvalidInput;
+        return KernelStatus::kInvalidInput;
 
-    const KernelType kernel = options.kernel;
+    const KernelMethod kernel = options.kernel;
     if (const KernelStatus s = SelectImpl(kernel, fx.prob, mx, vx, options.penalty, out.h_x);
-        s != KernelStatus::Ok)
+        s != KernelStatus::kOk)
         return s;
     if (const KernelStatus s = SelectImpl(kernel, fy.prob, my, vy, options.penalty, out.h_y);
-        s != KernelStatus::Ok)
+        s != KernelStatus::kOk)
         return s;
     out.h_x_linear = kLinearFactor * std::sqrt(vx);
     out.h_y_linear = kLinearFactor * std::sqrt(vy);
 
     const Continuized cx = MakeContinuized(kernel, fx.prob, mx, vx, out.h_x);
     const Continuized cy = MakeContinuized(kernel, fy.prob, my, vy, out.h_y);
-    const Continuized lx = MakeContinuized(KernelType::Gaussian, fx.prob, mx, vx, out.h_x_linear);
-    const Continuized ly = MakeContinuized(KernelType::Gaussian, fy.prob, my, vy, out.h_y_linear);
+    const Continuized lx = MakeContinuized(KernelMethod::kGaussian, fx.prob, mx, vx, out.h_x_linear);
+    const Continuized ly = MakeContinuized(KernelMethod::kGaussian, fy.prob, my, vy, out.h_y_linear);
 
     const std::size_t jx = fx.prob.size();
     out.equivalent.assign(jx, 0.0);
@@ -1124,7 +1194,7 @@ KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOp
                 // log scale, the linear one as solved, both vectors term by
                 // term.
                 if (!EquatePoint(cx, cy, fx, fy, score, track.Next(guess), guess, work, v, e, step, true))
-                    return KernelStatus::InverseFailed;
+                    return KernelStatus::kInverseFailed;
                 VectorAt(lx, ly, fx, fy, score, el, fl, gl, work, vlin);
                 track.Push(e, step);
                 track_lin.Push(el, fl / gl);
@@ -1139,7 +1209,7 @@ KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOp
         }
         if (!EquatePoint(cx, cy, fx, fy, score, track.Next(guess), guess, work, v, e, step) ||
             !EquatePoint(lx, ly, fx, fy, score, track_lin.Next(guess), guess, work, vlin, el, step_lin))
-            return KernelStatus::InverseFailed;
+            return KernelStatus::kInverseFailed;
         track.Push(e, step);
         track_lin.Push(el, step_lin);
         out.equivalent[i] = e;
@@ -1160,24 +1230,24 @@ KernelStatus EquateImpl(const KernelForm& x, const KernelForm& y, const KernelOp
     }
     out.prob_x = std::move(fx.prob);
     out.prob_y = std::move(fy.prob);
-    return KernelStatus::Ok;
+    return KernelStatus::kOk;
 }
 
 }  // namespace
 
-const char* KernelStatusText(KernelStatus status) {
+const char* Describe(KernelStatus status) {
     switch (status) {
-        case KernelStatus::Ok: return "ok";
-        case KernelStatus::InvalidInput: return "unusable input for kernel equating";
-        case KernelStatus::LogLinearFailed: return "the log-linear presmoothing fit did not converge";
-        case KernelStatus::BandwidthFailed: return "the bandwidth search found no finite minimum";
-        case KernelStatus::InverseFailed: return "the inverse of the continuized Form Y distribution failed";
-        case KernelStatus::NoMemory: return "memory for kernel equating could not be obtained";
+        case KernelStatus::kOk: return "ok";
+        case KernelStatus::kInvalidInput: return "unusable input for kernel equating";
+        case KernelStatus::kLogLinearFailed: return "the log-linear presmoothing fit did not converge";
+        case KernelStatus::kBandwidthFailed: return "the bandwidth search found no finite minimum";
+        case KernelStatus::kInverseFailed: return "the inverse of the continuized Form Y distribution failed";
+        case KernelStatus::kNoMemory: return "memory for kernel equating could not be obtained";
     }
-    return "unknown kernel equating status";
+    return "unknown status";
 }
 
-void KernelScoreMoments(std::span<const double> prob, double n, double& mean, double& var) {
+void ComputeKernelScoreMoments(std::span<const double> prob, double n, double& mean, double& var) {
     double m = 0.0;
     for (std::size_t j = 0; j < prob.size(); ++j) m += static_cast<double>(j) * prob[j];
     double ss = 0.0;
@@ -1189,9 +1259,9 @@ void KernelScoreMoments(std::span<const double> prob, double n, double& mean, do
     var = n / (n - 1.0) * ss;
 }
 
-Continuized Continuize(KernelType kernel, std::span<const double> prob, double n, double h) {
+Continuized Continuize(KernelMethod kernel, std::span<const double> prob, double n, double h) {
     double mean = 0.0, var = 0.0;
-    KernelScoreMoments(prob, n, mean, var);
+    ComputeKernelScoreMoments(prob, n, mean, var);
     return MakeContinuized(kernel, prob, mean, var, h);
 }
 
@@ -1240,77 +1310,20 @@ double KernelPenalty2(const Continuized& c) {
     return s;
 }
 
-double KernelBandwidthUpper(KernelType kernel) {
+double KernelBandwidthUpper(KernelMethod kernel) {
     // For the uniform kernel the interval puts the first golden-section point
     // at h = 1.
-    return kernel == KernelType::Uniform ? 1.0 / (2.0 * 0.5 * (1.0 - 0.61803)) : 4.0;
+    return kernel == KernelMethod::kUniform ? 1.0 / (2.0 * 0.5 * (1.0 - 0.61803)) : 4.0;
 }
 
-double MinimiseOnInterval(const std::function<double(double)>& f, double lo, double hi,
-                          double tol, double& fmin) {
-    const double golden = 0.5 * (3.0 - std::sqrt(5.0));
-    const double eps = std::sqrt(std::numeric_limits<double>::epsilon());
-    double a = lo, b = hi;
-    double v = a + golden * (b - a);
-    double w = v, x = v;
-    double d = 0.0, e = 0.0;
-    double fx = f(x);
-    double fv = fx, fw = fx;
-    const double tol3 = tol / 3.0;
-    for (int iter = 0; iter < 1000; ++iter) {
-        const double xm = 0.5 * (a + b);
-        const double tol1 = eps * std::fabs(x) + tol3;
-        const double t2 = 2.0 * tol1;
-        if (std::fabs(x - xm) <= t2 - 0.5 * (b - a)) break;
-        double p = 0.0, q = 0.0, r = 0.0;
-        if (std::fabs(e) > tol1) {
-            // Parabola through x, v and w.
-            r = (x - w) * (fx - fv);
-            q = (x - v) * (fx - fw);
-            p = (x - v) * q - (x - w) * r;
-            q = 2.0 * (q - r);
-            if (q > 0.0) p = -p; else q = -q;
-            r = e;
-            e = d;
-        }
-        if (std::fabs(p) >= std::fabs(0.5 * q * r) || p <= q * (a - x) || p >= q * (b - x)) {
-            // Golden-section step into the larger part.
-            e = x < xm ? b - x : a - x;
-            d = golden * e;
-        } else {
-            d = p / q;
-            const double u = x + d;
-            if (u - a < t2 || b - u < t2) d = x < xm ? tol1 : -tol1;
-        }
-        const double u = std::fabs(d) >= tol1 ? x + d : (d > 0.0 ? x + tol1 : x - tol1);
-        const double fu = f(u);
-        if (fu <= fx) {
-            if (u < x) b = x; else a = x;
-            v = w; fv = fw;
-            w = x; fw = fx;
-            x = u; fx = fu;
-        } else {
-            if (u < x) a = u; else b = u;
-            if (fu <= fw || w == x) {
-                v = w; fv = fw;
-                w = u; fw = fu;
-            } else if (fu <= fv || v == x || v == w) {
-                v = u; fv = fu;
-            }
-        }
-    }
-    fmin = fx;
-    return x;
-}
-
-KernelStatus SelectBandwidth(KernelType kernel, std::span<const double> prob, double n,
+KernelStatus SelectBandwidth(KernelMethod kernel, std::span<const double> prob, double n,
                              double penalty, double& h) {
     if (!UsableProb(prob) || !std::isfinite(n) || !(n > 1.0) || !std::isfinite(penalty) ||
         penalty < 0.0)
-        return KernelStatus::InvalidInput;
+        return KernelStatus::kInvalidInput;
     double mean = 0.0, var = 0.0;
-    KernelScoreMoments(prob, n, mean, var);
-    if (!(var > 0.0) || !std::isfinite(var)) return KernelStatus::InvalidInput;
+    ComputeKernelScoreMoments(prob, n, mean, var);
+    if (!(var > 0.0) || !std::isfinite(var)) return KernelStatus::kInvalidInput;
     return SelectImpl(kernel, prob, mean, var, penalty, h);
 }
 
@@ -1320,11 +1333,11 @@ KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y) {
 
 KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y, double start) {
     if (!(p >= 0.0 && p <= 1.0) || c.prob.empty() || !(c.a > 0.0) || !(c.h > 0.0))
-        return KernelStatus::InverseFailed;
+        return KernelStatus::kInverseFailed;
     if (p == 0.0 || p == 1.0) {
         // Only the uniform kernel has a bounded support: G^-1(0) and G^-1(1)
         // are its ends.
-        if (c.kernel != KernelType::Uniform) return KernelStatus::InverseFailed;
+        if (c.kernel != KernelMethod::kUniform) return KernelStatus::kInverseFailed;
         const double half = 0.5 * c.a * c.h;
         bool found = false;
         for (std::size_t k = 0; k < c.prob.size(); ++k) {
@@ -1334,7 +1347,7 @@ KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y, double 
             if (!found || (p == 0.0 ? end < y : end > y)) y = end;
             found = true;
         }
-        return found ? KernelStatus::Ok : KernelStatus::InverseFailed;
+        return found ? KernelStatus::kOk : KernelStatus::kInverseFailed;
     }
     // Bracket: widen both ends until F(lo) < p < F(hi).
     const double top = static_cast<double>(c.prob.size() - 1);
@@ -1353,7 +1366,7 @@ KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y, double 
         fhi = KernelCdf(c, hi) - p;
     }
     if (!(flo < 0.0 && fhi > 0.0) || !std::isfinite(lo) || !std::isfinite(hi))
-        return KernelStatus::InverseFailed;
+        return KernelStatus::kInverseFailed;
 
     double x = guided ? start : lo - flo * (hi - lo) / (fhi - flo);
     if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
@@ -1365,7 +1378,7 @@ KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y, double 
         const double fx = KernelCdf(c, x) - p;
         if (std::fabs(fx) <= kCdfRounding) {
             y = x;
-            return KernelStatus::Ok;
+            return KernelStatus::kOk;
         }
         if (fx < 0.0) lo = x; else hi = x;
         const double g = KernelDensity(c, x);
@@ -1382,23 +1395,10 @@ KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y, double 
         }
         if (std::fabs(dx) <= kInverseTol * std::max(1.0, std::fabs(x))) {
             y = x;
-            return KernelStatus::Ok;
+            return KernelStatus::kOk;
         }
     }
-    return KernelStatus::InverseFailed;
-}
-
-void KernelCdfGradient(const Continuized& c, double x, std::span<double> grad) {
-    const std::size_t j = std::min(grad.size(), c.prob.size());
-    const double ah = c.a * c.h;
-    const double shift = x - (1.0 - c.a) * c.mean;
-    const double f = KernelDensity(c, x);
-    const double lead = 0.5 * (x - c.mean) * (1.0 - c.a * c.a) / c.var;
-    for (std::size_t i = 0; i < j; ++i) {
-        const double xi = static_cast<double>(i);
-        const double m = lead * (xi - c.mean) * (xi - c.mean) + (1.0 - c.a) * xi;
-        grad[i] = KernelK(c.kernel, (shift - c.a * xi) / ah) - m * f;
-    }
+    return KernelStatus::kInverseFailed;
 }
 
 KernelStatus KernelEquate(const KernelForm& x, const KernelForm& y, const KernelOptions& options,
@@ -1406,9 +1406,9 @@ KernelStatus KernelEquate(const KernelForm& x, const KernelForm& y, const Kernel
     try {
         return EquateImpl(x, y, options, out, progress);
     } catch (const std::bad_alloc&) {
-        return KernelStatus::NoMemory;
+        return KernelStatus::kNoMemory;
     } catch (const std::length_error&) {
-        return KernelStatus::NoMemory;
+        return KernelStatus::kNoMemory;
     }
 }
 

@@ -11,19 +11,18 @@
 #include <span>
 #include <vector>
 
+#include "control/KernelMethod.h"
 #include "equating/kernel/KernelPresmoothing.h"
 #include "equating/kernel/KernelStatus.h"
 
 namespace moldanix {
-
-enum class KernelType { Gaussian, Logistic, Uniform };
 
 // One continuized distribution: F_h(x) = sum_j r_j K(R_j(x)), with
 // R_j(x) = (x - a x_j - (1 - a) mu) / (a h) and a = sqrt(var / (var + k2 h^2)),
 // k2 the variance of the kernel (1, pi^2/3, 1/12). mean and var are the score
 // mean and the N/(N-1) variance. The record borrows prob from its caller.
 struct Continuized {
-    KernelType kernel = KernelType::Gaussian;
+    KernelMethod kernel = KernelMethod::kGaussian;
     std::span<const double> prob;
     double mean = 0.0;
     double var = 0.0;
@@ -33,10 +32,10 @@ struct Continuized {
 };
 
 // Mean and N/(N-1) variance of the probabilities over the scores 0..J-1.
-void KernelScoreMoments(std::span<const double> prob, double n, double& mean, double& var);
+void ComputeKernelScoreMoments(std::span<const double> prob, double n, double& mean, double& var);
 
 // The continuized distribution of prob (sample size n) with bandwidth h > 0.
-Continuized Continuize(KernelType kernel, std::span<const double> prob, double n, double h);
+Continuized Continuize(KernelMethod kernel, std::span<const double> prob, double n, double h);
 
 double KernelCdf(const Continuized& c, double x);                // F_h(x)
 double KernelDensity(const Continuized& c, double x);            // f_h(x)
@@ -49,18 +48,12 @@ double KernelPenalty2(const Continuized& c);
 
 // Upper end of the bandwidth interval (0, upper]: 4, or 1/(1 - 0.61803) for
 // the uniform kernel.
-double KernelBandwidthUpper(KernelType kernel);
-
-// Minimiser of a function on (lo, hi) by golden-section search with parabolic
-// interpolation (Brent), tolerance tol in the argument; the ends are never
-// evaluated. Returns the argument; fmin receives the value there.
-double MinimiseOnInterval(const std::function<double(double)>& f, double lo, double hi,
-                          double tol, double& fmin);
+double KernelBandwidthUpper(KernelMethod kernel);
 
 // The bandwidth minimising PEN1 over (0, upper]; with penalty K > 0 (not for
 // the uniform kernel) then the minimiser of PEN1 + K PEN2 over [h1, upper],
 // h1 the first-stage minimiser. O(J^2) per evaluation.
-KernelStatus SelectBandwidth(KernelType kernel, std::span<const double> prob, double n,
+KernelStatus SelectBandwidth(KernelMethod kernel, std::span<const double> prob, double n,
                              double penalty, double& h);
 
 // y with F_h(y) = p, 0 < p < 1, by Newton steps safeguarded by bisection:
@@ -71,11 +64,6 @@ KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y);
 // The same from a starting guess (the bracket grows from start -/+ 1/2).
 KernelStatus KernelInverseCdf(const Continuized& c, double p, double& y, double start);
 
-// grad[j] = dF_h(x)/dr_j = K(R_j(x)) - M_j(x) f_h(x) with
-// M_j(x) = (x - mu)(1 - a^2)((x_j - mu)/sigma)^2 / 2 + (1 - a) x_j
-// (h held fixed; a constant shift over j, which C' annihilates, is left out).
-void KernelCdfGradient(const Continuized& c, double x, std::span<double> grad);
-
 // One form as the equating sees it.
 struct KernelForm {
     std::span<const double> prob;  // observed probabilities over the scores 0..J-1
@@ -84,7 +72,7 @@ struct KernelForm {
 };
 
 struct KernelOptions {
-    KernelType kernel = KernelType::Gaussian;
+    KernelMethod kernel = KernelMethod::kGaussian;  // kNone is refused (InvalidInput)
     double penalty = 0.0;  // K >= 0, the weight of PEN2
 };
 

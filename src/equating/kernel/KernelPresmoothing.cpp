@@ -45,13 +45,13 @@ KernelStatus FitImpl(std::span<const double> counts, int degree, std::vector<dou
     if (degree < 1 || j < 3 || static_cast<std::size_t>(degree) >= j - 1 ||
         j > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
         !AllFiniteNonNegative(counts))
-        return KernelStatus::InvalidInput;
+        return KernelStatus::kInvalidInput;
     double total = 0.0;
     for (double c : counts) total += c;
-    if (!(total > 0.0) || !std::isfinite(total)) return KernelStatus::InvalidInput;
+    if (!(total > 0.0) || !std::isfinite(total)) return KernelStatus::kInvalidInput;
 
     OrthPolyTable table;
-    if (!BuildDesign(j, degree, table)) return KernelStatus::LogLinearFailed;
+    if (!BuildDesign(j, degree, table)) return KernelStatus::kLogLinearFailed;
     const auto p = static_cast<std::size_t>(degree) + 1;
     std::vector<double> ones(j, 1.0);
     std::vector<std::span<const double>> columns(p);
@@ -77,7 +77,7 @@ KernelStatus FitImpl(std::span<const double> counts, int degree, std::vector<dou
     for (std::size_t i = 0; i < j; ++i) wt[i] = std::exp(logcount[i]);
     const int n = model.ncat;
     const int np = model.npara;
-    if (WLSEstim(n, np, columns, logcount, wt, para) == 0) return KernelStatus::LogLinearFailed;
+    if (WLSEstim(n, np, columns, logcount, wt, para) == 0) return KernelStatus::kLogLinearFailed;
     LLPred(model, columns, logcount);
 
     double previous = model.deviance;
@@ -88,21 +88,21 @@ KernelStatus FitImpl(std::span<const double> counts, int degree, std::vector<dou
             wt[i] = fit;
         }
         if (WLSEstim(n, np, columns, logcount, wt, para) == 0)
-            return KernelStatus::LogLinearFailed;
+            return KernelStatus::kLogLinearFailed;
         LLPred(model, columns, logcount);
         const double dev = model.deviance;
-        if (!std::isfinite(dev)) return KernelStatus::LogLinearFailed;
+        if (!std::isfinite(dev)) return KernelStatus::kLogLinearFailed;
         const double tol =
             kRelativeDevianceTol * std::max(std::fabs(dev), 1.0) + kRoundingFloor * total;
         if (std::fabs(dev - previous) < tol) {
             if (iterations != nullptr) *iterations = step;
             for (double f : fitted)
-                if (!std::isfinite(f) || !(f > 0.0)) return KernelStatus::LogLinearFailed;
-            return KernelStatus::Ok;
+                if (!std::isfinite(f) || !(f > 0.0)) return KernelStatus::kLogLinearFailed;
+            return KernelStatus::kOk;
         }
         previous = dev;
     }
-    return KernelStatus::LogLinearFailed;
+    return KernelStatus::kLogLinearFailed;
 }
 
 // Thin Householder QR of the column-major J x d matrix a; q receives the
@@ -150,10 +150,10 @@ KernelStatus PresmoothImpl(std::span<const double> prob, double n, int degree,
                            KernelPresmoothed& out) {
     const std::size_t j = prob.size();
     if (j < 2 || !std::isfinite(n) || !(n > 1.0) || degree < 0 || !AllFiniteNonNegative(prob))
-        return KernelStatus::InvalidInput;
+        return KernelStatus::kInvalidInput;
     double sum = 0.0;
     for (double x : prob) sum += x;
-    if (!(sum > 0.0) || !std::isfinite(sum)) return KernelStatus::InvalidInput;
+    if (!(sum > 0.0) || !std::isfinite(sum)) return KernelStatus::kInvalidInput;
 
     // A form whose scores do not vary cannot be continuized or fitted.
     double mean = 0.0, ss = 0.0;
@@ -162,26 +162,26 @@ KernelStatus PresmoothImpl(std::span<const double> prob, double n, int degree,
         const double d = static_cast<double>(i) - mean;
         ss += d * d * prob[i] / sum;
     }
-    if (!(ss > 0.0)) return KernelStatus::InvalidInput;
+    if (!(ss > 0.0)) return KernelStatus::kInvalidInput;
 
     out.n = n;
     out.columns = 0;
     out.c.clear();
     out.prob.assign(prob.begin(), prob.end());
     for (double& x : out.prob) x /= sum;
-    if (degree == 0 || static_cast<std::size_t>(degree) >= j - 1) return KernelStatus::Ok;
+    if (degree == 0 || static_cast<std::size_t>(degree) >= j - 1) return KernelStatus::kOk;
 
     std::vector<double> counts(j);
     for (std::size_t i = 0; i < j; ++i) counts[i] = n * out.prob[i];
     std::vector<double> fitted;
     const KernelStatus fit = FitImpl(counts, degree, fitted, nullptr);
-    if (fit != KernelStatus::Ok) return fit;
+    if (fit != KernelStatus::kOk) return fit;
     double fsum = 0.0;
     for (double f : fitted) fsum += f;
     for (std::size_t i = 0; i < j; ++i) out.prob[i] = fitted[i] / fsum;
 
     OrthPolyTable table;
-    if (!BuildDesign(j, degree, table)) return KernelStatus::LogLinearFailed;
+    if (!BuildDesign(j, degree, table)) return KernelStatus::kLogLinearFailed;
     const auto d = static_cast<std::size_t>(degree);
     // (D_r^1/2 - sqrt(r) r') B: row i is sqrt(r_i) (B_i - r'B).
     std::vector<double> a(j * d);
@@ -192,14 +192,14 @@ KernelStatus PresmoothImpl(std::span<const double> prob, double n, int degree,
         for (std::size_t i = 0; i < j; ++i) a[k * j + i] = std::sqrt(out.prob[i]) * (b[i] - row_mean);
     }
     std::vector<double> q;
-    if (!ThinQ(j, d, a, q)) return KernelStatus::LogLinearFailed;
+    if (!ThinQ(j, d, a, q)) return KernelStatus::kLogLinearFailed;
     out.columns = degree;
     out.c.assign(j * d, 0.0);
     const double inv_root_n = 1.0 / std::sqrt(n);
     for (std::size_t i = 0; i < j; ++i)
         for (std::size_t k = 0; k < d; ++k)
             out.c[i * d + k] = inv_root_n * std::sqrt(out.prob[i]) * q[k * j + i];
-    return KernelStatus::Ok;
+    return KernelStatus::kOk;
 }
 
 }  // namespace
@@ -209,9 +209,9 @@ KernelStatus FitLogLinearConverged(std::span<const double> counts, int degree,
     try {
         return FitImpl(counts, degree, fitted, iterations);
     } catch (const std::bad_alloc&) {
-        return KernelStatus::NoMemory;
+        return KernelStatus::kNoMemory;
     } catch (const std::length_error&) {
-        return KernelStatus::NoMemory;
+        return KernelStatus::kNoMemory;
     }
 }
 
@@ -220,9 +220,9 @@ KernelStatus PresmoothForKernel(std::span<const double> prob, double n, int degr
     try {
         return PresmoothImpl(prob, n, degree, out);
     } catch (const std::bad_alloc&) {
-        return KernelStatus::NoMemory;
+        return KernelStatus::kNoMemory;
     } catch (const std::length_error&) {
-        return KernelStatus::NoMemory;
+        return KernelStatus::kNoMemory;
     }
 }
 

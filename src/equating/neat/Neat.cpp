@@ -108,6 +108,9 @@ NeatMethodResult::NeatMethodResult()
 
 double NeatDefaultWeight(double n1, double n2) { return n1 / (n1 + n2); }
 
+namespace {
+
+// One group's summary (NeatGroupSummary) from its table.
 NeatStatus SummarizeNeatGroup(const NeatTable& t, NeatGroupSummary* out) {
     if (!TableFits(t)) return NeatStatus::kInvalidArguments;
     try {
@@ -145,7 +148,9 @@ NeatStatus SummarizeNeatGroup(const NeatTable& t, NeatGroupSummary* out) {
     return NeatStatus::kOk;
 }
 
-NeatStatus SyntheticPopulation(const NeatInput& in, NeatSynthetic* out) {
+}  // namespace
+
+NeatStatus ComputeSyntheticPopulation(const NeatInput& in, NeatSynthetic* out) {
     if (!TableFits(in.x_group) || !TableFits(in.y_group) ||
         in.x_group.k_anchor != in.y_group.k_anchor || !(in.w1 >= 0.0 && in.w1 <= 1.0)) {
         return NeatStatus::kInvalidArguments;
@@ -239,7 +244,7 @@ NeatStatus NeatEquate(const NeatInput& in, NeatResults* out) {
         NeatResults res;
         NeatStatus st = SummarizeNeatGroup(in.x_group, &res.x_group);
         if (st == NeatStatus::kOk) st = SummarizeNeatGroup(in.y_group, &res.y_group);
-        if (st == NeatStatus::kOk) st = SyntheticPopulation(in, &res.synthetic);
+        if (st == NeatStatus::kOk) st = ComputeSyntheticPopulation(in, &res.synthetic);
         if (st != NeatStatus::kOk) return st;
 
         const Moments g1 = Of(res.x_group);
@@ -325,6 +330,26 @@ NeatStatus NeatEquate(const NeatInput& in, NeatResults* out) {
         return NeatStatus::kNoMemory;
     }
     return NeatStatus::kOk;
+}
+
+const char* Describe(NeatStatus status) {
+    switch (status) {
+        case NeatStatus::kOk: return "ok";
+        case NeatStatus::kInvalidArguments: return "unusable input for the common-item methods";
+        case NeatStatus::kNoMemory: return "memory for the common-item methods could not be obtained";
+    }
+    return "unknown status";
+}
+
+const char* Describe(NeatMethodStatus status) {
+    switch (status) {
+        case NeatMethodStatus::kOk: return "ok";
+        case NeatMethodStatus::kConditionalUndefined:
+            return "the synthetic population needs a conditional distribution at an anchor score that no one in the group had";
+        case NeatMethodStatus::kDegenerate:
+            return "a variance or covariance the method divides by is 0, or a synthetic variance is not positive";
+    }
+    return "unknown status";
 }
 
 }  // namespace moldanix

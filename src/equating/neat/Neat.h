@@ -42,6 +42,9 @@ enum class [[nodiscard]] NeatStatus {
     kNoMemory,  // nothing usable is written
 };
 
+// A short English description of the status, for messages.
+const char* Describe(NeatStatus status);
+
 // The synthetic weight by sample sizes, n1 / (n1 + n2).
 double NeatDefaultWeight(double n1, double n2);
 
@@ -56,8 +59,6 @@ struct NeatGroupSummary {
     double covariance = 0.0;      // sigma(S, V), dividing by N
     double correlation = 0.0;
 };
-
-NeatStatus SummarizeNeatGroup(const NeatTable& table, NeatGroupSummary* out);
 
 // The synthetic population weighted by proportions:
 //   f_s(x) = w1 f1(x) + w2 sum_v f1(x|v) h2(v),
@@ -76,7 +77,7 @@ struct NeatSynthetic {
     bool defined() const { return undefined_x.empty() && undefined_y.empty(); }
 };
 
-NeatStatus SyntheticPopulation(const NeatInput& in, NeatSynthetic* out);
+NeatStatus ComputeSyntheticPopulation(const NeatInput& in, NeatSynthetic* out);
 
 enum class NeatMethod {
     kTucker,
@@ -108,6 +109,9 @@ enum class NeatMethodStatus {
     // NaN.
     kDegenerate,
 };
+
+// A short English description of the status, for messages.
+const char* Describe(NeatMethodStatus status);
 
 struct NeatMethodResult {
     NeatMethod method = NeatMethod::kTucker;

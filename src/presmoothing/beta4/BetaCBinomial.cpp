@@ -161,4 +161,16 @@ BetaResult Beta4Smooth(std::span<const double> rfreq, BetaCBinoDist* betafit) {
     return BetaSmooth(rfreq, betafit, 0);
 }
 
+const char* Describe(BetaStatus status) {
+    switch (status) {
+        case BetaStatus::kFitted: return "fitted";
+        case BetaStatus::kUniformStandIn:
+            return "the fitted density cannot be formed: the uniform distribution stands in for it";
+        case BetaStatus::kNoTotal: return "the frequencies have no positive finite total";
+        case BetaStatus::kNoMemory: return "memory for the Beta4 fit could not be obtained";
+        case BetaStatus::kInvalidArguments: return "unusable input for the Beta4 fit";
+    }
+    return "unknown status";
+}
+
 }  // namespace moldanix

@@ -37,6 +37,9 @@ enum class BetaStatus {
     kInvalidArguments,  // nothing written
 };
 
+// A short English description of the status, for messages.
+const char* Describe(BetaStatus status);
+
 struct [[nodiscard]] BetaResult {
     BetaStatus status = BetaStatus::kInvalidArguments;
     int16_t momentsfit = 0;  // the fit code (the record's momentsfit), 0 unless fitted or stood in

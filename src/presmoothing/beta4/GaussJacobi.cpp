@@ -287,9 +287,9 @@ bool Side(const Chain& ch, double limit, int want, std::vector<double>& nodes,
         while (anyBusy < kLanes && job[anyBusy] == kIdle) ++anyBusy;
         if (anyBusy == kLanes) break;
         // Idle lanes repeat a busy lane's point; their values are not read.
-        double pts[kLanes];
-        for (std::size_t l = 0; l < kLanes; ++l) pts[l] = job[l] != kIdle ? x[l] : x[anyBusy];
-        Evaluate<false>(ch, pts, vals);
+        double lane_points[kLanes];
+        for (std::size_t l = 0; l < kLanes; ++l) lane_points[l] = job[l] != kIdle ? x[l] : x[anyBusy];
+        Evaluate<false>(ch, lane_points, vals);
         for (std::size_t l = 0; l < kLanes; ++l) {
             if (job[l] == kIdle) continue;
             if (++passes[l] > kMaxPasses) return false;

@@ -289,4 +289,16 @@ BivariateLogLinFit FitBivariateLogLin(int k_form, int k_anchor, bool internal_an
     return fit;
 }
 
+const char* Describe(BivariateFitStatus status) {
+    switch (status) {
+        case BivariateFitStatus::kConverged: return "converged";
+        case BivariateFitStatus::kNotConverged: return "not converged within the steps";
+        case BivariateFitStatus::kFailed: return "the fit broke down";
+        case BivariateFitStatus::kInvalidArguments: return "unusable input for the bivariate log-linear fit";
+        case BivariateFitStatus::kNoMemory:
+            return "memory for the bivariate log-linear fit could not be obtained";
+    }
+    return "unknown status";
+}
+
 }  // namespace moldanix

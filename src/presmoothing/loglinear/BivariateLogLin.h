@@ -33,6 +33,9 @@ enum class BivariateFitStatus {
     kNoMemory,
 };
 
+// A short English description of the status, for messages.
+const char* Describe(BivariateFitStatus status);
+
 // At most this many Newton steps.
 inline constexpr int kBivariateMaxSteps = 100;
 // The fit has converged when a full Newton step changes no fitted log count

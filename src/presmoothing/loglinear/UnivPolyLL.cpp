@@ -102,4 +102,16 @@ LogLinResult UnivPolyLL(long ncat, int16_t degree, std::span<const double> score
     return {LogLinStatus::kFailed, -count};
 }
 
+const char* Describe(LogLinStatus status) {
+    switch (status) {
+        case LogLinStatus::kConverged: return "converged";
+        case LogLinStatus::kSaturated: return "saturated: the fit is the data itself";
+        case LogLinStatus::kNotConverged: return "not converged within the iterations";
+        case LogLinStatus::kFailed: return "the fit broke down";
+        case LogLinStatus::kNoMemory: return "memory for the log-linear fit could not be obtained";
+        case LogLinStatus::kInvalidArguments: return "unusable input for the log-linear fit";
+    }
+    return "unknown status";
+}
+
 }  // namespace moldanix

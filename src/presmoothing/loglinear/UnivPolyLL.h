@@ -19,6 +19,9 @@ enum class LogLinStatus {
     kInvalidArguments,  // the outputs are NaN (within the bounds given)
 };
 
+// A short English description of the status, for messages.
+const char* Describe(LogLinStatus status);
+
 struct [[nodiscard]] LogLinResult {
     LogLinStatus status = LogLinStatus::kInvalidArguments;
     // Iterations made; 0 when saturated or when none could be made, and at

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_fixtures.h"
+#include "BenchFixtures.h"
 #include "equating/kernel/Kernel.h"
 
 namespace {
@@ -70,18 +70,18 @@ int LargeForms(int points, const char* only, int degree) {
     for (double& v : fy) v /= ny;
     struct Named {
         const char* name;
-        KernelType type;
+        KernelMethod type;
     };
-    for (const Named k : {Named{"gaussian", KernelType::Gaussian}, Named{"logistic", KernelType::Logistic},
-                          Named{"uniform", KernelType::Uniform}}) {
+    for (const Named k : {Named{"gaussian", KernelMethod::kGaussian}, Named{"logistic", KernelMethod::kLogistic},
+                          Named{"uniform", KernelMethod::kUniform}}) {
         if (only != nullptr && std::strcmp(only, k.name) != 0) continue;
         double h = 0.0;
         bool ok = true;
         const double bandwidth =
-            Seconds([&] { ok = SelectBandwidth(k.type, fx, nx, 0.0, h) == KernelStatus::Ok; });
+            Seconds([&] { ok = SelectBandwidth(k.type, fx, nx, 0.0, h) == KernelStatus::kOk; });
         KernelResult out;
         const double equate = Seconds([&] {
-            ok = ok && KernelEquate({fx, nx, degree}, {fy, ny, degree}, {k.type, 0.0}, out) == KernelStatus::Ok;
+            ok = ok && KernelEquate({fx, nx, degree}, {fy, ny, degree}, {k.type, 0.0}, out) == KernelStatus::kOk;
         });
         if (!ok) {
             std::fprintf(stderr, "kernel_bench: kernel equating failed\n");
@@ -110,11 +110,11 @@ int main(int argc, char** argv) {
             KernelResult out;
             bool ok = true;
             const double equate = MedianMicroseconds(rounds, 20, [&] {
-                ok = ok && KernelEquate(x, y, KernelOptions{}, out) == KernelStatus::Ok;
+                ok = ok && KernelEquate(x, y, KernelOptions{}, out) == KernelStatus::kOk;
             });
             double h = 0.0;
             const double bandwidth = MedianMicroseconds(rounds, 20, [&] {
-                ok = ok && SelectBandwidth(KernelType::Gaussian, px, 2000.0, 0.0, h) == KernelStatus::Ok;
+                ok = ok && SelectBandwidth(KernelMethod::kGaussian, px, 2000.0, 0.0, h) == KernelStatus::kOk;
             });
             if (!ok) {
                 std::fprintf(stderr, "kernel_bench: kernel equating failed\n");

@@ -1,4 +1,4 @@
-#include "bench_fixtures.h"
+#include "BenchFixtures.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 
 #include "app/DoSimulation.h"
 #include "control/ReadControlFile.h"
-#include "fuzz_util.h"
+#include "FuzzUtil.h"
 #include "run/RunSetup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

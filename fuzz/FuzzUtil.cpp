@@ -1,4 +1,4 @@
-#include "fuzz_util.h"
+#include "FuzzUtil.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Fuzzes the score data reader and its checks with arbitrary bytes; the
 // first byte picks the column numbers ('$' gives 1 2 3).
-#include "fuzz_util.h"
+#include "FuzzUtil.h"
 #include "scoredata/read_dist.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Fuzzes the control-file reader with arbitrary bytes.
 #include "control/ReadControlFile.h"
-#include "fuzz_util.h"
+#include "FuzzUtil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = moldanix_fuzz::WriteScratch("fuzz.ctl", data, size);

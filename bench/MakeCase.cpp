@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench_fixtures.h"
+#include "BenchFixtures.h"
 
 int main(int argc, char** argv) {
     if (argc != 7) {
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     const auto fy = moldanix_bench::BetaBinomialFrequencies(n, 4.5, 4.2, total * 0.97);
     const auto sc = moldanix_bench::ScaleTable(n);
     std::FILE* d = std::fopen((dir / "case.dat").c_str(), "w");
-    for (int i = 0; i < n; ++i) std::fprintf(d, "%.0f %.0f %.4f\n", fx[i], fy[i], sc[i]);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) std::fprintf(d, "%.0f %.0f %.4f\n", fx[i], fy[i], sc[i]);
     std::fclose(d);
     std::FILE* c = std::fopen((dir / "case.ctl").c_str(), "w");
     std::fprintf(c, "Input case.dat\nOutput case.out\nScale 1 36 1\nPost");

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "equating/neat/Neat.h"
-#include "fuzz_util.h"
+#include "FuzzUtil.h"
 #include "presmoothing/loglinear/BivariateLogLin.h"
 #include "scoredata/BivariateTable.h"
 

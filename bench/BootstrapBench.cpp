@@ -53,12 +53,12 @@ int main(int argc, char** argv) {
 
     SimOptions options;
     std::string ifile, ofile;
-    if (ReadControlFile((dir / "example.ctl").string(), &options, &ifile, &ofile, stdout) != 0) {
+    if (!ReadControlFile((dir / "example.ctl").string(), &options, &ifile, &ofile).ok()) {
         std::fprintf(stderr, "cannot read %s\n", (dir / "example.ctl").string().c_str());
         return 1;
     }
     RunData run;
-    if (SetupRun(options, (dir / ifile).string(), stdout, &run) != 0) {
+    if (!SetupRun(options, (dir / ifile).string(), &run).ok()) {
         std::fprintf(stderr, "setup failed\n");
         return 1;
     }

@@ -7,7 +7,7 @@
 
 #include "run/Analysis.h"
 #include "run/RunSetup.h"
-#include "bench_fixtures.h"
+#include "BenchFixtures.h"
 #include "equating/epequate.h"
 #include "equating/linequate.h"
 #include "postsmoothing/EquateSpline2.h"

@@ -31,7 +31,7 @@ double Binomial(int n, int k, double p) {
 // the anchor and the other items binomial given the ability.
 std::vector<double> Table(int k_form, int k_anchor, double mu, double n) {
     const int other = k_form - k_anchor;
-    std::vector<double> t((k_form + 1) * static_cast<std::size_t>(k_anchor + 1), 0.0);
+    std::vector<double> t(static_cast<std::size_t>(k_form + 1) * static_cast<std::size_t>(k_anchor + 1), 0.0);
     for (int q = -40; q <= 40; ++q) {
         const double theta = mu + q / 10.0;
         const double w = std::exp(-0.5 * (q / 10.0) * (q / 10.0)) / std::sqrt(2.0 * std::numbers::pi) / 10.0;
