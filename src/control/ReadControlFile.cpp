@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "text/FileUtil.h"
+#include "text/Quote.h"
 
 namespace moldanix {
 
@@ -22,8 +23,6 @@ namespace {
 
 // Fields kept of a control line: the keyword and at most 19 values.
 constexpr std::size_t kMaxFields = 20;
-// A keyword quoted in a message is cut to this many characters.
-constexpr std::size_t kQuoteChars = 40;
 // The longest control line read; a longer one is refused at once, unread.
 constexpr std::size_t kMaxLineChars = std::size_t{1} << 20;
 // A keyword of this many letters or more must begin with as many letters of its entry's name.
@@ -35,16 +34,6 @@ constexpr const char* kKeywordList =
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::string Quote(const std::string& text) {
-    std::string s = "\"";
-    for (std::size_t i = 0; i < text.size() && i < kQuoteChars; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        s.push_back(c < 32 || c == 127 ? '?' : text[i]);
-    }
-    if (text.size() > kQuoteChars) s += "...";
-    return s + "\"";
-}
 
 // The first `n` characters of `text`, a UTF-8 sequence counted as one.
 std::string FirstChars(const std::string& text, int n) {
