@@ -2,7 +2,6 @@
 // fail, and the memory bounds whatever the thread count.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <exception>
 #include <new>
 #include <set>
@@ -14,6 +13,7 @@
 
 #include "bootstrap/Bootstrap.h"
 #include "bootstrap/BootstrapFixture.h"
+#include "bootstrap/SameStatistics.h"
 #include "export/BootstrapFiles.h"
 #include "report/OutputFile.h"
 #include "report/ReportWriter.h"
@@ -25,33 +25,8 @@
 namespace moldanix {
 namespace {
 
-using testing::BetaBinomialCounts;
-using testing::MakeRun;
-using testing::RunOptions;
-
-RunData SmallRun() {
-    RunOptions opt;
-    opt.s = {0.1, 0.5};
-    opt.newpara = {1, 2};
-    opt.oldpara = {2, 1};
-    return MakeRun(BetaBinomialCounts(16, 3.0, 2.0, 600), BetaBinomialCounts(16, 2.5, 2.5, 500), opt);
-}
-
-// Bit for bit, so that NaN equals NaN.
-bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
-}
-
-void ExpectSameStatistics(const BootstrapResults& a, const BootstrapResults& b) {
-    ASSERT_EQ(a.columns.size(), b.columns.size());
-    ASSERT_FALSE(a.columns.empty());
-    for (std::size_t c = 0; c < a.columns.size(); ++c) {
-        EXPECT_TRUE(SameBits(a.columns[c].se_raw, b.columns[c].se_raw)) << c;
-        EXPECT_TRUE(SameBits(a.columns[c].bias_raw, b.columns[c].bias_raw)) << c;
-        EXPECT_TRUE(SameBits(a.columns[c].se_scale_unrounded, b.columns[c].se_scale_unrounded)) << c;
-        EXPECT_TRUE(SameBits(a.columns[c].se_scale_rounded, b.columns[c].se_scale_rounded)) << c;
-    }
-}
+using testing::ExpectSameStatistics;
+using testing::SmallWorkerRun;
 
 // A thread starter that fails on its `fail_on`-th call (1-based; 0: never)
 // with `error`, and starts a real thread otherwise.
@@ -75,7 +50,7 @@ struct FailingStarter {
 
 TEST(BootstrapThreads, ThreadsThatCannotBeStartedLeaveTheOthersToFinishTheSameResults) {
     constexpr int kReplications = 30;
-    const RunData run = SmallRun();
+    const RunData run = SmallWorkerRun();
     AnalysisResults full;
     ComputeAnalysis(run, &full);
     BootstrapResults reference;
@@ -133,7 +108,7 @@ TEST(BootstrapThreads, ThreadsThatCannotBeStartedLeaveTheOthersToFinishTheSameRe
 }
 
 TEST(BootstrapThreads, FailedReplicationIsRethrownAfterEveryWorkerStopped) {
-    const RunData run = SmallRun();
+    const RunData run = SmallWorkerRun();
     AnalysisResults full;
     ComputeAnalysis(run, &full);
 
@@ -231,7 +206,7 @@ TEST(BootstrapThreads, MemoryStaysBoundedWhateverTheThreadCount) {
 
     // A small run is not held back: one worker per thread asked for, each
     // with room in the window.
-    const RunData small = SmallRun();
+    const RunData small = SmallWorkerRun();
     AnalysisResults smallFull;
     ComputeAnalysis(small, &smallFull);
     const BootstrapPlan plan = PlanBootstrap(small, smallFull, 100000, 1024);

@@ -5,45 +5,21 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bootstrap/Bootstrap.h"
 #include "bootstrap/BootstrapFixture.h"
+#include "bootstrap/SameStatistics.h"
 #include "run/Analysis.h"
 #include "support/TestSupport.h"
 
 namespace moldanix {
 namespace {
 
-using testing::BetaBinomialCounts;
-using testing::MakeRun;
-using testing::RunOptions;
-
-RunData SmallRun() {
-    RunOptions opt;
-    opt.s = {0.1, 0.5};
-    opt.newpara = {1, 2};
-    opt.oldpara = {2, 1};
-    return MakeRun(BetaBinomialCounts(16, 3.0, 2.0, 600), BetaBinomialCounts(16, 2.5, 2.5, 500), opt);
-}
-
-bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
-}
-
-void ExpectSameStatistics(const BootstrapResults& a, const BootstrapResults& b) {
-    ASSERT_EQ(a.columns.size(), b.columns.size());
-    ASSERT_FALSE(a.columns.empty());
-    for (std::size_t c = 0; c < a.columns.size(); ++c) {
-        EXPECT_TRUE(SameBits(a.columns[c].se_raw, b.columns[c].se_raw)) << c;
-        EXPECT_TRUE(SameBits(a.columns[c].bias_raw, b.columns[c].bias_raw)) << c;
-        EXPECT_TRUE(SameBits(a.columns[c].se_scale_unrounded, b.columns[c].se_scale_unrounded)) << c;
-        EXPECT_TRUE(SameBits(a.columns[c].se_scale_rounded, b.columns[c].se_scale_rounded)) << c;
-    }
-}
+using testing::ExpectSameStatistics;
+using testing::SmallWorkerRun;
 
 // Holds the worker of replication `held` until another worker has begun the
 // replication `held + window`, which needs the held one's slot: by then the
@@ -73,7 +49,7 @@ struct HoldBack {
 };
 
 TEST(HeldBackWorker, StatisticsStayThoseOfOneThread) {
-    const RunData run = SmallRun();
+    const RunData run = SmallWorkerRun();
     AnalysisResults full;
     ComputeAnalysis(run, &full);
     struct Case {
@@ -103,7 +79,7 @@ TEST(HeldBackWorker, StatisticsStayThoseOfOneThread) {
 // The progress line starts at 0 before any replication is done and ends at
 // the replication count with a line feed, each count written over the last.
 TEST(HeldBackWorker, ProgressRunsFromZeroToTheCount) {
-    const RunData run = SmallRun();
+    const RunData run = SmallWorkerRun();
     AnalysisResults full;
     ComputeAnalysis(run, &full);
     for (const int threads : {1, 3}) {
