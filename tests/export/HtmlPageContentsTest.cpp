@@ -16,6 +16,7 @@
 #include "bootstrap/Bootstrap.h"
 #include "report/Format.h"
 #include "run/SelectionRun.h"
+#include "support/HtmlText.h"
 #include "support/OutputFixtures.h"
 
 namespace moldanix {
@@ -23,6 +24,7 @@ namespace {
 
 using outputs_test::CaptureFile;
 using outputs_test::TempDir;
+using testing::HtmlText;
 using Vec = std::vector<double>;
 
 struct Computed {
@@ -62,33 +64,6 @@ std::string Page(const Computed& r, const SimOptions& o, const BootstrapResults*
     return sink.text;
 }
 
-std::string Unescape(std::string s) {
-    const std::pair<const char*, const char*> refs[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&minus;", "-"}, {"&amp;", "&"}};
-    for (const auto& [from, to] : refs) {
-        for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1)) {
-            s.replace(at, std::string(from).size(), to);
-        }
-    }
-    return s;
-}
-
-// The text of some HTML: tags dropped, character references resolved.
-std::string Text(const std::string& html) {
-    std::string out;
-    bool in_tag = false;
-    for (char c : html) {
-        if (c == '<') {
-            in_tag = true;
-        } else if (c == '>') {
-            in_tag = false;
-        } else if (!in_tag) {
-            out.push_back(c);
-        }
-    }
-    return Unescape(out);
-}
-
 // The elements <tag ...>...</tag> in `html`, each one's inner HTML.
 std::vector<std::string> Inner(const std::string& html, const std::string& tag) {
     std::vector<std::string> out;
@@ -123,8 +98,8 @@ std::vector<Row> BodyRows(const std::string& table) {
     for (const std::string& tr : Inner(table.substr(body), "tr")) {
         Row r;
         const std::vector<std::string> th = Inner(tr, "th");
-        if (!th.empty()) r.head = Text(th[0]);
-        for (const std::string& td : Inner(tr, "td")) r.cells.push_back(Text(td));
+        if (!th.empty()) r.head = HtmlText(th[0]);
+        for (const std::string& td : Inner(tr, "td")) r.cells.push_back(HtmlText(td));
         rows.push_back(r);
     }
     return rows;
@@ -134,7 +109,7 @@ std::vector<std::string> HeadCells(const std::string& table) {
     std::vector<std::string> heads;
     const std::size_t a = table.find("<thead>"), b = table.find("</thead>");
     if (a == std::string::npos) return heads;
-    for (const std::string& th : Inner(table.substr(a, b - a), "th")) heads.push_back(Text(th));
+    for (const std::string& th : Inner(table.substr(a, b - a), "th")) heads.push_back(HtmlText(th));
     return heads;
 }
 

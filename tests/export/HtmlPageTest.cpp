@@ -20,6 +20,7 @@
 #include "report/Format.h"
 #include "report/Report.h"
 #include "run/KernelRun.h"
+#include "support/HtmlText.h"
 #include "support/OutputFixtures.h"
 
 namespace moldanix {
@@ -34,6 +35,7 @@ using outputs_test::ScoreData;
 using outputs_test::SmallRun;
 using outputs_test::TableAfter;
 using outputs_test::TempDir;
+using testing::HtmlText;
 
 // A small run, its report and its page, all in memory.
 struct PageRun {
@@ -100,32 +102,6 @@ struct PageRun {
     }
 };
 
-std::string Unescape(std::string s) {
-    const std::pair<const char*, const char*> refs[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&middot;", "\xc2\xb7"}, {"&amp;", "&"}};
-    for (const auto& [from, to] : refs) {
-        for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1)) {
-            s.replace(at, std::string(from).size(), to);
-        }
-    }
-    return s;
-}
-
-std::string StripTags(const std::string& html) {
-    std::string out;
-    bool in_tag = false;
-    for (char c : html) {
-        if (c == '<') {
-            in_tag = true;
-        } else if (c == '>') {
-            in_tag = false;
-        } else if (!in_tag) {
-            out.push_back(c);
-        }
-    }
-    return Unescape(out);
-}
-
 // One body row of a page table: the row header, then each cell's text (the
 // marker included) and class.
 struct PageRow {
@@ -152,7 +128,7 @@ std::vector<PageRow> PageTable(const std::string& page, const std::string& id) {
         if (at == std::string::npos) break;
         PageRow row;
         std::size_t k = 0;
-        row.head = StripTags(Between(tr, "<th scope=\"row\">", "</th>", &k));
+        row.head = HtmlText(Between(tr, "<th scope=\"row\">", "</th>", &k));
         while (k != std::string::npos) {
             const std::size_t open = tr.find("<td", k);
             if (open == std::string::npos) break;
@@ -161,7 +137,7 @@ std::vector<PageRow> PageTable(const std::string& page, const std::string& id) {
             const std::size_t cls = tag.find("class=\"");
             row.classes.push_back(cls == std::string::npos ? "" : tag.substr(cls + 7, tag.find('"', cls + 7) - cls - 7));
             const std::size_t close = tr.find("</td>", gt);
-            row.cells.push_back(StripTags(tr.substr(gt + 1, close - gt - 1)));
+            row.cells.push_back(HtmlText(tr.substr(gt + 1, close - gt - 1)));
             k = close + 5;
         }
         rows.push_back(row);
