@@ -36,14 +36,7 @@ struct Computed {
 // 1, 2, ...; "-" past the shorter form) with the options `o`.
 void Compute(const Vec& fx, const Vec& fy, SimOptions o, Computed* out) {
     TempDir dir;
-    std::string data;
-    const std::size_t n = std::max(fx.size(), fy.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        data += (i < fx.size() ? outputs_test::Fmt("%.17g", fx[i]) : std::string("-")) + " " +
-                (i < fy.size() ? outputs_test::Fmt("%.17g", fy[i]) : std::string("-")) + " " +
-                std::to_string(i + 1) + "\n";
-    }
-    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", data), &out->run).text, "");
+    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", testing::FrequencyColumns(fx, fy)), &out->run).text, "");
     ComputeAnalysis(out->run, &out->res, nullptr, o.outputs);
 }
 

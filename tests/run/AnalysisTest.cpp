@@ -33,14 +33,7 @@ void Compute(const Vec& fx, const Vec& fy, SimOptions options, Computed* out) {
     options.scalegiven = true;
     options.scaleprop = {1.0, static_cast<double>(std::max(fx.size(), fy.size())), 1.0};
     TempDir dir;
-    std::string data;
-    char line[128];
-    for (std::size_t i = 0; i < std::max(fx.size(), fy.size()); ++i) {
-        const std::string x = i < fx.size() ? (std::snprintf(line, sizeof line, "%.17g", fx[i]), line) : "-";
-        const std::string y = i < fy.size() ? (std::snprintf(line, sizeof line, "%.17g", fy[i]), line) : "-";
-        data += x + " " + y + " " + std::to_string(i + 1) + "\n";
-    }
-    const std::string path = dir.Write("data.txt", data);
+    const std::string path = dir.Write("data.txt", testing::FrequencyColumns(fx, fy));
     ASSERT_EQ(SetupRun(options, path, &out->run, &out->diag).text, "");
     ComputeAnalysis(out->run, &out->res, &out->diag);
 }

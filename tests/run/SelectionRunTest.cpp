@@ -41,13 +41,7 @@ void Compute(const Vec& fx, const Vec& fy, const std::vector<std::pair<int, int>
     }
     o.outputs.select = true;
     TempDir dir;
-    std::string data;
-    for (std::size_t i = 0; i < n; ++i) {
-        data += (i < fx.size() ? analysis_test::Fmt("%.17g", fx[i]) : std::string("-")) + " " +
-                (i < fy.size() ? analysis_test::Fmt("%.17g", fy[i]) : std::string("-")) + " " +
-                std::to_string(i + 1) + "\n";
-    }
-    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", data), &out->run).text, "");
+    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", testing::FrequencyColumns(fx, fy)), &out->run).text, "");
     ComputeAnalysis(out->run, &out->res, nullptr, o.outputs);
 }
 

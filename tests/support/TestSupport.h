@@ -3,6 +3,7 @@
 // whole-file reads and printf into a string.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdarg>
@@ -142,6 +143,18 @@ __attribute__((format(printf, 1, 2))) inline std::string Fmt(const char* format,
     va_end(args);
     s.resize(static_cast<std::size_t>(n > 0 ? n : 0));
     return s;
+}
+
+// A data file of two frequency columns, "-" past the shorter form, and the
+// scale scores 1, 2, ... in the third.
+inline std::string FrequencyColumns(const std::vector<double>& fx, const std::vector<double>& fy) {
+    std::string data;
+    const std::size_t n = std::max(fx.size(), fy.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        data += (i < fx.size() ? Fmt("%.17g", fx[i]) : std::string("-")) + " " +
+                (i < fy.size() ? Fmt("%.17g", fy[i]) : std::string("-")) + " " + std::to_string(i + 1) + "\n";
+    }
+    return data;
 }
 
 // Mean, standard deviation, skewness, kurtosis (entries 1..4) of score[i]
