@@ -12,6 +12,7 @@
 
 #include "run/Analysis.h"
 #include "support/RunFixtures.h"
+#include "support/SelectionRunFixture.h"
 
 namespace moldanix {
 namespace {
@@ -21,35 +22,10 @@ using analysis_test::TempDir;
 using Vec = std::vector<double>;
 using Pairs = std::vector<std::pair<int, int>>;
 
-struct Selected {
-    RunData run;
-    AnalysisResults res;
-    Diagnostics diag;
-};
-
-// The frequencies of both forms ("-" past the shorter one) with scale scores
-// 1, 2, ... on a scale that holds them, the S values and the (New, Old)
-// pairs, set up and computed with model selection.
-void Compute(const Vec& fx, const Vec& fy, const Pairs& pairs, const Vec& s_values, Selected* out) {
-    SimOptions o;
-    o.scalegiven = true;
-    const std::size_t n = std::max(fx.size(), fy.size());
-    o.scaleprop = {1.0, static_cast<double>(n), 1.0};
-    o.smoothpara.assign(s_values.begin(), s_values.end());
-    o.newpara.assign(pairs.size(), 0);
-    o.oldpara.assign(pairs.size(), 0);
-    for (std::size_t p = 0; p < pairs.size(); ++p) {
-        o.newpara[p] = static_cast<int16_t>(pairs[p].first);
-        o.oldpara[p] = static_cast<int16_t>(pairs[p].second);
-    }
-    o.outputs.select = true;
-    TempDir dir;
-    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", testing::FrequencyColumns(fx, fy)), &out->run, &out->diag).text, "");
-    ComputeAnalysis(out->run, &out->res, &out->diag, o.outputs);
-}
-
-const Vec kTwelve = {2, 5, 11, 20, 31, 38, 36, 28, 17, 9, 4, 1};
-const Vec kFifteen = {1, 3, 6, 12, 20, 28, 33, 34, 30, 23, 15, 9, 5, 2, 1};
+using analysis_test::ComputeSelected;
+using analysis_test::kFifteen;
+using analysis_test::kTwelve;
+using analysis_test::Selected;
 
 // Form X with its lower eleven score points empty, fitted up to degree 10:
 // the iterations of degree 10 drive the empty points down until the fit
@@ -61,7 +37,7 @@ TEST(SelectionEdgeCases, AFitThatBrokeDownHasNoStatisticsAndIsNeverChosen) {
     Vec fy;
     for (int i = 0; i < 26; ++i) fy.push_back(std::round(80 * std::exp(-0.02 * (i - 14) * (i - 14))));
     Selected s;
-    Compute(fx, fy, {{10, 10}}, {0.25}, &s);
+    ComputeSelected(fx, fy, {{10, 10}}, &s, {0.25});
     const std::vector<LogLinResult>& status = s.res.fitsX.loglin_status;
     ASSERT_EQ(status.size(), 10u);
     ASSERT_EQ(status[9].status, LogLinStatus::kFailed);
@@ -110,7 +86,7 @@ TEST(SelectionEdgeCases, TheAicPairIsMatchedToTheControlFilesPairsInOrderAndDire
     // degree than Form X.
     const Vec fy = {237, 368, 423, 423, 387, 332, 268, 204, 146, 98, 60, 33, 15, 5, 1};
     Selected first;
-    Compute(kTwelve, fy, {{5, 5}}, {0.25}, &first);
+    ComputeSelected(kTwelve, fy, {{5, 5}}, &first, {0.25});
     const SelectionResults& sel = first.res.selection;
     ASSERT_TRUE(sel.through_aic.has_value());
     const int dx = sel.aic_degree_x, dy = sel.aic_degree_y;
@@ -139,7 +115,7 @@ TEST(SelectionEdgeCases, TheAicPairIsMatchedToTheControlFilesPairsInOrderAndDire
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Selected s;
-        Compute(kTwelve, fy, c.pairs, {0.25}, &s);
+        ComputeSelected(kTwelve, fy, c.pairs, &s, {0.25});
         const SelectionResults& r = s.res.selection;
         ASSERT_EQ(r.aic_degree_x, dx);
         ASSERT_EQ(r.aic_degree_y, dy);
@@ -163,7 +139,7 @@ TEST(SelectionEdgeCases, RoundedChangesCountEachSAgainstTheUnsmoothedColumn) {
     const Vec fx = {1, 6, 2, 9, 3, 14, 5, 18, 6, 15, 4, 9, 2, 5, 1};
     const Vec s_values = {0.05, 0.5, 1.0};
     Selected s;
-    Compute(fx, kFifteen, {{2, 2}}, s_values, &s);
+    ComputeSelected(fx, kFifteen, {{2, 2}}, &s, s_values);
     const SelectionResults& sel = s.res.selection;
     ASSERT_EQ(sel.advice_status, SelectionStatus::kOk);
     ASSERT_EQ(sel.advice.checks.size(), s_values.size());
@@ -203,7 +179,7 @@ TEST(SelectionEdgeCases, AOnePointFormXIsAdvisedOnItsOneScore) {
     Vec fy;
     for (int i = 0; i <= 10; ++i) fy.push_back(std::round(100 * std::exp(-0.1 * (i - 5) * (i - 5))));
     Selected s;
-    Compute(fx, fy, {{2, 2}}, {0.1, 0.5, 0.3}, &s);
+    ComputeSelected(fx, fy, {{2, 2}}, &s, {0.1, 0.5, 0.3});
     const SelectionResults& sel = s.res.selection;
     ASSERT_EQ(sel.inside_status, SelectionStatus::kOk);
     EXPECT_EQ(sel.inside.first, 5);

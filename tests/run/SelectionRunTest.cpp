@@ -11,6 +11,7 @@
 
 #include "run/Analysis.h"
 #include "support/RunFixtures.h"
+#include "support/SelectionRunFixture.h"
 
 namespace moldanix {
 namespace {
@@ -19,38 +20,14 @@ using analysis_test::CaptureFile;
 using analysis_test::TempDir;
 using Vec = std::vector<double>;
 
-struct Selected {
-    RunData run;
-    AnalysisResults res;
-};
-
-// Frequencies of the two forms ("-" past the shorter one), scale scores
-// 1, 2, ... on a scale that holds them; `pairs` as New and Old degrees.
-void Compute(const Vec& fx, const Vec& fy, const std::vector<std::pair<int, int>>& pairs, Selected* out,
-             const Vec& s_values = {0.1, 0.5}, double increment = 1.0) {
-    SimOptions o;
-    o.scalegiven = true;
-    const std::size_t n = std::max(fx.size(), fy.size());
-    o.scaleprop = {1.0, static_cast<double>(n), increment};
-    o.smoothpara.assign(s_values.begin(), s_values.end());
-    o.newpara.assign(pairs.size(), 0);
-    o.oldpara.assign(pairs.size(), 0);
-    for (std::size_t p = 0; p < pairs.size(); ++p) {
-        o.newpara[p] = static_cast<int16_t>(pairs[p].first);
-        o.oldpara[p] = static_cast<int16_t>(pairs[p].second);
-    }
-    o.outputs.select = true;
-    TempDir dir;
-    ASSERT_EQ(SetupRun(o, dir.Write("data.txt", testing::FrequencyColumns(fx, fy)), &out->run).text, "");
-    ComputeAnalysis(out->run, &out->res, nullptr, o.outputs);
-}
-
-const Vec kTwelve = {2, 5, 11, 20, 31, 38, 36, 28, 17, 9, 4, 1};
-const Vec kFifteen = {1, 3, 6, 12, 20, 28, 33, 34, 30, 23, 15, 9, 5, 2, 1};
+using analysis_test::ComputeSelected;
+using analysis_test::kFifteen;
+using analysis_test::kTwelve;
+using analysis_test::Selected;
 
 TEST(ComputeSelection, IsComputedOnlyWhenAskedFor) {
     Selected s;
-    Compute(kTwelve, kFifteen, {{2, 2}}, &s);
+    ComputeSelected(kTwelve, kFifteen, {{2, 2}}, &s);
     EXPECT_TRUE(s.res.selection.computed);
     AnalysisResults plain;
     ComputeAnalysis(s.run, &plain);
@@ -66,7 +43,7 @@ TEST(ComputeSelection, FormsWithDifferentNumbersOfScorePoints) {
         Selected s;
         const Vec& fx = x_shorter ? kTwelve : kFifteen;
         const Vec& fy = x_shorter ? kFifteen : kTwelve;
-        Compute(fx, fy, {{3, 3}, {1, 2}}, &s);
+        ComputeSelected(fx, fy, {{3, 3}, {1, 2}}, &s);
         const SelectionResults& sel = s.res.selection;
         ASSERT_TRUE(sel.has_degrees);
         for (const auto& [form, f] : {std::pair{&sel.x, &fx}, std::pair{&sel.y, &fy}}) {
@@ -101,7 +78,7 @@ TEST(ComputeSelection, FormsWithDifferentNumbersOfScorePoints) {
 // it; the equivalents are those the report gives when the pair is named.
 TEST(ComputeSelection, AnAicPairNotNamedIsWhatTheReportGivesWhenItIsNamed) {
     Selected a;
-    Compute(kTwelve, kFifteen, {{5, 1}, {1, 5}}, &a);
+    ComputeSelected(kTwelve, kFifteen, {{5, 1}, {1, 5}}, &a);
     const SelectionResults& sel = a.res.selection;
     ASSERT_TRUE(sel.through_aic.has_value());
     const int dx = sel.aic_degree_x, dy = sel.aic_degree_y;
@@ -109,7 +86,7 @@ TEST(ComputeSelection, AnAicPairNotNamedIsWhatTheReportGivesWhenItIsNamed) {
     EXPECT_EQ(sel.aic_pair_column, 0);
 
     Selected b;
-    Compute(kTwelve, kFifteen, {{5, 1}, {dx, dy}}, &b);
+    ComputeSelected(kTwelve, kFifteen, {{5, 1}, {dx, dy}}, &b);
     EXPECT_EQ(b.res.selection.aic_pair_column, 2);
     EXPECT_EQ(sel.through_aic->raw, b.res.pairs.raw[2]);
     EXPECT_EQ(sel.through_aic->scale, b.res.pairs.scale[2]);
@@ -118,7 +95,7 @@ TEST(ComputeSelection, AnAicPairNotNamedIsWhatTheReportGivesWhenItIsNamed) {
 
 TEST(ComputeSelection, WithoutDegreesOnlyThePostsmoothingAdvice) {
     Selected s;
-    Compute(kTwelve, kFifteen, {}, &s);
+    ComputeSelected(kTwelve, kFifteen, {}, &s);
     const SelectionResults& sel = s.res.selection;
     EXPECT_FALSE(sel.has_degrees);
     EXPECT_TRUE(sel.x.loglin.empty());
@@ -134,7 +111,7 @@ TEST(ComputeSelection, WithoutDegreesOnlyThePostsmoothingAdvice) {
 // G2 is 0.
 TEST(ComputeSelection, SaturatedDegreesCountEveryScorePoint) {
     Selected s;
-    Compute({3, 7, 12, 6, 2}, {2, 8, 11, 7, 4}, {{5, 5}}, &s);
+    ComputeSelected({3, 7, 12, 6, 2}, {2, 8, 11, 7, 4}, {{5, 5}}, &s);
     for (std::size_t di : {3u, 4u}) {
         const FitSelection& f = s.res.selection.x.loglin[di];
         ASSERT_TRUE(f.available);
@@ -149,7 +126,7 @@ TEST(ComputeSelection, SaturatedDegreesCountEveryScorePoint) {
 // statistics, the choices and the advice say why, and nothing is converted.
 TEST(ComputeSelection, AFormWithNoCountsSaysWhyAndConvertsNothing) {
     Selected s;
-    Compute({0.1, 0.1, 0.1, 0.05, 0.02}, {3, 7, 12, 6, 2}, {{2, 2}}, &s);
+    ComputeSelected({0.1, 0.1, 0.1, 0.05, 0.02}, {3, 7, 12, 6, 2}, {{2, 2}}, &s);
     const SelectionResults& sel = s.res.selection;
     for (const FitSelection& f : sel.x.loglin) {
         EXPECT_FALSE(f.available);
@@ -173,7 +150,7 @@ TEST(ComputeSelection, RoundedScoresOfTheConversionsWithTheScalesDecimals) {
     } cases[] = {{1.0, 4}, {0.5, 1}, {0.25, 2}};
     for (const auto& c : cases) {
         Selected s;
-        Compute(kTwelve, kFifteen, {{2, 2}}, &s, {0.1, 0.5}, c.increment);
+        ComputeSelected(kTwelve, kFifteen, {{2, 2}}, &s, {0.1, 0.5}, c.increment);
         EXPECT_EQ(s.res.selection.rounded_decimals, c.decimals) << c.increment;
     }
 }
@@ -196,7 +173,7 @@ TEST(PValueInExponent, OnlyWhereFourDecimalsHideIt) {
 // selection writes its p-value in exponent form.
 TEST(ComputeSelection, ATinyPValueIsWrittenInExponentForm) {
     Selected s;
-    Compute(kTwelve, kFifteen, {{2, 2}}, &s);
+    ComputeSelected(kTwelve, kFifteen, {{2, 2}}, &s);
     const FitSelection& d2 = s.res.selection.y.loglin.at(1);
     ASSERT_TRUE(d2.test.has_value());
     EXPECT_GT(d2.test->delta, 30.0);
