@@ -63,9 +63,6 @@ struct Refusal {
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
-std::string Err(const std::string& where, const std::string& text) {
-    return "moldanix: " + where + ": " + text + "\n";
-}
 std::string Control(const std::string& message, int code) {
     return message + "\n (code " + std::to_string(code) + ")(control)\n";
 }
@@ -219,23 +216,12 @@ std::vector<Refusal> Refusals() {
     };
 }
 
-// The files of `dir` with their bytes; a link to a device with none.
-std::map<std::string, std::string> Contents(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        files[e.path().filename().string()] = e.is_regular_file() ? ReadFile(e.path()) : "(device)";
-    }
-    return files;
-}
-
 // The control file, the data, the three templates and any extra inputs.
 void WriteInputs(const Scratch& s, const std::string& control, const std::string& data,
                  const std::map<std::string, std::string>& extra) {
     if (!control.empty()) s.Write("run.ctl", control);
     s.Write("scores.dat", data);
-    for (const char* t : {"template_pre.sas", "template_pre_eq.sas", "template_post.sas"}) {
-        s.Write(t, ReadFile(SourceDir() / "templates" / t));
-    }
+    WriteTemplates(s);
     for (const auto& [name, bytes] : extra) s.Write(name, bytes);
 }
 
@@ -307,11 +293,7 @@ TEST_P(ControlFileAccepted, RunsAndKeepsTheInputs) {
     const std::string report = ReadFile(s.work() / c.report);
     EXPECT_NE(report.find("Input file:\t" + c.data_name + "\n"), std::string::npos);
 
-    const std::map<std::string, std::string> after = Contents(s.work());
-    for (const auto& [name, bytes] : inputs) {
-        ASSERT_EQ(after.count(name), 1u) << name;
-        EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
-    }
+    ExpectUnchanged(inputs, s.work());
 }
 
 std::vector<Accepted> AcceptedCases() {

@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 
 const std::string kHead = "Input scores.dat\nOutput r.out\nScale 1 36 1\n";
 const std::string kFail10 = "\n \a ERROR-->Invalid data file or invalid columns parameter.\n (code 10)(simulation)\n";
-const std::string kDone = "\nPlease close this window and see output file (r.out) for results.";
 const std::string kCommas =
     "the fields are separated by commas, as in a spreadsheet's CSV file; separate them with blanks or tabs "
     "(save the sheet as tab-delimited text)";
@@ -42,9 +41,6 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-std::string Err(const std::string& where, const std::string& text) {
-    return "moldanix: " + where + ": " + text + "\n";
-}
 
 // kData with its line `at` (1-based) replaced by `line`.
 std::string Replaced(int at, const std::string& line) {
@@ -130,20 +126,6 @@ std::vector<Case> Cases() {
     };
 }
 
-std::map<std::string, std::string> Contents(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = ReadFile(e.path());
-    return files;
-}
-
-void ExpectUnchanged(const std::map<std::string, std::string>& before, const fs::path& dir) {
-    const std::map<std::string, std::string> after = Contents(dir);
-    for (const auto& [name, bytes] : before) {
-        ASSERT_EQ(after.count(name), 1u) << name;
-        EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
-    }
-}
-
 class DataFileCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DataFileCase, IsNamedOnStandardErrorAndChangesNoInput) {
@@ -151,9 +133,7 @@ TEST_P(DataFileCase, IsNamedOnStandardErrorAndChangesNoInput) {
     Scratch s;
     s.Write("run.ctl", c.control);
     s.Write("scores.dat", c.data);
-    for (const char* t : {"template_pre.sas", "template_pre_eq.sas", "template_post.sas"}) {
-        s.Write(t, ReadFile(SourceDir() / "templates" / t));
-    }
+    WriteTemplates(s);
     const std::map<std::string, std::string> inputs = Contents(s.work());
 
     const RunResult r = RunProgram(s, {"run.ctl"});
@@ -259,9 +239,7 @@ TEST(FormLengths, ConversionTablesEndAtFormXsLastScorePoint) {
         Scratch s;
         s.Write("run.ctl", kHead + "New 2 3\nOld 2 3\n");
         s.Write("scores.dat", c.data);
-        for (const char* t : {"template_pre.sas", "template_pre_eq.sas", "template_post.sas"}) {
-            s.Write(t, ReadFile(SourceDir() / "templates" / t));
-        }
+        WriteTemplates(s);
         const RunResult r = RunProgram(s, {"run.ctl", "--csv", "--select", "--html", "--svg", "--kernel", "gaussian",
                                            "--bootstrap", "20", "--threads", "2"});
         ASSERT_EQ(r.exit_status, 0) << c.name << r.out << r.err;

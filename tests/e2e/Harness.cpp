@@ -1,5 +1,7 @@
 #include "Harness.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -56,6 +58,36 @@ std::string ReadFile(const fs::path& path) {
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+void WriteTemplates(const Scratch& scratch) {
+    for (const char* t : {"template_pre.sas", "template_pre_eq.sas", "template_post.sas"}) {
+        scratch.Write(t, ReadFile(SourceDir() / "templates" / t));
+    }
+}
+
+std::map<std::string, std::string> Contents(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        files[e.path().filename().string()] = e.is_regular_file() ? ReadFile(e.path()) : "(device)";
+    }
+    return files;
+}
+
+void ExpectUnchanged(const std::map<std::string, std::string>& before, const fs::path& dir) {
+    const std::map<std::string, std::string> after = Contents(dir);
+    for (const auto& [name, bytes] : before) {
+        ASSERT_EQ(after.count(name), 1u) << name;
+        EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
+    }
+}
+
+std::string Err(const std::string& where, const std::string& text) {
+    return "moldanix: " + where + ": " + text + "\n";
+}
+
+std::string Warn(const std::string& where, const std::string& text) {
+    return "moldanix: " + where + ": warning: " + text + "\n";
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,23 @@ bool HasSanitizerReport(const std::string& err);
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The three graph templates of the source tree, written into work/.
+void WriteTemplates(const Scratch& scratch);
+
+// The files of `dir` with their bytes; an entry that is no regular file (a
+// link to a device) with a label in place of its bytes.
+std::map<std::string, std::string> Contents(const std::filesystem::path& dir);
+
+// Expects every file of `before` still in `dir`, with the same bytes.
+void ExpectUnchanged(const std::map<std::string, std::string>& before, const std::filesystem::path& dir);
+
+// A line of standard error: "moldanix: WHERE: TEXT", and its warning form.
+std::string Err(const std::string& where, const std::string& text);
+std::string Warn(const std::string& where, const std::string& text);
+
+// How standard output ends after a run that wrote its report r.out.
+inline const std::string kDone = "\nPlease close this window and see output file (r.out) for results.";
 
 // The same text with every LF replaced by CR LF.
 std::string ToCrLf(const std::string& text);

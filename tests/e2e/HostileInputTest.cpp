@@ -338,9 +338,7 @@ TEST_P(HostileInput, EndsCleanlyWithAMessageOrACompleteReport) {
     Scratch s;
     s.Write("h.ctl", c.control);
     s.Write("d.dat", c.data);
-    for (const char* t : {"template_pre.sas", "template_pre_eq.sas", "template_post.sas"}) {
-        s.Write(t, ReadFile(SourceDir() / "templates" / t));
-    }
+    WriteTemplates(s);
     if (c.setup) c.setup(s);
 
     const RunResult r = RunProgram(s, c.args, "", kTimeLimitSeconds);

@@ -24,7 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kDone = "\nPlease close this window and see output file (r.out) for results.";
 
 // Identical forms whose frequencies are all positive: every equating is the
 // identity, so the unsmoothed equivalent of score i is i and its unrounded
@@ -269,12 +268,6 @@ std::vector<Case> Cases() {
     return cases;
 }
 
-std::map<std::string, std::string> Contents(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = ReadFile(e.path());
-    return files;
-}
-
 class ScaleAndMissing : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ScaleAndMissing, PrintsTheNumbersAsTheyAreAndChangesNoInput) {
@@ -282,9 +275,7 @@ TEST_P(ScaleAndMissing, PrintsTheNumbersAsTheyAreAndChangesNoInput) {
     Scratch s;
     s.Write("run.ctl", c.control);
     s.Write("scores.dat", c.data);
-    for (const char* t : {"template_pre.sas", "template_pre_eq.sas", "template_post.sas"}) {
-        s.Write(t, ReadFile(SourceDir() / "templates" / t));
-    }
+    WriteTemplates(s);
     const std::map<std::string, std::string> inputs = Contents(s.work());
     std::vector<std::string> args = c.options;
     args.push_back("run.ctl");
@@ -295,11 +286,7 @@ TEST_P(ScaleAndMissing, PrintsTheNumbersAsTheyAreAndChangesNoInput) {
     EXPECT_EQ(r.err, c.err);
     ASSERT_GE(r.out.size(), kDone.size());
     EXPECT_EQ(r.out.substr(r.out.size() - kDone.size()), kDone);
-    const std::map<std::string, std::string> after = Contents(s.work());
-    for (const auto& [name, bytes] : inputs) {
-        ASSERT_EQ(after.count(name), 1u) << name;
-        EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
-    }
+    ExpectUnchanged(inputs, s.work());
     ASSERT_TRUE(fs::exists(s.work() / "r.out"));
     const std::string report = ReadFile(s.work() / "r.out");
     EXPECT_EQ(report.find("-nan"), std::string::npos);

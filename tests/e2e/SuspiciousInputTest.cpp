@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 const std::string kHead = "Input scores.dat\nOutput r.out\nScale 1 36 1\n";
 const std::string kConvert = "\n \a\a INTERNAL ERROR-->sscanf failed. Unknown reason.";
-const std::string kDone = "\nPlease close this window and see output file (r.out) for results.";
 
 struct Suspicious {
     std::string name;
@@ -34,12 +33,6 @@ struct Suspicious {
 
 void PrintTo(const Suspicious& c, std::ostream* os) { *os << c.name; }
 
-std::string Err(const std::string& where, const std::string& text) {
-    return "moldanix: " + where + ": " + text + "\n";
-}
-std::string Warn(const std::string& where, const std::string& text) {
-    return "moldanix: " + where + ": warning: " + text + "\n";
-}
 std::string Control(const std::string& message, int code) {
     return message + "\n (code " + std::to_string(code) + ")(control)\n";
 }
@@ -171,18 +164,6 @@ std::vector<Suspicious> Cases() {
 }
 
 // The files of `dir` with their bytes.
-std::map<std::string, std::string> Contents(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = ReadFile(e.path());
-    return files;
-}
-
-void WriteTemplates(const Scratch& s) {
-    for (const char* t : {"template_pre.sas", "template_pre_eq.sas", "template_post.sas"}) {
-        s.Write(t, ReadFile(SourceDir() / "templates" / t));
-    }
-}
-
 class SuspiciousInput : public ::testing::TestWithParam<Suspicious> {};
 
 TEST_P(SuspiciousInput, IsRefusedOrWarnedAboutAndChangesNoInput) {
@@ -203,11 +184,7 @@ TEST_P(SuspiciousInput, IsRefusedOrWarnedAboutAndChangesNoInput) {
     EXPECT_EQ(r.out.substr(r.out.size() - c.out_end.size()), c.out_end);
 
     // The inputs keep their bytes; a refused run writes no report.
-    const std::map<std::string, std::string> after = Contents(s.work());
-    for (const auto& [name, bytes] : inputs) {
-        ASSERT_EQ(after.count(name), 1u) << name;
-        EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
-    }
+    ExpectUnchanged(inputs, s.work());
     EXPECT_EQ(fs::exists(s.work() / "r.out"), c.status == 0);
 }
 

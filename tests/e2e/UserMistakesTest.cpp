@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 
 const std::string kHead = "Input scores.dat\nOutput r.out\nScale 1 36 1\n";
 const std::string kFail10 = "\n \a ERROR-->Invalid data file or invalid columns parameter.\n (code 10)(simulation)\n";
-const std::string kDone = "\nPlease close this window and see output file (r.out) for results.";
 const std::string kKeywords =
     " (keywords: Columns, Degrees, Input, Limit, New, Old, Output, Postsmoothing, Scale)";
 
@@ -35,12 +34,6 @@ struct Mistake {
 
 void PrintTo(const Mistake& m, std::ostream* os) { *os << m.name; }
 
-std::string Err(const std::string& where, const std::string& text) {
-    return "moldanix: " + where + ": " + text + "\n";
-}
-std::string Warn(const std::string& where, const std::string& text) {
-    return "moldanix: " + where + ": warning: " + text + "\n";
-}
 
 std::string WithLine(const std::string& line, int at) {
     // kData with `line` inserted before its record `at` (0-based).
@@ -180,12 +173,6 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
     return s;
 }
 
-std::map<std::string, std::string> Contents(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = ReadFile(e.path());
-    return files;
-}
-
 class UserMistake : public ::testing::TestWithParam<Mistake> {};
 
 TEST_P(UserMistake, IsNamedOnStandardErrorAndChangesNoInput) {
@@ -193,9 +180,7 @@ TEST_P(UserMistake, IsNamedOnStandardErrorAndChangesNoInput) {
     Scratch s;
     if (!m.control.empty()) s.Write("run.ctl", m.control);
     s.Write("scores.dat", m.data);
-    for (const char* t : {"template_pre.sas", "template_pre_eq.sas", "template_post.sas"}) {
-        s.Write(t, ReadFile(SourceDir() / "templates" / t));
-    }
+    WriteTemplates(s);
     const std::map<std::string, std::string> inputs = Contents(s.work());
 
     const RunResult r = RunProgram(s, {m.argument});
@@ -209,11 +194,7 @@ TEST_P(UserMistake, IsNamedOnStandardErrorAndChangesNoInput) {
         << r.out;
 
     // Every input is as it was; a refused run leaves no report.
-    const std::map<std::string, std::string> after = Contents(s.work());
-    for (const auto& [name, bytes] : inputs) {
-        ASSERT_EQ(after.count(name), 1u) << name;
-        EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
-    }
+    ExpectUnchanged(inputs, s.work());
     EXPECT_EQ(fs::exists(s.work() / "r.out"), m.status == 0 && m.out_end == kDone);
     for (const std::string& f : m.absent) EXPECT_FALSE(fs::exists(s.work() / f)) << f;
 }
