@@ -23,20 +23,6 @@ constexpr std::size_t kMaxFields = 8;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads one line of any length up to its LF (consumed, not stored). False
-// when the stream is at its end before any character.
-bool ReadWholeLine(std::FILE* fp, std::string& line) {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::getc(fp)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
-    }
-    return any;
-}
-
 // A whole number written with digits only, at most `limit`; a longer run of
 // digits is out of range (returned as limit + 1).
 bool ScanScore(const std::string& field, int limit, int* value) {
@@ -148,7 +134,8 @@ bool Reader::Read(std::FILE* fp, BivariateTable* table) {
     std::vector<std::string> fields;
     long lineno = 0;
     long records = 0;
-    while (ReadWholeLine(fp, line)) {
+    // Lines of any length, up to each LF.
+    while (ReadLineToLf(fp, line, std::string::npos) == LineRead::kLine) {
         ++lineno;
         if (lineno == 1) StripByteOrderMark(line);
         if (line.find('\0') != std::string::npos) {

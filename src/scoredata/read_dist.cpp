@@ -38,24 +38,6 @@ constexpr std::size_t kShownFaults = 20;
 constexpr const char* kColumnRole[3] = {"Form X frequency", "Form Y frequency", "scale score"};
 constexpr const char* kFormName[2] = {"Form X", "Form Y"};
 
-// Reads one line up to its LF (consumed, not stored; a CR stays in the line,
-// unlike ReadBoundedLine of FileUtil.h) into `line`. kEnd when
-// nothing could be read (the stream is at its end); kTooLong when the line
-// holds more than kMaxLineBytes bytes before its LF (what was read is kept,
-// the rest is not read).
-LineRead ReadDataLine(std::FILE* fp, std::string& line) {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::getc(fp)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (line.size() == kMaxLineBytes) return LineRead::kTooLong;
-        line.push_back(static_cast<char>(c));
-    }
-    return any ? LineRead::kLine : LineRead::kEnd;
-}
-
 // A field holds a score point when it begins with a digit or a point.
 bool IsNumeric(const std::string& field) {
     const char c = field[0];
@@ -457,7 +439,7 @@ bool Reader::Read(std::FILE* fp, ScoreData* data) {
     long lineno = 0;
     bool stopped = false;  // a fault that ends the reading at once
     for (;;) {
-        const LineRead got = ReadDataLine(fp, line);
+        const LineRead got = ReadLineToLf(fp, line, kMaxLineBytes);
         if (got == LineRead::kEnd) break;
         ++lineno;
         // Faulty lines before every line a later error may name are done.

@@ -52,6 +52,19 @@ LineRead ReadBoundedLine(std::FILE* fp, std::string& line, std::size_t max_chars
     return LineRead::kLine;
 }
 
+LineRead ReadLineToLf(std::FILE* fp, std::string& line, std::size_t max_chars) {
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::getc(fp)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() == max_chars) return LineRead::kTooLong;
+        line.push_back(static_cast<char>(c));
+    }
+    return any ? LineRead::kLine : LineRead::kEnd;
+}
+
 bool StripByteOrderMark(std::string& line) {
     if (line.rfind("\xEF\xBB\xBF", 0) != 0) return false;
     line.erase(0, 3);

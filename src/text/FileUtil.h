@@ -26,6 +26,12 @@ enum class LineRead {
 // (so a stream without line ends, such as /dev/zero, costs max_chars bytes).
 LineRead ReadBoundedLine(std::FILE* fp, std::string& line, std::size_t max_chars);
 
+// Reads one line up to its LF (consumed, not stored; a CR stays in the
+// line, unlike ReadBoundedLine) into `line`, keeping at most max_chars
+// characters: kTooLong at once when the line goes on past them (the rest is
+// not read), kEnd when nothing could be read (the stream is at its end).
+LineRead ReadLineToLf(std::FILE* fp, std::string& line, std::size_t max_chars);
+
 // Removes a UTF-8 byte-order mark (EF BB BF) from the start of `line`
 // (the first line of a file). Returns true when there was one.
 bool StripByteOrderMark(std::string& line);

@@ -173,14 +173,15 @@ TEST(ReadLine, ReadsWholeLinesWithOneLineEndEach) {
     EXPECT_EQ(ReadLines(long_line + "\nz"), (std::vector<std::string>{long_line, "z"}));
 }
 
-// Reads with ReadBoundedLine until the end or a line that is too long; the
-// lines read, then "TOO LONG" for such a line.
-std::vector<std::string> ReadBoundedLines(const std::string& bytes, std::size_t max_chars) {
+// Reads with `read` (ReadBoundedLine or ReadLineToLf) until the end or a
+// line that is too long; the lines read, then "TOO LONG" for such a line.
+std::vector<std::string> ReadBoundedLines(const std::string& bytes, std::size_t max_chars,
+                                          LineRead (*read)(std::FILE*, std::string&, std::size_t) = ReadBoundedLine) {
     testing::CaptureFile f(bytes);
     std::vector<std::string> lines;
     std::string line;
     for (;;) {
-        const LineRead r = ReadBoundedLine(f.get(), line, max_chars);
+        const LineRead r = read(f.get(), line, max_chars);
         if (r == LineRead::kEnd) break;
         if (r == LineRead::kTooLong) {
             EXPECT_EQ(line.size(), max_chars);
@@ -202,6 +203,22 @@ TEST(ReadBoundedLine, ReadsLinesUpToTheCapAndStopsAtALongerOne) {
     EXPECT_EQ(ReadBoundedLines(std::string(10, '\0'), 4), (V{"TOO LONG"}));
     EXPECT_EQ(ReadBoundedLines("", 4), V{});
     EXPECT_EQ(ReadBoundedLines("x", 0), (V{"TOO LONG"}));
+}
+
+TEST(ReadLineToLf, EndsLinesAtLfOnlyAndStopsAtOneLongerThanTheCap) {
+    using V = std::vector<std::string>;
+    const auto read = [](const std::string& bytes, std::size_t max_chars) {
+        return ReadBoundedLines(bytes, max_chars, ReadLineToLf);
+    };
+    // A CR is a character of the line, not a line end.
+    EXPECT_EQ(read("ab\r\ncd\ref\n\n", 8), (V{"ab\r", "cd\ref", ""}));
+    EXPECT_EQ(read("abcd\nabcd", 4), (V{"abcd", "abcd"}));
+    EXPECT_EQ(read("abcd\nabc\r\nz\n", 4), (V{"abcd", "abc\r", "z"}));
+    EXPECT_EQ(read("abcd\nabcde\nz\n", 4), (V{"abcd", "TOO LONG"}));
+    EXPECT_EQ(read(std::string(10, '\0'), 4), (V{"TOO LONG"}));
+    EXPECT_EQ(read("", 4), V{});
+    EXPECT_EQ(read("\n", 0), V{""});
+    EXPECT_EQ(read(std::string(100000, 'x') + "\nz", std::string::npos), (V{std::string(100000, 'x'), "z"}));
 }
 
 TEST(StripByteOrderMark, RemovesOnlyALeadingUtf8Mark) {
