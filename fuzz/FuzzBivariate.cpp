@@ -9,15 +9,7 @@
 #include "presmoothing/loglinear/BivariateLogLin.h"
 #include "scoredata/BivariateTable.h"
 
-namespace {
-
-std::size_t Errors(const moldanix::Diagnostics& d) {
-    std::size_t n = 0;
-    for (const moldanix::Diagnostic& x : d.items()) n += x.kind == moldanix::Diagnostic::Kind::kError ? 1 : 0;
-    return n;
-}
-
-}  // namespace
+using moldanix_fuzz::Errors;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int k_form = 4;
