@@ -10,17 +10,13 @@
 #include "equating/kernel/KernelPresmoothing.h"
 #include "equating/neat/Neat.h"
 #include "scoredata/BivariateTable.h"
+#include "support/NeatExample.h"
 #include "support/StatusWords.h"
 
 namespace moldanix {
 namespace {
 
-BivariateTable Example(const char* name) {
-    const std::string path = std::string(MOLDANIX_SOURCE_DIR) + "/examples/neat/" + name;
-    BivariateTable t;
-    EXPECT_EQ(ReadBivariateTable(path, 30, 10, true, &t), BivariateReadStatus::kOk);
-    return t;
-}
+using testing::NeatExample;
 
 // sum over cells of count * s^i * v^j.
 double Moment(const std::vector<double>& counts, int k_anchor, int i, int j) {
@@ -36,7 +32,7 @@ double Moment(const std::vector<double>& counts, int k_anchor, int i, int j) {
 TEST(BivariateLogLin, TheFitKeepsTheMomentsItsTermsName) {
     // The likelihood equations of a log-linear model: the fitted table has
     // the observed sums of every term of the model.
-    const BivariateTable t = Example("new_group.dat");
+    const BivariateTable t = NeatExample("new_group.dat");
     struct Case {
         bool internal;
         BivariateLogLinTerms terms;
@@ -63,7 +59,7 @@ TEST(BivariateLogLin, TheFitKeepsTheMomentsItsTermsName) {
 }
 
 TEST(BivariateLogLin, ImpossibleCellsOfAnInternalAnchorAreStructuralZeros) {
-    const BivariateTable t = Example("old_group.dat");
+    const BivariateTable t = NeatExample("old_group.dat");
     const BivariateLogLinFit in = FitBivariateLogLin(30, 10, true, t.counts, {3, 3, 1});
     ASSERT_EQ(in.status, BivariateFitStatus::kConverged);
     for (int s = 0; s <= 30; ++s) {
@@ -90,7 +86,7 @@ TEST(BivariateLogLin, ImpossibleCellsOfAnInternalAnchorAreStructuralZeros) {
 TEST(BivariateLogLin, WithoutCrossProductsTheMarginsAreTheUnivariateFits) {
     // cxv = 0: m(s, v) = N p(s) q(v), p and q the univariate log-linear fits
     // of degrees cx and cv to the two marginal distributions.
-    const BivariateTable t = Example("new_group.dat");
+    const BivariateTable t = NeatExample("new_group.dat");
     const BivariateLogLinFit fit = FitBivariateLogLin(30, 10, false, t.counts, {4, 2, 0});
     ASSERT_EQ(fit.status, BivariateFitStatus::kConverged);
     std::vector<double> fx(31, 0.0), fv(11, 0.0), mx(31, 0.0), mv(11, 0.0);
@@ -138,8 +134,8 @@ TEST(BivariateLogLin, PresmoothingKeepsTheLinearMethodsWhenItKeepsTheirMoments) 
     // Bivariate 3 3 1 keeps both groups' means, variances and the covariance
     // of form and anchor: every linear method but Braun-Holland (which uses
     // the conditional distributions) is unchanged by it.
-    const BivariateTable x = Example("new_group.dat");
-    const BivariateTable y = Example("old_group.dat");
+    const BivariateTable x = NeatExample("new_group.dat");
+    const BivariateTable y = NeatExample("old_group.dat");
     const BivariateLogLinFit fx = FitBivariateLogLin(30, 10, true, x.counts, {3, 3, 1});
     const BivariateLogLinFit fy = FitBivariateLogLin(30, 10, true, y.counts, {3, 3, 1});
     NeatResults raw, smooth;
@@ -173,7 +169,7 @@ TEST(BivariateLogLin, ATableWithoutAMaximumIsNotReportedConverged) {
 }
 
 TEST(BivariateLogLin, RefusesUnusableArguments) {
-    const BivariateTable t = Example("new_group.dat");
+    const BivariateTable t = NeatExample("new_group.dat");
     std::vector<double> impossible = t.counts;
     impossible[t.Index(0, 5)] = 1.0;
     std::vector<double> negative = t.counts;

@@ -9,22 +9,16 @@
 #include "equating/neat/Neat.h"
 #include "presmoothing/loglinear/BivariateLogLin.h"
 #include "scoredata/BivariateTable.h"
+#include "support/NeatExample.h"
 
 namespace moldanix {
 namespace {
 
+using testing::NeatExample;
+
 constexpr double kTol = 1e-5;
 constexpr std::array<int, 5> kAt = {5, 10, 15, 20, 25};
 using Values = std::array<double, 5>;
-
-BivariateTable Example(const char* name) {
-    const std::string path = std::string(MOLDANIX_SOURCE_DIR) + "/examples/neat/" + name;
-    BivariateTable t;
-    Diagnostics diag;
-    EXPECT_EQ(ReadBivariateTable(path, 30, 10, true, &t, &diag), BivariateReadStatus::kOk)
-        << (diag.empty() ? std::string() : diag.items().front().Format());
-    return t;
-}
 
 NeatTable View(const BivariateTable& t) { return {t.k_form, t.k_anchor, t.counts}; }
 
@@ -45,8 +39,8 @@ void ExpectAt(const NeatResults& r, NeatMethod m, const Values& want, const char
 }
 
 TEST(NeatExample, AllMethodsWithTheWeightOfTheNewGroupOne) {
-    const BivariateTable x = Example("new_group.dat");
-    const BivariateTable y = Example("old_group.dat");
+    const BivariateTable x = NeatExample("new_group.dat");
+    const BivariateTable y = NeatExample("old_group.dat");
     const NeatResults r = Equate(x, y, 1.0);
     ExpectAt(r, NeatMethod::kTucker, {5.318092, 10.487466, 15.656840, 20.826214, 25.995587}, "Tucker");
     ExpectAt(r, NeatMethod::kLevineObserved, {5.412995, 10.676175, 15.939354, 21.202533, 26.465713},
@@ -64,8 +58,8 @@ TEST(NeatExample, AllMethodsWithTheWeightOfTheNewGroupOne) {
 }
 
 TEST(NeatExample, EqualWeights) {
-    const BivariateTable x = Example("new_group.dat");
-    const BivariateTable y = Example("old_group.dat");
+    const BivariateTable x = NeatExample("new_group.dat");
+    const BivariateTable y = NeatExample("old_group.dat");
     const NeatResults r = Equate(x, y, 0.5);
     ExpectAt(r, NeatMethod::kTucker, {5.321671, 10.492809, 15.663947, 20.835086, 26.006224}, "Tucker");
     ExpectAt(r, NeatMethod::kLevineObserved, {5.409919, 10.670957, 15.931995, 21.193033, 26.454072},
@@ -84,8 +78,8 @@ TEST(NeatExample, EqualWeights) {
 }
 
 TEST(NeatExample, PresmoothedByBivariate331) {
-    const BivariateTable x = Example("new_group.dat");
-    const BivariateTable y = Example("old_group.dat");
+    const BivariateTable x = NeatExample("new_group.dat");
+    const BivariateTable y = NeatExample("old_group.dat");
     const BivariateLogLinFit fx = FitBivariateLogLin(30, 10, true, x.counts, {3, 3, 1});
     const BivariateLogLinFit fy = FitBivariateLogLin(30, 10, true, y.counts, {3, 3, 1});
     ASSERT_EQ(fx.status, BivariateFitStatus::kConverged);

@@ -12,17 +12,13 @@
 #include "equating/epequate.h"
 #include "equating/linequate.h"
 #include "scoredata/BivariateTable.h"
+#include "support/NeatExample.h"
 #include "support/StatusWords.h"
 
 namespace moldanix {
 namespace {
 
-BivariateTable Example(const char* name) {
-    const std::string path = std::string(MOLDANIX_SOURCE_DIR) + "/examples/neat/" + name;
-    BivariateTable t;
-    EXPECT_EQ(ReadBivariateTable(path, 30, 10, true, &t), BivariateReadStatus::kOk);
-    return t;
-}
+using testing::NeatExample;
 
 NeatTable View(const BivariateTable& t) { return {t.k_form, t.k_anchor, t.counts}; }
 
@@ -71,7 +67,7 @@ const char* Name(NeatMethod m) {
 }
 
 TEST(NeatMethods, IdenticalGroupsGiveTheRandomGroupsEquatingOfTheMarginals) {
-    const BivariateTable t = Example("new_group.dat");
+    const BivariateTable t = NeatExample("new_group.dat");
     const RandomGroups rg = OfMarginals(View(t), View(t));
     for (double w1 : {1.0, 0.5, 0.25, 0.0}) {
         NeatResults r;
@@ -109,8 +105,8 @@ TEST(NeatMethods, GroupsWithTheSameAnchorDistributionNeedNoAdjustment) {
     // variances are equal: Tucker, Levine observed, Braun-Holland and chained
     // linear are the linear equating of the marginals, frequency estimation
     // and chained equipercentile the equipercentile equating.
-    const BivariateTable x = Example("new_group.dat");
-    const BivariateTable y = Example("old_group.dat");
+    const BivariateTable x = NeatExample("new_group.dat");
+    const BivariateTable y = NeatExample("old_group.dat");
     const std::vector<double> y_counts = WithAnchorOf(y, x);
     const NeatTable yv{30, 10, y_counts};
     const RandomGroups rg = OfMarginals(View(x), yv);
@@ -178,8 +174,8 @@ TEST(NeatMethods, EqualAnchorMeansAndVariancesGiveTheLineOfTheGroupsOwnMoments) 
 }
 
 TEST(NeatMethods, SwappingTheGroupsGivesTheInverseLine) {
-    const BivariateTable x = Example("new_group.dat");
-    const BivariateTable y = Example("old_group.dat");
+    const BivariateTable x = NeatExample("new_group.dat");
+    const BivariateTable y = NeatExample("old_group.dat");
     NeatResults forward, back;
     ASSERT_EQ(NeatEquate({View(x), View(y), true, 0.3}, &forward), NeatStatus::kOk);
     ASSERT_EQ(NeatEquate({View(y), View(x), true, 0.7}, &back), NeatStatus::kOk);
@@ -236,8 +232,8 @@ TEST(NeatMethods, ChainingThroughAnAnchorThatIsTheOldFormIsTheFirstLinkAlone) {
     // In group 2 every examinee's Form Y score is the anchor score, so the V
     // to Y link is the identity on the continuous scale and the chain is the
     // equipercentile equating of X onto V in group 1.
-    const BivariateTable x = Example("new_group.dat");
-    const BivariateTable y = Example("old_group.dat");
+    const BivariateTable x = NeatExample("new_group.dat");
+    const BivariateTable y = NeatExample("old_group.dat");
     std::vector<double> diagonal(11 * 11, 0.0);
     for (int v = 0; v <= 10; ++v) {
         double h = 0.0;
