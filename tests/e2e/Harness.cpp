@@ -82,6 +82,15 @@ void ExpectUnchanged(const std::map<std::string, std::string>& before, const fs:
     }
 }
 
+void ExpectRun(const RunResult& r, int status, const std::string& err, const std::string& out_end) {
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_FALSE(HasSanitizerReport(r.err)) << r.err;
+    EXPECT_EQ(r.exit_status, status) << r.out;
+    EXPECT_EQ(r.err, err);
+    ASSERT_GE(r.out.size(), out_end.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - out_end.size()), out_end);
+}
+
 std::string Err(const std::string& where, const std::string& text) {
     return "moldanix: " + where + ": " + text + "\n";
 }

@@ -69,6 +69,11 @@ std::map<std::string, std::string> Contents(const std::filesystem::path& dir);
 // Expects every file of `before` still in `dir`, with the same bytes.
 void ExpectUnchanged(const std::map<std::string, std::string>& before, const std::filesystem::path& dir);
 
+// Expects a run that ended by itself, with no sanitizer report, with exit
+// status `status`, standard error exactly `err` and standard output ending
+// in `out_end`.
+void ExpectRun(const RunResult& r, int status, const std::string& err, const std::string& out_end);
+
 // A line of standard error: "moldanix: WHERE: TEXT", and its warning form.
 std::string Err(const std::string& where, const std::string& text);
 std::string Warn(const std::string& where, const std::string& text);

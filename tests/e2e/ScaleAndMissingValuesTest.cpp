@@ -280,12 +280,7 @@ TEST_P(ScaleAndMissing, PrintsTheNumbersAsTheyAreAndChangesNoInput) {
     std::vector<std::string> args = c.options;
     args.push_back("run.ctl");
     const RunResult r = RunProgram(s, args);
-    ASSERT_FALSE(r.timed_out);
-    EXPECT_FALSE(HasSanitizerReport(r.err)) << r.err;
-    EXPECT_EQ(r.exit_status, 0) << r.out;
-    EXPECT_EQ(r.err, c.err);
-    ASSERT_GE(r.out.size(), kDone.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - kDone.size()), kDone);
+    ASSERT_NO_FATAL_FAILURE(ExpectRun(r, 0, c.err, kDone));
     ExpectUnchanged(inputs, s.work());
     ASSERT_TRUE(fs::exists(s.work() / "r.out"));
     const std::string report = ReadFile(s.work() / "r.out");

@@ -163,7 +163,6 @@ std::vector<Suspicious> Cases() {
     };
 }
 
-// The files of `dir` with their bytes.
 class SuspiciousInput : public ::testing::TestWithParam<Suspicious> {};
 
 TEST_P(SuspiciousInput, IsRefusedOrWarnedAboutAndChangesNoInput) {
@@ -176,12 +175,7 @@ TEST_P(SuspiciousInput, IsRefusedOrWarnedAboutAndChangesNoInput) {
     const std::map<std::string, std::string> inputs = Contents(s.work());
 
     const RunResult r = RunProgram(s, {"run.ctl"});
-    ASSERT_FALSE(r.timed_out);
-    EXPECT_FALSE(HasSanitizerReport(r.err)) << r.err;
-    EXPECT_EQ(r.exit_status, c.status) << r.out;
-    EXPECT_EQ(r.err, c.err);
-    ASSERT_GE(r.out.size(), c.out_end.size()) << r.out;
-    EXPECT_EQ(r.out.substr(r.out.size() - c.out_end.size()), c.out_end);
+    ASSERT_NO_FATAL_FAILURE(ExpectRun(r, c.status, c.err, c.out_end));
 
     // The inputs keep their bytes; a refused run writes no report.
     ExpectUnchanged(inputs, s.work());

@@ -184,12 +184,8 @@ TEST_P(UserMistake, IsNamedOnStandardErrorAndChangesNoInput) {
     const std::map<std::string, std::string> inputs = Contents(s.work());
 
     const RunResult r = RunProgram(s, {m.argument});
-    ASSERT_FALSE(r.timed_out);
-    EXPECT_FALSE(HasSanitizerReport(r.err)) << r.err;
-    EXPECT_EQ(r.exit_status, m.status) << r.out;
-    EXPECT_EQ(r.err, Replace(m.err, "{WORK}", fs::canonical(s.work()).string()));
-    ASSERT_GE(r.out.size(), m.out_end.size()) << r.out;
-    EXPECT_EQ(r.out.substr(r.out.size() - m.out_end.size()), m.out_end);
+    const std::string err = Replace(m.err, "{WORK}", fs::canonical(s.work()).string());
+    ASSERT_NO_FATAL_FAILURE(ExpectRun(r, m.status, err, m.out_end));
     EXPECT_EQ(r.out.find("INTERNAL ERROR") != std::string::npos, m.out_end.find("INTERNAL ERROR") != std::string::npos)
         << r.out;
 
