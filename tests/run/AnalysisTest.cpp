@@ -80,10 +80,7 @@ TEST(ComputeAnalysis, SaturatedLogLinearFitsAreFitsAndGiveNoWarning) {
 TEST(ComputeAnalysis, ALogLinearFitThatBreaksDownIsRecordedAndWarned) {
     // Form X has its lower eleven score points empty: degree 10 drives them
     // down until a fitted count overflows and the deviance turns negative.
-    Vec fx(11, 0.0);
-    for (double v : {1, 1, 1, 2, 3, 3, 4, 4, 6, 8, 11, 17, 27, 43, 69}) fx.push_back(v);
-    Vec fy;
-    for (int i = 0; i < 26; ++i) fy.push_back(std::round(80 * std::exp(-0.02 * (i - 14) * (i - 14))));
+    const auto [fx, fy] = analysis_test::FormsWhoseDegree10FitBreaksDown();
     Computed c;
     Compute(fx, fy, Degrees(10), &c);
     const LogLinResult& top = c.res.fitsX.loglin_status[9];

@@ -32,10 +32,7 @@ using analysis_test::Selected;
 // breaks down. That fit has no statistics and takes no part in the choices
 // (it is neither "not converged" nor a candidate); the others do.
 TEST(SelectionEdgeCases, AFitThatBrokeDownHasNoStatisticsAndIsNeverChosen) {
-    Vec fx(11, 0.0);
-    for (double v : {1, 1, 1, 2, 3, 3, 4, 4, 6, 8, 11, 17, 27, 43, 69}) fx.push_back(v);
-    Vec fy;
-    for (int i = 0; i < 26; ++i) fy.push_back(std::round(80 * std::exp(-0.02 * (i - 14) * (i - 14))));
+    const auto [fx, fy] = analysis_test::FormsWhoseDegree10FitBreaksDown();
     Selected s;
     ComputeSelected(fx, fy, {{10, 10}}, &s, {0.25});
     const std::vector<LogLinResult>& status = s.res.fitsX.loglin_status;
