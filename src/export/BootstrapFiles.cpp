@@ -46,11 +46,11 @@ std::string TableText(const RunData& run, const BootstrapResults& res, Phase pha
 
 }  // namespace
 
-Table BootstrapTable(const BootstrapResults& res) {
-    Table t({TextHead("phase"), TextHead("method"), TextHead("parameter"), NumberHead("x_score"),
+CsvTable BootstrapTable(const BootstrapResults& res) {
+    CsvTable t({TextHead("phase"), TextHead("method"), TextHead("parameter"), NumberHead("x_score"),
              NumberHead("estimate"), NumberHead("se_raw"), NumberHead("bias_raw"), NumberHead("se_scale_unrounded"),
              NumberHead("se_scale_rounded")});
-    using C = TableCell;
+    using C = CsvCell;
     for (const BootstrapColumn& col : res.columns) {
         for (std::size_t i = 0; i < col.estimate.size(); ++i) {
             t.AddRow({C::Text(PhaseName(col.label.phase)), C::Text(MethodName(col.label.method)),

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bootstrap/Bootstrap.h"
-#include "export/Table.h"
+#include "export/CsvTable.h"
 #include "report/ReportWriter.h"
 #include "run/RunSetup.h"
 
@@ -16,7 +16,7 @@ namespace moldanix {
 // se_scale_unrounded,se_scale_rounded (RFC 4180 quoting, numbers "%.17g",
 // "nan", "inf", "-inf").
 // The table of STEM_bootstrap.csv.
-Table BootstrapTable(const BootstrapResults& res);
+CsvTable BootstrapTable(const BootstrapResults& res);
 void WriteBootstrapCsv(const BootstrapResults& res, ReportWriter& out);
 
 // STEM_bootstrap.txt: a header with the replication count, the seed and, on

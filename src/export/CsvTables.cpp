@@ -9,11 +9,11 @@
 
 namespace moldanix {
 
-Table ConversionsTable(const RunData& run, const AnalysisResults& res) {
-    Table t({TextHead("phase"), TextHead("method"), TextHead("parameter"), NumberHead("x_score"),
+CsvTable ConversionsTable(const RunData& run, const AnalysisResults& res) {
+    CsvTable t({TextHead("phase"), TextHead("method"), TextHead("parameter"), NumberHead("x_score"),
              NumberHead("raw_equivalent"), NumberHead("scale_unrounded"), NumberHead("scale_rounded"),
              NumberHead("se")});
-    using C = TableCell;
+    using C = CsvCell;
     for (const ColumnLabel& col : DescribeColumns(run, res)) {
         // The standard errors belong to the unsmoothed equivalents; that
         // column is listed once, in the postsmoothing phase.
@@ -31,7 +31,7 @@ Table ConversionsTable(const RunData& run, const AnalysisResults& res) {
 
 namespace {
 
-std::vector<TableCell> Cells(std::vector<TableCell> cells, const std::vector<TableCell>& extra) {
+std::vector<CsvCell> Cells(std::vector<CsvCell> cells, const std::vector<CsvCell>& extra) {
     cells.insert(cells.end(), extra.begin(), extra.end());
     return cells;
 }
@@ -39,14 +39,14 @@ std::vector<TableCell> Cells(std::vector<TableCell> cells, const std::vector<Tab
 // One form's observed and smoothed distributions; with `sel` (--select) the
 // Freeman-Tukey residuals of the fits as a last column.
 void DistributionRows(const RunData& run, const char* form, int ncat, const std::vector<double>& observed,
-                      const std::vector<std::vector<double>>& smoothed, const FormSelection* sel, Table& t) {
-    using C = TableCell;
+                      const std::vector<std::vector<double>>& smoothed, const FormSelection* sel, CsvTable& t) {
+    using C = CsvCell;
     auto rows = [&](const char* method, const std::string& parameter, const std::vector<double>& p,
                     const FitSelection* fit) {
         for (int i = 0; i < ncat; ++i) {
             const auto u = static_cast<std::size_t>(i);
             t.AddRow(Cells({C::Text(form), C::Text(method), C::Text(parameter), C::Whole(i), C::Number(p[u])},
-                           sel ? SelectionResidualCells(fit, u) : std::vector<TableCell>()));
+                           sel ? SelectionResidualCells(fit, u) : std::vector<CsvCell>()));
         }
     };
     auto loglin = [&](int d) -> const FitSelection* {
@@ -64,10 +64,10 @@ void DistributionRows(const RunData& run, const char* form, int ncat, const std:
 // distribution, the deviance and its degrees of freedom), then Beta4.
 // With `sel` (--select), each row ends with the fit's selection statistics.
 void FitRows(const RunData& run, const char* form, const FormFits& fits, const FormSummary& summary,
-             const FormSelection* sel, Table& t) {
-    using C = TableCell;
+             const FormSelection* sel, CsvTable& t) {
+    using C = CsvCell;
     const FitSelection none;
-    const std::vector<TableCell> no_extra;
+    const std::vector<CsvCell> no_extra;
     for (int d = 1; d <= run.degreenum; ++d) {
         const auto di = static_cast<std::size_t>(d - 1);
         const MomentRow& m = summary.loglin[di];
@@ -88,9 +88,9 @@ void FitRows(const RunData& run, const char* form, const FormFits& fits, const F
 
 }  // namespace
 
-Table DistributionsTable(const RunData& run, const AnalysisResults& res) {
+CsvTable DistributionsTable(const RunData& run, const AnalysisResults& res) {
     const bool select = res.selection.computed;
-    Table t({TextHead("form"), TextHead("method"), TextHead("parameter"), NumberHead("score"),
+    CsvTable t({TextHead("form"), TextHead("method"), TextHead("parameter"), NumberHead("score"),
              NumberHead("proportion")});
     if (select) t.AddColumns(SelectionResidualHeads());
     DistributionRows(run, "X", run.ncat1, run.sprop1, res.presmooth_x, select ? &res.selection.x : nullptr, t);
@@ -98,9 +98,9 @@ Table DistributionsTable(const RunData& run, const AnalysisResults& res) {
     return t;
 }
 
-Table FitTable(const RunData& run, const AnalysisResults& res) {
+CsvTable FitTable(const RunData& run, const AnalysisResults& res) {
     const bool select = res.selection.computed;
-    Table t({TextHead("form"), TextHead("method"), TextHead("parameter"), NumberHead("mean"), NumberHead("sd"),
+    CsvTable t({TextHead("form"), TextHead("method"), TextHead("parameter"), NumberHead("mean"), NumberHead("sd"),
              NumberHead("skewness"), NumberHead("kurtosis"), NumberHead("chi_square"), NumberHead("df"),
              NumberHead("alpha"), NumberHead("beta"), NumberHead("lower"), NumberHead("upper"),
              NumberHead("fit_code")});

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "export/Csv.h"
-#include "export/Table.h"
+#include "export/CsvTable.h"
 #include "report/ReportWriter.h"
 #include "run/Analysis.h"
 #include "run/RunSetup.h"
@@ -10,9 +10,9 @@
 namespace moldanix {
 
 // The three tables, and their CSV files' contents (the tables' CSV text).
-Table ConversionsTable(const RunData& run, const AnalysisResults& res);
-Table DistributionsTable(const RunData& run, const AnalysisResults& res);
-Table FitTable(const RunData& run, const AnalysisResults& res);
+CsvTable ConversionsTable(const RunData& run, const AnalysisResults& res);
+CsvTable DistributionsTable(const RunData& run, const AnalysisResults& res);
+CsvTable FitTable(const RunData& run, const AnalysisResults& res);
 void WriteConversionsCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out);
 void WriteDistributionsCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out);
 void WriteFitCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out);

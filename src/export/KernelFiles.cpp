@@ -19,11 +19,11 @@ std::size_t FormXScores(const RunData& run) { return run.ncat1 > 0 ? static_cast
 
 }  // namespace
 
-Table KernelTable(const RunData& run, const KernelResults& kernel) {
-    Table t({TextHead("kernel"), TextHead("presmoothing"), NumberHead("x_score"), NumberHead("equivalent"),
+CsvTable KernelTable(const RunData& run, const KernelResults& kernel) {
+    CsvTable t({TextHead("kernel"), TextHead("presmoothing"), NumberHead("x_score"), NumberHead("equivalent"),
              NumberHead("see"), NumberHead("linear_equivalent"), NumberHead("see_linear"), NumberHead("seed"),
              NumberHead("scale_unrounded"), NumberHead("scale_rounded")});
-    using C = TableCell;
+    using C = CsvCell;
     const std::string name = KernelMethodName(kernel.choice.method);
     const std::size_t n = FormXScores(run);
     for (std::size_t k = 0; k < kernel.equatings.size(); ++k) {
@@ -43,20 +43,20 @@ void WriteKernelCsv(const RunData& run, const KernelResults& kernel, ReportWrite
     out.write(KernelTable(run, kernel).Csv());
 }
 
-Table KernelSummaryTable(const KernelResults& kernel) {
+CsvTable KernelSummaryTable(const KernelResults& kernel) {
     static const char* const kPre[] = {"pre_1", "pre_2", "pre_3", "pre_4", "pre_5",
                                        "pre_6", "pre_7", "pre_8", "pre_9", "pre_10"};
     static_assert(std::size(kPre) == std::tuple_size_v<decltype(KernelResult::pre)>);
-    Table t({TextHead("kernel"), TextHead("presmoothing"), NumberHead("h_x"), NumberHead("h_y"),
+    CsvTable t({TextHead("kernel"), TextHead("presmoothing"), NumberHead("h_x"), NumberHead("h_y"),
              NumberHead("h_x_linear"), NumberHead("h_y_linear")});
-    std::vector<TableHead> pre;
+    std::vector<CsvHead> pre;
     for (const char* p : kPre) pre.push_back(NumberHead(p));
     t.AddColumns(pre);
-    using C = TableCell;
+    using C = CsvCell;
     const std::string name = KernelMethodName(kernel.choice.method);
     for (const KernelEquating& e : kernel.equatings) {
         const KernelResult& r = e.result;
-        std::vector<TableCell> cells = {C::Text(name), C::Text(e.presmoothing)};
+        std::vector<CsvCell> cells = {C::Text(name), C::Text(e.presmoothing)};
         for (double v : {r.h_x, r.h_y, r.h_x_linear, r.h_y_linear}) cells.push_back(C::Number(v));
         for (double v : r.pre) cells.push_back(C::Number(v));
         t.AddRow(cells);

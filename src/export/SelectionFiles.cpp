@@ -262,12 +262,12 @@ void WriteSelectionText(const RunData& run, const AnalysisResults& res, const st
     out.write(Wrap(Paragraph(sel)));
 }
 
-Table SelectionTable(const RunData& run, const AnalysisResults& res) {
+CsvTable SelectionTable(const RunData& run, const AnalysisResults& res) {
     const SelectionResults& sel = res.selection;
-    Table t({TextHead("phase"), TextHead("method"), TextHead("parameter"), NumberHead("x_score"),
+    CsvTable t({TextHead("phase"), TextHead("method"), TextHead("parameter"), NumberHead("x_score"),
              NumberHead("raw_equivalent"), NumberHead("scale_unrounded"), NumberHead("scale_rounded"),
              NumberHead("se")});
-    using C = TableCell;
+    using C = CsvCell;
     auto rows = [&](const char* method, const std::string& parameter, const ConversionRows& c) {
         for (int i = 0; i < run.ncat1; ++i) {
             const auto u = static_cast<std::size_t>(i);
@@ -286,17 +286,17 @@ void WriteSelectionCsv(const RunData& run, const AnalysisResults& res, ReportWri
     out.write(SelectionTable(run, res).Csv());
 }
 
-std::vector<TableHead> SelectionFitHeads() {
+std::vector<CsvHead> SelectionFitHeads() {
     return {NumberHead("parameters"), NumberHead("pearson"), NumberHead("freeman_tukey"),
             NumberHead("cressie_read"), NumberHead("aic"), NumberHead("bic"), NumberHead("caic"),
             NumberHead("lr_delta"), NumberHead("lr_p"), NumberHead("max_ft_residual")};
 }
 
-std::vector<TableCell> SelectionFitCells(const FitSelection& fit) {
-    using C = TableCell;
-    if (!fit.available) return std::vector<TableCell>(10, C::Blank());
+std::vector<CsvCell> SelectionFitCells(const FitSelection& fit) {
+    using C = CsvCell;
+    if (!fit.available) return std::vector<CsvCell>(10, C::Blank());
     const FitStatistics& s = fit.stats;
-    std::vector<TableCell> f = {C::Whole(s.parameters)};
+    std::vector<CsvCell> f = {C::Whole(s.parameters)};
     for (double v : {s.pearson, s.freeman_tukey, s.cressie_read, s.criteria.aic, s.criteria.bic, s.criteria.caic}) {
         f.push_back(C::Number(v));
     }
@@ -306,11 +306,11 @@ std::vector<TableCell> SelectionFitCells(const FitSelection& fit) {
     return f;
 }
 
-std::vector<TableHead> SelectionResidualHeads() { return {NumberHead("ft_residual")}; }
+std::vector<CsvHead> SelectionResidualHeads() { return {NumberHead("ft_residual")}; }
 
-std::vector<TableCell> SelectionResidualCells(const FitSelection* fit, std::size_t i) {
-    if (fit == nullptr || !fit->available || i >= fit->stats.ft_residual.size()) return {TableCell::Blank()};
-    return {TableCell::Number(fit->stats.ft_residual[i])};
+std::vector<CsvCell> SelectionResidualCells(const FitSelection* fit, std::size_t i) {
+    if (fit == nullptr || !fit->available || i >= fit->stats.ft_residual.size()) return {CsvCell::Blank()};
+    return {CsvCell::Number(fit->stats.ft_residual[i])};
 }
 
 }  // namespace moldanix

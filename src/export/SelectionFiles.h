@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "export/Table.h"
+#include "export/CsvTable.h"
 #include "report/ReportWriter.h"
 #include "run/Analysis.h"
 #include "run/RunSetup.h"
@@ -20,17 +20,17 @@ void WriteSelectionText(const RunData& run, const AnalysisResults& res, const st
                         ReportWriter& out);
 void WriteSelectionCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out);
 // The table of STEM_selection.csv.
-Table SelectionTable(const RunData& run, const AnalysisResults& res);
+CsvTable SelectionTable(const RunData& run, const AnalysisResults& res);
 
 // The columns appended to STEM_fit.csv: their heads, then one fit's cells
 // (blank where the fit has no statistics, and lr_delta and lr_p blank
 // without a test).
-std::vector<TableHead> SelectionFitHeads();
-std::vector<TableCell> SelectionFitCells(const FitSelection& fit);
+std::vector<CsvHead> SelectionFitHeads();
+std::vector<CsvCell> SelectionFitCells(const FitSelection& fit);
 
 // The one column appended to STEM_distributions.csv ("ft_residual"), and a
 // fit's residual at score i (blank without statistics).
-std::vector<TableHead> SelectionResidualHeads();
-std::vector<TableCell> SelectionResidualCells(const FitSelection* fit, std::size_t i);
+std::vector<CsvHead> SelectionResidualHeads();
+std::vector<CsvCell> SelectionResidualCells(const FitSelection* fit, std::size_t i);
 
 }  // namespace moldanix

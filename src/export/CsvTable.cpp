@@ -1,4 +1,4 @@
-#include "export/Table.h"
+#include "export/CsvTable.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -7,31 +7,31 @@
 
 namespace moldanix {
 
-void Table::AddColumns(std::initializer_list<TableHead> heads) { AddColumns(std::vector<TableHead>(heads)); }
+void CsvTable::AddColumns(std::initializer_list<CsvHead> heads) { AddColumns(std::vector<CsvHead>(heads)); }
 
-void Table::AddColumns(const std::vector<TableHead>& heads) {
-    if (rows_ != 0) throw std::logic_error("Table: columns added after the first row");
-    for (const TableHead& h : heads) {
-        TableColumn c;
+void CsvTable::AddColumns(const std::vector<CsvHead>& heads) {
+    if (rows_ != 0) throw std::logic_error("CsvTable: columns added after the first row");
+    for (const CsvHead& h : heads) {
+        CsvColumn c;
         c.name = h.name;
         c.is_text = h.is_text;
         columns_.push_back(std::move(c));
     }
 }
 
-void Table::AddRow(const std::vector<TableCell>& cells) {
-    if (cells.size() != columns_.size()) throw std::logic_error("Table: a row with another number of cells");
+void CsvTable::AddRow(const std::vector<CsvCell>& cells) {
+    if (cells.size() != columns_.size()) throw std::logic_error("CsvTable: a row with another number of cells");
     for (std::size_t k = 0; k < cells.size(); ++k) {
-        const TableCell& cell = cells[k];
-        TableColumn& c = columns_[k];
-        using K = TableCell::Kind;
+        const CsvCell& cell = cells[k];
+        CsvColumn& c = columns_[k];
+        using K = CsvCell::Kind;
         if (c.is_text) {
             if (cell.kind != K::kText && cell.kind != K::kBlank) {
-                throw std::logic_error("Table: a number in the text column " + c.name);
+                throw std::logic_error("CsvTable: a number in the text column " + c.name);
             }
             c.texts.push_back(cell.text);
         } else {
-            if (cell.kind == K::kText) throw std::logic_error("Table: a text in the number column " + c.name);
+            if (cell.kind == K::kText) throw std::logic_error("CsvTable: a text in the number column " + c.name);
             c.numbers.push_back(cell.kind == K::kBlank ? std::nan("") : cell.number);
             c.blank.push_back(cell.kind == K::kBlank ? 1 : 0);
             c.whole.push_back(cell.kind == K::kWhole ? 1 : 0);
@@ -40,14 +40,14 @@ void Table::AddRow(const std::vector<TableCell>& cells) {
     ++rows_;
 }
 
-const TableColumn* Table::Find(const std::string& name) const {
-    for (const TableColumn& c : columns_) {
+const CsvColumn* CsvTable::Find(const std::string& name) const {
+    for (const CsvColumn& c : columns_) {
         if (c.name == name) return &c;
     }
     return nullptr;
 }
 
-std::string Table::Csv() const {
+std::string CsvTable::Csv() const {
     std::string s;
     for (std::size_t k = 0; k < columns_.size(); ++k) {
         if (k > 0) s.push_back(',');
@@ -57,7 +57,7 @@ std::string Table::Csv() const {
     for (std::size_t r = 0; r < rows_; ++r) {
         for (std::size_t k = 0; k < columns_.size(); ++k) {
             if (k > 0) s.push_back(',');
-            const TableColumn& c = columns_[k];
+            const CsvColumn& c = columns_[k];
             if (c.is_text) {
                 s += CsvField(c.texts[r]);
             } else if (c.blank[r] != 0) {

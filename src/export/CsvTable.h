@@ -12,7 +12,7 @@ namespace moldanix {
 
 // One column: text (each cell a string) or numbers (each cell a double; NaN
 // for a cell that is empty in the CSV file, which `blank` marks).
-struct TableColumn {
+struct CsvColumn {
     std::string name;
     bool is_text = false;
     std::vector<std::string> texts;   // a text column's cells
@@ -22,57 +22,57 @@ struct TableColumn {
 };
 
 // One cell as it is added to a row.
-struct TableCell {
+struct CsvCell {
     enum class Kind { kText, kNumber, kWhole, kBlank };
     Kind kind = Kind::kBlank;
     std::string text;
     double number = 0.0;
 
-    static TableCell Text(std::string t) { return {Kind::kText, std::move(t), 0.0}; }
+    static CsvCell Text(std::string t) { return {Kind::kText, std::move(t), 0.0}; }
     // Written with "%.17g" ("nan", "inf", "-inf" when not finite).
-    static TableCell Number(double v) { return {Kind::kNumber, std::string(), v}; }
+    static CsvCell Number(double v) { return {Kind::kNumber, std::string(), v}; }
     // Written as a whole number.
-    static TableCell Whole(long long v) { return {Kind::kWhole, std::string(), static_cast<double>(v)}; }
+    static CsvCell Whole(long long v) { return {Kind::kWhole, std::string(), static_cast<double>(v)}; }
     // An empty field.
-    static TableCell Blank() { return {}; }
+    static CsvCell Blank() { return {}; }
 };
 
 // The column heads and kinds of a table.
-struct TableHead {
+struct CsvHead {
     const char* name;
     bool is_text;
 };
 
-class Table {
+class CsvTable {
 public:
-    Table() = default;
-    explicit Table(std::initializer_list<TableHead> heads) { AddColumns(heads); }
+    CsvTable() = default;
+    explicit CsvTable(std::initializer_list<CsvHead> heads) { AddColumns(heads); }
 
     // More columns at the right; only before the first row.
-    void AddColumns(std::initializer_list<TableHead> heads);
-    void AddColumns(const std::vector<TableHead>& heads);
+    void AddColumns(std::initializer_list<CsvHead> heads);
+    void AddColumns(const std::vector<CsvHead>& heads);
     // One row, a cell per column in order. A text column takes a text or a
     // blank cell, a number column a number, a whole number or a blank; any
     // other cell, or another count of cells, is a fault of the caller and
     // throws std::logic_error.
-    void AddRow(const std::vector<TableCell>& cells);
+    void AddRow(const std::vector<CsvCell>& cells);
 
-    const std::vector<TableColumn>& columns() const { return columns_; }
+    const std::vector<CsvColumn>& columns() const { return columns_; }
     std::size_t rows() const { return rows_; }
     // The column named `name`; null when there is none.
-    const TableColumn* Find(const std::string& name) const;
+    const CsvColumn* Find(const std::string& name) const;
 
     // The CSV text: the heads, then one record per row (RFC 4180, each
     // record ending in a line feed).
     std::string Csv() const;
 
 private:
-    std::vector<TableColumn> columns_;
+    std::vector<CsvColumn> columns_;
     std::size_t rows_ = 0;
 };
 
-// Table heads of a text and of a number column.
-constexpr TableHead TextHead(const char* name) { return {name, true}; }
-constexpr TableHead NumberHead(const char* name) { return {name, false}; }
+// The heads of a text and of a number column.
+constexpr CsvHead TextHead(const char* name) { return {name, true}; }
+constexpr CsvHead NumberHead(const char* name) { return {name, false}; }
 
 }  // namespace moldanix
