@@ -5,12 +5,18 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CONFIGURE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build example test install clean
+.PHONY: all build python example test install clean
 
 all: build
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CONFIGURE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The program and the Python module (BUILD/python: PYTHONPATH=BUILD/python);
+# later builds and `make test` keep the module and run its tests.
+python:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLDANIX_PYTHON=ON $(CONFIGURE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Builds the program and runs the bundled example in its own folder.

@@ -31,14 +31,16 @@ namespace moldanix {
 
 Error::Error(std::string stage, int code, std::string console_message, std::vector<std::string> diagnostics)
     : std::runtime_error([&] {
-          // The console message without its bells and leading line feeds.
+          // The console message on one line: no bells, each run of blanks
+          // and line feeds one blank.
           std::string what;
           for (char c : console_message) {
-              if (c != '\a') what.push_back(c);
+              if (c == '\a') continue;
+              const bool blank = c == ' ' || c == '\n';
+              if (blank && (what.empty() || what.back() == ' ')) continue;
+              what.push_back(blank ? ' ' : c);
           }
-          const auto first = what.find_first_not_of(" \n");
-          const auto last = what.find_last_not_of(" \n");
-          what = first == std::string::npos ? std::string() : what.substr(first, last - first + 1);
+          if (!what.empty() && what.back() == ' ') what.pop_back();
           if (what.empty() && !diagnostics.empty()) what = diagnostics.front();
           return what;
       }()),

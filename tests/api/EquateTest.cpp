@@ -265,3 +265,21 @@ TEST(Equate, DefaultSeedIsTheProgramsDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Equate, TheErrorsTextIsTheConsoleMessageOnOneLine) {
+    moldanix::Settings s;
+    s.new_degrees = {2};
+    const moldanix::Scores data = Example();
+    try {
+        (void)moldanix::Equate(data.x, data.y, data.y_scale, s);
+        ADD_FAILURE() << "not refused";
+    } catch (const moldanix::Error& e) {
+        EXPECT_EQ(e.console_message(),
+                  "\n\a ERROR-->New Form and Old Form parameters must be given together\n\n (code 24)(simulation)\n");
+        EXPECT_STREQ(e.what(), "ERROR-->New Form and Old Form parameters must be given together (code 24)(simulation)");
+    }
+}
+
+}  // namespace
