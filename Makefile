@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CONFIGURE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build python example test install clean
+.PHONY: all build python r example test install clean
 
 all: build
 
@@ -18,6 +18,14 @@ build:
 python:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLDANIX_PYTHON=ON $(CONFIGURE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The R package into BUILD/r-lib (R_LIBS=BUILD/r-lib), built from a copy of
+# r/moldanix against the library staged in BUILD/r-stage.
+r: build
+	cmake --install $(BUILD) --prefix $(abspath $(BUILD))/r-stage >/dev/null
+	rm -rf $(BUILD)/r-src && mkdir -p $(BUILD)/r-src $(BUILD)/r-lib
+	cp -r r/moldanix $(BUILD)/r-src/
+	MOLDANIX_PREFIX=$(abspath $(BUILD))/r-stage R CMD INSTALL --no-multiarch --library=$(BUILD)/r-lib $(BUILD)/r-src/moldanix
 
 # Builds the program and runs the bundled example in its own folder.
 example: build
