@@ -99,7 +99,9 @@ PyResult Equate(const std::vector<double>& x, const std::vector<double>& y, cons
     return out;
 }
 
-py::tuple ReadScores(const std::string& path, const std::vector<int>& columns) {
+py::tuple ReadScores(const py::object& path_like, const std::vector<int>& columns) {
+    // A str, bytes or os.PathLike.
+    const std::string path = py::module_::import("os").attr("fspath")(path_like).cast<std::string>();
     if (columns.size() != 3) RaiseSetting("columns takes three column numbers: Form X, Form Y and the scale");
     moldanix::Scores s;
     {

@@ -115,7 +115,7 @@ def test_a_faulty_frequency_and_file(tmp_path, example):
         moldanix.read_scores(str(bad))
     assert info.value.code == 10 and any(f"{bad}:2:" in d for d in info.value.diagnostics)
     with pytest.raises(moldanix.Error) as info:
-        moldanix.read_scores(str(tmp_path / "missing.dat"))
+        moldanix.read_scores(tmp_path / "missing.dat")
     assert info.value.code == 11
 
 
