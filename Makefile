@@ -5,13 +5,27 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CONFIGURE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build example test install clean
+.PHONY: all build python r example test install clean
 
 all: build
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CONFIGURE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The program and the Python module (BUILD/python: PYTHONPATH=BUILD/python);
+# later builds and `make test` keep the module and run its tests.
+python:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLDANIX_PYTHON=ON $(CONFIGURE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The R package into BUILD/r-lib (R_LIBS=BUILD/r-lib), built from a copy of
+# r/moldanix against the library staged in BUILD/r-stage.
+r: build
+	cmake --install $(BUILD) --prefix $(abspath $(BUILD))/r-stage >/dev/null
+	rm -rf $(BUILD)/r-src && mkdir -p $(BUILD)/r-src $(BUILD)/r-lib
+	cp -r r/moldanix $(BUILD)/r-src/
+	MOLDANIX_PREFIX=$(abspath $(BUILD))/r-stage R CMD INSTALL --no-multiarch --library=$(BUILD)/r-lib $(BUILD)/r-src/moldanix
 
 # Builds the program and runs the bundled example in its own folder.
 example: build

@@ -46,20 +46,23 @@ std::string TableText(const RunData& run, const BootstrapResults& res, Phase pha
 
 }  // namespace
 
-void WriteBootstrapCsv(const BootstrapResults& res, ReportWriter& out) {
-    out.write("phase,method,parameter,x_score,estimate,se_raw,bias_raw,se_scale_unrounded,"
-              "se_scale_rounded\n");
+CsvTable BootstrapTable(const BootstrapResults& res) {
+    CsvTable t({TextHead("phase"), TextHead("method"), TextHead("parameter"), NumberHead("x_score"),
+             NumberHead("estimate"), NumberHead("se_raw"), NumberHead("bias_raw"), NumberHead("se_scale_unrounded"),
+             NumberHead("se_scale_rounded")});
+    using C = CsvCell;
     for (const BootstrapColumn& col : res.columns) {
-        const std::string phase = CsvField(PhaseName(col.label.phase));
-        const std::string method = CsvField(MethodName(col.label));
-        const std::string parameter = CsvField(col.label.parameter);
         for (std::size_t i = 0; i < col.estimate.size(); ++i) {
-            out.write(CsvRow({phase, method, parameter, std::to_string(i), CsvNumber(col.estimate[i]),
-                              CsvNumber(col.se_raw[i]), CsvNumber(col.bias_raw[i]),
-                              CsvNumber(col.se_scale_unrounded[i]), CsvNumber(col.se_scale_rounded[i])}));
+            t.AddRow({C::Text(PhaseName(col.label.phase)), C::Text(MethodName(col.label)),
+                      C::Text(col.label.parameter), C::Whole(static_cast<long long>(i)), C::Number(col.estimate[i]),
+                      C::Number(col.se_raw[i]), C::Number(col.bias_raw[i]), C::Number(col.se_scale_unrounded[i]),
+                      C::Number(col.se_scale_rounded[i])});
         }
     }
+    return t;
 }
+
+void WriteBootstrapCsv(const BootstrapResults& res, ReportWriter& out) { out.write(BootstrapTable(res).Csv()); }
 
 void WriteBootstrapText(const RunData& run, const BootstrapResults& res, ReportWriter& out) {
     out.write("Bootstrap Standard Errors.\n");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bootstrap/Bootstrap.h"
+#include "export/CsvTable.h"
 #include "report/ReportWriter.h"
 #include "run/RunSetup.h"
 
@@ -14,6 +15,8 @@ namespace moldanix {
 // phase,method,parameter,x_score,estimate,se_raw,bias_raw,
 // se_scale_unrounded,se_scale_rounded (RFC 4180 quoting, numbers "%.17g",
 // "nan", "inf", "-inf").
+// The table of STEM_bootstrap.csv.
+CsvTable BootstrapTable(const BootstrapResults& res);
 void WriteBootstrapCsv(const BootstrapResults& res, ReportWriter& out);
 
 // STEM_bootstrap.txt: a header with the replication count, the seed and, on

@@ -9,46 +9,44 @@
 
 namespace moldanix {
 
-void WriteConversionsCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
-    out.write(CsvRow({"phase", "method", "parameter", "x_score", "raw_equivalent", "scale_unrounded",
-                      "scale_rounded", "se"}));
+CsvTable ConversionsTable(const RunData& run, const AnalysisResults& res) {
+    CsvTable t({TextHead("phase"), TextHead("method"), TextHead("parameter"), NumberHead("x_score"),
+             NumberHead("raw_equivalent"), NumberHead("scale_unrounded"), NumberHead("scale_rounded"),
+             NumberHead("se")});
+    using C = CsvCell;
     for (const ColumnLabel& col : DescribeColumns(run, res)) {
         // The standard errors belong to the unsmoothed equivalents; that
         // column is listed once, in the postsmoothing phase.
         const bool with_se = col.phase == Phase::kPostsmoothing && col.method == Method::kUnsmoothed;
-        const std::string phase = CsvField(PhaseName(col.phase));
-        const std::string method = CsvField(MethodName(col));
-        const std::string parameter = CsvField(col.parameter);
         const ColumnSet& table = TableOf(res, col.phase);
         for (int i = 0; i < run.ncat1; ++i) {
             const auto u = static_cast<std::size_t>(i);
-            out.write(CsvRow({phase, method, parameter, std::to_string(i), CsvNumber(table.raw[col.row][u]),
-                              CsvNumber(table.scale[col.row][u]), CsvNumber(table.rscale[col.row][u]),
-                              with_se ? CsvNumber(res.seX[u]) : std::string()}));
+            t.AddRow({C::Text(PhaseName(col.phase)), C::Text(MethodName(col)), C::Text(col.parameter),
+                      C::Whole(i), C::Number(table.raw[col.row][u]), C::Number(table.scale[col.row][u]),
+                      C::Number(table.rscale[col.row][u]), with_se ? C::Number(res.seX[u]) : C::Blank()});
         }
     }
+    return t;
 }
 
 namespace {
 
-// Appends `extra` (fields, each led by its comma) to a record before its
-// line feed.
-std::string Extend(std::string row, const std::string& extra) {
-    if (!extra.empty()) row.insert(row.size() - 1, extra);
-    return row;
+std::vector<CsvCell> Cells(std::vector<CsvCell> cells, const std::vector<CsvCell>& extra) {
+    cells.insert(cells.end(), extra.begin(), extra.end());
+    return cells;
 }
 
 // One form's observed and smoothed distributions; with `sel` (--select) the
 // Freeman-Tukey residuals of the fits as a last column.
 void DistributionRows(const RunData& run, const char* form, int ncat, const std::vector<double>& observed,
-                      const std::vector<std::vector<double>>& smoothed, const FormSelection* sel,
-                      ReportWriter& out) {
+                      const std::vector<std::vector<double>>& smoothed, const FormSelection* sel, CsvTable& t) {
+    using C = CsvCell;
     auto rows = [&](const char* method, const std::string& parameter, const std::vector<double>& p,
                     const FitSelection* fit) {
         for (int i = 0; i < ncat; ++i) {
             const auto u = static_cast<std::size_t>(i);
-            out.write(Extend(CsvRow({form, method, parameter, std::to_string(i), CsvNumber(p[u])}),
-                             sel ? SelectionResidualField(fit, u) : std::string()));
+            t.AddRow(Cells({C::Text(form), C::Text(method), C::Text(parameter), C::Whole(i), C::Number(p[u])},
+                           sel ? SelectionResidualCells(fit, u) : std::vector<CsvCell>()));
         }
     };
     auto loglin = [&](int d) -> const FitSelection* {
@@ -66,43 +64,62 @@ void DistributionRows(const RunData& run, const char* form, int ncat, const std:
 // distribution, the deviance and its degrees of freedom), then Beta4.
 // With `sel` (--select), each row ends with the fit's selection statistics.
 void FitRows(const RunData& run, const char* form, const FormFits& fits, const FormSummary& summary,
-             const FormSelection* sel, ReportWriter& out) {
-    const std::string empty;
+             const FormSelection* sel, CsvTable& t) {
+    using C = CsvCell;
     const FitSelection none;
+    const std::vector<CsvCell> no_extra;
     for (int d = 1; d <= run.degreenum; ++d) {
         const auto di = static_cast<std::size_t>(d - 1);
         const MomentRow& m = summary.loglin[di];
-        out.write(Extend(CsvRow({form, "loglinear", std::to_string(d), CsvNumber(m[1]), CsvNumber(m[2]),
-                                 CsvNumber(m[3]), CsvNumber(m[4]), CsvNumber(fits.deviance[di]),
-                                 std::to_string(summary.loglin_df[di]), empty, empty, empty, empty, empty}),
-                         sel ? SelectionFitFields(di < sel->loglin.size() ? sel->loglin[di] : none) : empty));
+        t.AddRow(Cells({C::Text(form), C::Text("loglinear"), C::Text(std::to_string(d)), C::Number(m[1]),
+                        C::Number(m[2]), C::Number(m[3]), C::Number(m[4]), C::Number(fits.deviance[di]),
+                        C::Whole(summary.loglin_df[di]), C::Blank(), C::Blank(), C::Blank(), C::Blank(),
+                        C::Blank()},
+                       sel ? SelectionFitCells(di < sel->loglin.size() ? sel->loglin[di] : none) : no_extra));
     }
     const auto& fm = fits.beta_fmoments;
     const auto& bp = fits.beta_para;
-    out.write(Extend(CsvRow({form, "beta4", empty, CsvNumber(fm[0]), CsvNumber(fm[1]), CsvNumber(fm[2]),
-                             CsvNumber(fm[3]), CsvNumber(fits.beta_lrchisq), std::to_string(summary.beta_df),
-                             CsvNumber(bp[0]), CsvNumber(bp[1]), CsvNumber(bp[2]), CsvNumber(bp[3]),
-                             std::to_string(fits.beta_momentsfit)}),
-                     sel ? SelectionFitFields(sel->beta4) : empty));
+    t.AddRow(Cells({C::Text(form), C::Text("beta4"), C::Blank(), C::Number(fm[0]), C::Number(fm[1]),
+                    C::Number(fm[2]), C::Number(fm[3]), C::Number(fits.beta_lrchisq), C::Whole(summary.beta_df),
+                    C::Number(bp[0]), C::Number(bp[1]), C::Number(bp[2]), C::Number(bp[3]),
+                    C::Whole(fits.beta_momentsfit)},
+                   sel ? SelectionFitCells(sel->beta4) : no_extra));
 }
 
 }  // namespace
 
-void WriteDistributionsCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
+CsvTable DistributionsTable(const RunData& run, const AnalysisResults& res) {
     const bool select = res.selection.computed;
-    out.write(Extend(CsvRow({"form", "method", "parameter", "score", "proportion"}),
-                     select ? SelectionResidualHeader() : std::string()));
-    DistributionRows(run, "X", run.ncat1, run.sprop1, res.presmooth_x, select ? &res.selection.x : nullptr, out);
-    DistributionRows(run, "Y", run.ncat2, run.sprop2, res.presmooth_y, select ? &res.selection.y : nullptr, out);
+    CsvTable t({TextHead("form"), TextHead("method"), TextHead("parameter"), NumberHead("score"),
+             NumberHead("proportion")});
+    if (select) t.AddColumns(SelectionResidualHeads());
+    DistributionRows(run, "X", run.ncat1, run.sprop1, res.presmooth_x, select ? &res.selection.x : nullptr, t);
+    DistributionRows(run, "Y", run.ncat2, run.sprop2, res.presmooth_y, select ? &res.selection.y : nullptr, t);
+    return t;
+}
+
+CsvTable FitTable(const RunData& run, const AnalysisResults& res) {
+    const bool select = res.selection.computed;
+    CsvTable t({TextHead("form"), TextHead("method"), TextHead("parameter"), NumberHead("mean"), NumberHead("sd"),
+             NumberHead("skewness"), NumberHead("kurtosis"), NumberHead("chi_square"), NumberHead("df"),
+             NumberHead("alpha"), NumberHead("beta"), NumberHead("lower"), NumberHead("upper"),
+             NumberHead("fit_code")});
+    if (select) t.AddColumns(SelectionFitHeads());
+    FitRows(run, "X", res.fitsX, res.summary.x, select ? &res.selection.x : nullptr, t);
+    FitRows(run, "Y", res.fitsY, res.summary.y, select ? &res.selection.y : nullptr, t);
+    return t;
+}
+
+void WriteConversionsCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
+    out.write(ConversionsTable(run, res).Csv());
+}
+
+void WriteDistributionsCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
+    out.write(DistributionsTable(run, res).Csv());
 }
 
 void WriteFitCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
-    const bool select = res.selection.computed;
-    out.write(Extend(CsvRow({"form", "method", "parameter", "mean", "sd", "skewness", "kurtosis", "chi_square",
-                             "df", "alpha", "beta", "lower", "upper", "fit_code"}),
-                     select ? SelectionFitHeader() : std::string()));
-    FitRows(run, "X", res.fitsX, res.summary.x, select ? &res.selection.x : nullptr, out);
-    FitRows(run, "Y", res.fitsY, res.summary.y, select ? &res.selection.y : nullptr, out);
+    out.write(FitTable(run, res).Csv());
 }
 
 }  // namespace moldanix

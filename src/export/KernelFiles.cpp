@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <iterator>
+#include <tuple>
 
 #include "export/Csv.h"
 #include "report/Format.h"
@@ -17,49 +19,53 @@ std::size_t FormXScores(const RunData& run) { return run.ncat1 > 0 ? static_cast
 
 }  // namespace
 
-void WriteKernelCsv(const RunData& run, const KernelResults& kernel, ReportWriter& out) {
-    out.write(CsvRow({"kernel", "presmoothing", "x_score", "equivalent", "see", "linear_equivalent", "see_linear",
-                      "seed", "scale_unrounded", "scale_rounded"}));
-    const std::string name = CsvField(KernelMethodName(kernel.choice.method));
+CsvTable KernelTable(const RunData& run, const KernelResults& kernel) {
+    CsvTable t({TextHead("kernel"), TextHead("presmoothing"), NumberHead("x_score"), NumberHead("equivalent"),
+             NumberHead("see"), NumberHead("linear_equivalent"), NumberHead("see_linear"), NumberHead("seed"),
+             NumberHead("scale_unrounded"), NumberHead("scale_rounded")});
+    using C = CsvCell;
+    const std::string name = KernelMethodName(kernel.choice.method);
     const std::size_t n = FormXScores(run);
     for (std::size_t k = 0; k < kernel.equatings.size(); ++k) {
         const KernelEquating& e = kernel.equatings[k];
         const KernelResult& r = e.result;
-        const std::string pre = CsvField(e.presmoothing);
         for (std::size_t i = 0; i < n; ++i) {
-            out.write(CsvRow({name, pre, std::to_string(i), CsvNumber(At(r.equivalent, i)), CsvNumber(At(r.see, i)),
-                              CsvNumber(At(r.linear_equivalent, i)), CsvNumber(At(r.see_linear, i)),
-                              CsvNumber(At(r.seed, i)), CsvNumber(At(kernel.columns.scale.at(k), i)),
-                              CsvNumber(At(kernel.columns.rscale.at(k), i))}));
+            t.AddRow({C::Text(name), C::Text(e.presmoothing), C::Whole(static_cast<long long>(i)),
+                      C::Number(At(r.equivalent, i)), C::Number(At(r.see, i)), C::Number(At(r.linear_equivalent, i)),
+                      C::Number(At(r.see_linear, i)), C::Number(At(r.seed, i)),
+                      C::Number(At(kernel.columns.scale.at(k), i)), C::Number(At(kernel.columns.rscale.at(k), i))});
         }
     }
+    return t;
+}
+
+void WriteKernelCsv(const RunData& run, const KernelResults& kernel, ReportWriter& out) {
+    out.write(KernelTable(run, kernel).Csv());
+}
+
+CsvTable KernelSummaryTable(const KernelResults& kernel) {
+    static const char* const kPre[] = {"pre_1", "pre_2", "pre_3", "pre_4", "pre_5",
+                                       "pre_6", "pre_7", "pre_8", "pre_9", "pre_10"};
+    static_assert(std::size(kPre) == std::tuple_size_v<decltype(KernelResult::pre)>);
+    CsvTable t({TextHead("kernel"), TextHead("presmoothing"), NumberHead("h_x"), NumberHead("h_y"),
+             NumberHead("h_x_linear"), NumberHead("h_y_linear")});
+    std::vector<CsvHead> pre;
+    for (const char* p : kPre) pre.push_back(NumberHead(p));
+    t.AddColumns(pre);
+    using C = CsvCell;
+    const std::string name = KernelMethodName(kernel.choice.method);
+    for (const KernelEquating& e : kernel.equatings) {
+        const KernelResult& r = e.result;
+        std::vector<CsvCell> cells = {C::Text(name), C::Text(e.presmoothing)};
+        for (double v : {r.h_x, r.h_y, r.h_x_linear, r.h_y_linear}) cells.push_back(C::Number(v));
+        for (double v : r.pre) cells.push_back(C::Number(v));
+        t.AddRow(cells);
+    }
+    return t;
 }
 
 void WriteKernelSummaryCsv(const KernelResults& kernel, ReportWriter& out) {
-    std::string header = "kernel,presmoothing,h_x,h_y,h_x_linear,h_y_linear";
-    for (int p = 1; p <= 10; ++p) {
-        header += ",pre_";
-        header += std::to_string(p);
-    }
-    header += '\n';
-    out.write(header);
-    const std::string name = CsvField(KernelMethodName(kernel.choice.method));
-    for (const KernelEquating& e : kernel.equatings) {
-        const KernelResult& r = e.result;
-        std::string line = name;
-        line += ',';
-        line += CsvField(e.presmoothing);
-        for (double v : {r.h_x, r.h_y, r.h_x_linear, r.h_y_linear}) {
-            line += ',';
-            line += CsvNumber(v);
-        }
-        for (double v : r.pre) {
-            line += ',';
-            line += CsvNumber(v);
-        }
-        line += '\n';
-        out.write(line);
-    }
+    out.write(KernelSummaryTable(kernel).Csv());
 }
 
 void WriteKernelText(const RunData& run, const KernelResults& kernel, ReportWriter& out) {

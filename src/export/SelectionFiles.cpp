@@ -262,45 +262,55 @@ void WriteSelectionText(const RunData& run, const AnalysisResults& res, const st
     out.write(Wrap(Paragraph(sel)));
 }
 
-void WriteSelectionCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
+CsvTable SelectionTable(const RunData& run, const AnalysisResults& res) {
     const SelectionResults& sel = res.selection;
-    out.write(CsvRow({"phase", "method", "parameter", "x_score", "raw_equivalent", "scale_unrounded",
-                      "scale_rounded", "se"}));
+    CsvTable t({TextHead("phase"), TextHead("method"), TextHead("parameter"), NumberHead("x_score"),
+             NumberHead("raw_equivalent"), NumberHead("scale_unrounded"), NumberHead("scale_rounded"),
+             NumberHead("se")});
+    using C = CsvCell;
     auto rows = [&](const char* method, const std::string& parameter, const ConversionRows& c) {
-        const std::string m = CsvField(method), p = CsvField(parameter);
         for (int i = 0; i < run.ncat1; ++i) {
             const auto u = static_cast<std::size_t>(i);
-            out.write(CsvRow({"selection", m, p, std::to_string(i), CsvNumber(c.raw[u]), CsvNumber(c.scale[u]),
-                              CsvNumber(c.rscale[u]), std::string()}));
+            t.AddRow({C::Text("selection"), C::Text(method), C::Text(parameter), C::Whole(i), C::Number(c.raw[u]),
+                      C::Number(c.scale[u]), C::Number(c.rscale[u]), C::Blank()});
         }
     };
     if (sel.through_s) rows(MethodName(Method::kCubicSpline), Format("%g", sel.recommended_s), *sel.through_s);
     if (sel.through_aic) {
         rows(MethodName(Method::kLogLinear), Format("%d,%d", sel.aic_degree_x, sel.aic_degree_y), *sel.through_aic);
     }
+    return t;
 }
 
-std::string SelectionFitHeader() {
-    return ",parameters,pearson,freeman_tukey,cressie_read,aic,bic,caic,lr_delta,lr_p,max_ft_residual";
+void WriteSelectionCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
+    out.write(SelectionTable(run, res).Csv());
 }
 
-std::string SelectionFitFields(const FitSelection& fit) {
-    if (!fit.available) return std::string(10, ',');
+std::vector<CsvHead> SelectionFitHeads() {
+    return {NumberHead("parameters"), NumberHead("pearson"), NumberHead("freeman_tukey"),
+            NumberHead("cressie_read"), NumberHead("aic"), NumberHead("bic"), NumberHead("caic"),
+            NumberHead("lr_delta"), NumberHead("lr_p"), NumberHead("max_ft_residual")};
+}
+
+std::vector<CsvCell> SelectionFitCells(const FitSelection& fit) {
+    using C = CsvCell;
+    if (!fit.available) return std::vector<CsvCell>(10, C::Blank());
     const FitStatistics& s = fit.stats;
-    std::string f = "," + std::to_string(s.parameters);
+    std::vector<CsvCell> f = {C::Whole(s.parameters)};
     for (double v : {s.pearson, s.freeman_tukey, s.cressie_read, s.criteria.aic, s.criteria.bic, s.criteria.caic}) {
-        f += "," + CsvNumber(v);
+        f.push_back(C::Number(v));
     }
-    f += fit.test ? "," + CsvNumber(fit.test->delta) + "," + CsvNumber(fit.test->p_value) : std::string(",,");
-    f += "," + CsvNumber(s.max_ft_residual);
+    f.push_back(fit.test ? C::Number(fit.test->delta) : C::Blank());
+    f.push_back(fit.test ? C::Number(fit.test->p_value) : C::Blank());
+    f.push_back(C::Number(s.max_ft_residual));
     return f;
 }
 
-std::string SelectionResidualHeader() { return ",ft_residual"; }
+std::vector<CsvHead> SelectionResidualHeads() { return {NumberHead("ft_residual")}; }
 
-std::string SelectionResidualField(const FitSelection* fit, std::size_t i) {
-    if (fit == nullptr || !fit->available || i >= fit->stats.ft_residual.size()) return ",";
-    return "," + CsvNumber(fit->stats.ft_residual[i]);
+std::vector<CsvCell> SelectionResidualCells(const FitSelection* fit, std::size_t i) {
+    if (fit == nullptr || !fit->available || i >= fit->stats.ft_residual.size()) return {CsvCell::Blank()};
+    return {CsvCell::Number(fit->stats.ft_residual[i])};
 }
 
 }  // namespace moldanix

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "export/CsvTable.h"
 #include "report/ReportWriter.h"
 #include "run/Analysis.h"
 #include "run/RunSetup.h"
@@ -18,16 +19,18 @@ namespace moldanix {
 void WriteSelectionText(const RunData& run, const AnalysisResults& res, const std::string& inputFile,
                         ReportWriter& out);
 void WriteSelectionCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out);
+// The table of STEM_selection.csv.
+CsvTable SelectionTable(const RunData& run, const AnalysisResults& res);
 
-// The columns appended to STEM_fit.csv: the header fields, then one fit's
-// fields (empty where the fit has no statistics, and lr_delta and lr_p empty
-// without a test), each field led by its comma.
-std::string SelectionFitHeader();
-std::string SelectionFitFields(const FitSelection& fit);
+// The columns appended to STEM_fit.csv: their heads, then one fit's cells
+// (blank where the fit has no statistics, and lr_delta and lr_p blank
+// without a test).
+std::vector<CsvHead> SelectionFitHeads();
+std::vector<CsvCell> SelectionFitCells(const FitSelection& fit);
 
-// The one field appended to STEM_distributions.csv ("ft_residual"), and a
-// fit's residual at score i (empty without statistics), led by the comma.
-std::string SelectionResidualHeader();
-std::string SelectionResidualField(const FitSelection* fit, std::size_t i);
+// The one column appended to STEM_distributions.csv ("ft_residual"), and a
+// fit's residual at score i (blank without statistics).
+std::vector<CsvHead> SelectionResidualHeads();
+std::vector<CsvCell> SelectionResidualCells(const FitSelection* fit, std::size_t i);
 
 }  // namespace moldanix

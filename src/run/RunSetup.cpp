@@ -200,7 +200,8 @@ std::optional<OptionProblem> CheckOptions(const SimOptions& options, OptionCheck
     return std::nullopt;
 }
 
-Outcome SetupRun(const SimOptions& options, const std::string& inputFile, RunData* run, Diagnostics* diag) {
+Outcome SetupRun(const SimOptions& options, const std::string& inputFile, RunData* run, Diagnostics* diag,
+                 InputSource& source) {
     if (auto problem = CheckOptions(options, OptionChecks::kRun)) {
         if (diag != nullptr && problem->diagnostic) diag->Add(*problem->diagnostic);
         return std::move(problem->outcome);
@@ -219,7 +220,7 @@ Outcome SetupRun(const SimOptions& options, const std::string& inputFile, RunDat
     int16_t ncat1 = 0;
     int16_t ncat2 = 0;
     ScoreData data;
-    const int32_t result = read_dist(inputFile, run->cols, &ncat1, &ncat2, &data, diag);
+    const int32_t result = read_dist(inputFile, run->cols, &ncat1, &ncat2, &data, diag, source);
     if (const OutcomeId read = DataFileOutcome(result); read != OutcomeId::kOk) {
         if (read != OutcomeId::kTooManyScorePoints) return Outcome::Of(read);
         if (diag) diag->Error(inputFile, 0, std::to_string(result) + " score points, but at most 32767 are allowed");

@@ -22,6 +22,7 @@
 #include "control/SimOptions.h"
 #include "scoredata/read_dist.h"
 #include "text/Diagnostics.h"
+#include "text/InputSource.h"
 #include "text/Outcome.h"
 
 namespace moldanix {
@@ -100,8 +101,9 @@ std::optional<OptionProblem> CheckOptions(const SimOptions& options,
 // options and the data file go to `diag` when it is not null. A run in which
 // no Form X score lies inside the postsmoothing limits is refused
 // (kNoScoreInsideLimits) once the data are read.
+// The data file is opened through `source`.
 Outcome SetupRun(const SimOptions& options, const std::string& inputFile, RunData* run,
-                 Diagnostics* diag = nullptr);
+                 Diagnostics* diag = nullptr, InputSource& source = FileSystem());
 
 // Derives sample sizes and proportions from the raw frequencies already in
 // run->freq_pop1/freq_pop2 (mtot entries each; ncat1, ncat2 set).

@@ -1,0 +1,113 @@
+// The R package's calls into the library: equate and read_scores, each
+// returning a list; a refusal comes back as a list with `error` set, which
+// the R side raises as a condition of class moldanix_error.
+#include <Rcpp.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <moldanix/moldanix.h>
+
+namespace {
+
+Rcpp::List ErrorList(const moldanix::Error& e) {
+    return Rcpp::List::create(Rcpp::Named("error") = true, Rcpp::Named("message") = std::string(e.what()),
+                              Rcpp::Named("code") = e.code(), Rcpp::Named("stage") = e.stage(),
+                              Rcpp::Named("console_message") = e.console_message(),
+                              Rcpp::Named("diagnostics") = Rcpp::wrap(e.diagnostics()));
+}
+
+moldanix::Kernel KernelOf(const std::string& name) {
+    if (name == "gaussian") return moldanix::Kernel::kGaussian;
+    if (name == "logistic") return moldanix::Kernel::kLogistic;
+    if (name == "uniform") return moldanix::Kernel::kUniform;
+    return moldanix::Kernel::kNone;
+}
+
+// A table's columns: numeric vectors (NA where the CSV field is empty) or
+// character vectors.
+Rcpp::List Columns(const moldanix::Table& t) {
+    Rcpp::List cols(t.columns.size());
+    Rcpp::CharacterVector names(t.columns.size());
+    for (std::size_t k = 0; k < t.columns.size(); ++k) {
+        const moldanix::Column& c = t.columns[k];
+        names[k] = c.name;
+        if (c.is_text) {
+            cols[k] = Rcpp::wrap(c.texts);
+        } else {
+            Rcpp::NumericVector v(c.numbers.begin(), c.numbers.end());
+            for (std::size_t r = 0; r < c.blank.size(); ++r) {
+                if (c.blank[r] != 0) v[r] = NA_REAL;
+            }
+            cols[k] = v;
+        }
+    }
+    cols.attr("names") = names;
+    return cols;
+}
+
+}  // namespace
+
+extern "C" SEXP moldanix_equate(SEXP x, SEXP y, SEXP y_scale, SEXP postsmoothing, SEXP limit, SEXP new_degrees,
+                                SEXP old_degrees, SEXP scale, SEXP kernel, SEXP kernel_penalty, SEXP select,
+                                SEXP bootstrap, SEXP seed, SEXP threads) {
+    BEGIN_RCPP
+    moldanix::Settings s;
+    s.postsmoothing = Rcpp::as<std::vector<double>>(postsmoothing);
+    s.limit = Rcpp::as<double>(limit);
+    s.new_degrees = Rcpp::as<std::vector<int>>(new_degrees);
+    s.old_degrees = Rcpp::as<std::vector<int>>(old_degrees);
+    const auto sc = Rcpp::as<std::vector<double>>(scale);
+    s.scale = {sc.at(0), sc.at(1), sc.at(2)};
+    s.kernel = KernelOf(Rcpp::as<std::string>(kernel));
+    s.kernel_penalty = Rcpp::as<double>(kernel_penalty);
+    s.select = Rcpp::as<bool>(select);
+    s.bootstrap = Rcpp::as<int>(bootstrap);
+    if (!Rf_isNull(seed)) s.seed = Rcpp::as<int>(seed);
+    s.threads = Rcpp::as<int>(threads);
+    try {
+        const moldanix::Result r = moldanix::Equate(Rcpp::as<std::vector<double>>(x), Rcpp::as<std::vector<double>>(y),
+                                                    Rcpp::as<std::vector<double>>(y_scale), s);
+        Rcpp::List tables(r.tables.size());
+        Rcpp::CharacterVector names(r.tables.size());
+        for (std::size_t k = 0; k < r.tables.size(); ++k) {
+            tables[k] = Columns(r.tables[k]);
+            names[k] = r.tables[k].name;
+        }
+        tables.attr("names") = names;
+        Rcpp::List texts;
+        for (const auto& [name, text] : r.texts) texts[name] = text;
+        return Rcpp::List::create(Rcpp::Named("error") = false, Rcpp::Named("tables") = tables,
+                                  Rcpp::Named("report") = r.report, Rcpp::Named("texts") = texts,
+                                  Rcpp::Named("warnings") = Rcpp::wrap(r.warnings));
+    } catch (const moldanix::Error& e) {
+        return ErrorList(e);
+    }
+    END_RCPP
+}
+
+extern "C" SEXP moldanix_read_scores(SEXP path, SEXP columns) {
+    BEGIN_RCPP
+    const auto cols = Rcpp::as<std::vector<int>>(columns);
+    try {
+        const moldanix::Scores s = moldanix::ReadScores(Rcpp::as<std::string>(path), {cols.at(0), cols.at(1), cols.at(2)});
+        return Rcpp::List::create(Rcpp::Named("error") = false, Rcpp::Named("x") = Rcpp::wrap(s.x),
+                                  Rcpp::Named("y") = Rcpp::wrap(s.y), Rcpp::Named("y_scale") = Rcpp::wrap(s.y_scale),
+                                  Rcpp::Named("warnings") = Rcpp::wrap(s.warnings));
+    } catch (const moldanix::Error& e) {
+        return ErrorList(e);
+    }
+    END_RCPP
+}
+
+static const R_CallMethodDef kCalls[] = {
+    {"moldanix_equate", reinterpret_cast<DL_FUNC>(&moldanix_equate), 14},
+    {"moldanix_read_scores", reinterpret_cast<DL_FUNC>(&moldanix_read_scores), 2},
+    {nullptr, nullptr, 0},
+};
+
+extern "C" void R_init_moldanix(DllInfo* dll) {
+    R_registerRoutines(dll, nullptr, kCalls, nullptr, nullptr);
+    R_useDynamicSymbols(dll, FALSE);
+}

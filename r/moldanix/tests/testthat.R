@@ -1,0 +1,3 @@
+library(testthat)
+library(moldanix)
+test_check("moldanix")

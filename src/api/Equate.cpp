@@ -1,0 +1,307 @@
+// The library's one run: the settings as the options record, the
+// distributions as an in-memory data file read by the program's own reader,
+// the same run setup and methods as the command line, then every table, the
+// report and the text files formatted from the results into memory.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bootstrap/Bootstrap.h"
+#include "control/SimOptions.h"
+#include "export/BootstrapFiles.h"
+#include "export/CsvTables.h"
+#include "export/KernelFiles.h"
+#include "export/SelectionFiles.h"
+#include "moldanix/moldanix.h"
+#include "report/Report.h"
+#include "report/ReportWriter.h"
+#include "run/Analysis.h"
+#include "run/RunSetup.h"
+#include "text/Diagnostics.h"
+#include "text/InputSource.h"
+#include "text/Outcome.h"
+
+namespace moldanix {
+
+Error::Error(std::string stage, int code, std::string console_message, std::vector<std::string> diagnostics)
+    : std::runtime_error([&] {
+          // The console message on one line: no bells, each run of blanks
+          // and line feeds one blank.
+          std::string what;
+          for (char c : console_message) {
+              if (c == '\a') continue;
+              const bool blank = c == ' ' || c == '\n';
+              if (blank && (what.empty() || what.back() == ' ')) continue;
+              what.push_back(blank ? ' ' : c);
+          }
+          if (!what.empty() && what.back() == ' ') what.pop_back();
+          if (what.empty() && !diagnostics.empty()) what = diagnostics.front();
+          return what;
+      }()),
+      stage_(std::move(stage)),
+      code_(code),
+      console_(std::move(console_message)),
+      diagnostics_(std::move(diagnostics)) {}
+
+const Column& Table::column(const std::string& wanted) const {
+    for (const Column& c : columns) {
+        if (c.name == wanted) return c;
+    }
+    throw std::out_of_range("moldanix: the table " + name + " has no column " + wanted);
+}
+
+const Table& Result::table(const std::string& wanted) const {
+    for (const Table& t : tables) {
+        if (t.name == wanted) return t;
+    }
+    throw std::out_of_range("moldanix: the result has no table " + wanted);
+}
+
+const char* Version() { return "3.22"; }
+
+namespace {
+
+std::vector<std::string> Lines(const Diagnostics& diag) {
+    std::vector<std::string> lines;
+    for (const Diagnostic& d : diag.items()) lines.push_back(d.Format());
+    return lines;
+}
+
+std::vector<std::string> Warnings(const Diagnostics& diag) {
+    std::vector<std::string> lines;
+    for (const Diagnostic& d : diag.items()) {
+        if (d.kind == Diagnostic::Kind::kWarning) lines.push_back(d.Format());
+    }
+    return lines;
+}
+
+// The stage's name; "check" for the first S value's check, which has none.
+std::string StageText(Stage stage) { return stage == Stage::kCheck ? "check" : StageName(stage); }
+
+[[noreturn]] void Fail(const Outcome& outcome, const Diagnostics& diag) {
+    throw Error(StageText(outcome.stage()), outcome.code(), outcome.text + outcome.CodeLine(), Lines(diag));
+}
+
+// A setting the command line would refuse as it parses it.
+[[noreturn]] void FailSetting(const std::string& text) {
+    const std::string line = "moldanix: " + text;
+    throw Error("settings", 0, line, {line});
+}
+
+// The shortest decimal text that reads back as the same double, without an
+// exponent (the data reader's numbers are decimal); "nan", "inf" otherwise,
+// which the reader refuses.
+std::string DecimalText(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+}
+
+SimOptions OptionsOf(const Settings& s) {
+    SimOptions o;
+    // The control file's Postsmoothing line needs a value.
+    if (s.postsmoothing.empty()) {
+        const Outcome missing = Outcome::Of(OutcomeId::kPostsmoothingMissing);
+        throw Error(StageName(missing.stage()), missing.code(), missing.text + missing.CodeLine(),
+                    {"moldanix: the postsmoothing S values are empty: give at least one, such as 0.25"});
+    }
+    o.smoothpara = s.postsmoothing;
+    o.smoothlimit = s.limit;
+    auto degrees = [](const std::vector<int>& in, const char* line) {
+        std::vector<int16_t> out;
+        for (int d : in) {
+            if (d < std::numeric_limits<int16_t>::min() || d > std::numeric_limits<int16_t>::max()) {
+                FailSetting(std::string("the ") + line + " degree " + std::to_string(d) + " is out of range");
+            }
+            out.push_back(static_cast<int16_t>(d));
+        }
+        return out;
+    };
+    o.newpara = degrees(s.new_degrees, "New");
+    o.oldpara = degrees(s.old_degrees, "Old");
+    o.scaleprop = s.scale;
+    o.scalegiven = true;
+    switch (s.kernel) {
+        case Kernel::kNone: o.kernel.method = KernelMethod::kNone; break;
+        case Kernel::kGaussian: o.kernel.method = KernelMethod::kGaussian; break;
+        case Kernel::kLogistic: o.kernel.method = KernelMethod::kLogistic; break;
+        case Kernel::kUniform: o.kernel.method = KernelMethod::kUniform; break;
+        default: FailSetting("the kernel is not one of none, gaussian, logistic, uniform");
+    }
+    if (!(s.kernel_penalty >= 0.0) || !std::isfinite(s.kernel_penalty)) {
+        FailSetting("--kernel-penalty takes a number of 0 or more, not " + DecimalText(s.kernel_penalty));
+    }
+    o.kernel.penalty = s.kernel_penalty;
+    o.outputs.select = s.select;
+    o.outputs.csv = true;
+    if (s.bootstrap != 0 && (s.bootstrap < kMinBootstrap || s.bootstrap > kMaxBootstrap)) {
+        FailSetting("--bootstrap takes a whole number from 2 to 100000, not \"" + std::to_string(s.bootstrap) +
+                    "\" (0: no bootstrap)");
+    }
+    o.nrep = s.bootstrap;
+    o.seed = s.seed.value_or(0);
+    if (s.threads != 0 && (s.threads < kMinThreads || s.threads > kMaxThreads)) {
+        FailSetting("--threads takes a whole number from 1 to 1024, not \"" + std::to_string(s.threads) +
+                    "\" (0: the hardware threads)");
+    }
+    o.threads = s.threads;
+    return o;
+}
+
+// The three columns as the lines of a data file: a form shorter than the
+// other has placeholders past its last score.
+std::string DataText(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& y_scale,
+                     const std::string& name) {
+    if (y_scale.size() != y.size()) {
+        FailSetting(name + ": Form Y has " + std::to_string(y.size()) + " score points but " +
+                    std::to_string(y_scale.size()) + " scale scores; give one scale score per Form Y score");
+    }
+    Diagnostics diag;
+    for (const auto& [form, v] : {std::pair{"x", &x}, std::pair{"y", &y}}) {
+        for (std::size_t i = 0; i < v->size(); ++i) {
+            if ((*v)[i] < 0.0) {
+                diag.Error(name, 0,
+                           std::string(form) + "[" + std::to_string(i) + "] is " + DecimalText((*v)[i]) +
+                               ": a frequency is 0 or more");
+            }
+        }
+    }
+    if (!diag.empty()) Fail(Outcome::Of(OutcomeId::kInvalidDataFile), diag);
+    std::string text;
+    const std::size_t n = std::max(x.size(), y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        text += i < x.size() ? DecimalText(x[i]) : "*";
+        text += ' ';
+        text += i < y.size() ? DecimalText(y[i]) : "*";
+        text += ' ';
+        text += i < y.size() ? DecimalText(y_scale[i]) : "*";
+        text += '\n';
+    }
+    return text;
+}
+
+Table Convert(const std::string& name, const CsvTable& t) {
+    Table out;
+    out.name = name;
+    out.rows = t.rows();
+    for (const CsvColumn& c : t.columns()) {
+        Column col;
+        col.name = c.name;
+        col.is_text = c.is_text;
+        col.numbers = c.numbers;
+        col.texts = c.texts;
+        col.blank = c.blank;
+        out.columns.push_back(std::move(col));
+    }
+    out.csv = t.Csv();
+    return out;
+}
+
+template <class Write>
+std::string Text(Write write) {
+    StringSink sink;
+    ReportWriter out(&sink);
+    write(out);
+    if (!out.close()) throw std::runtime_error("moldanix: a text could not be formatted in memory");
+    return sink.text;
+}
+
+Result Run(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& y_scale,
+           const Settings& settings) {
+    const SimOptions options = OptionsOf(settings);
+    Diagnostics diag;
+    if (auto problem = CheckOptions(options, OptionChecks::kProgram)) {
+        if (problem->diagnostic) diag.Add(*problem->diagnostic);
+        Fail(problem->outcome, diag);
+    }
+    const std::string& name = settings.data_name;
+    MemorySource source;
+    source.files[name] = DataText(x, y, y_scale, name);
+    RunData run;
+    if (Outcome setup = SetupRun(options, name, &run, &diag, source); !setup.ok()) Fail(setup, diag);
+    AnalysisResults results;
+    ComputeAnalysis(run, &results, &diag, options.outputs, nullptr);
+
+    Result r;
+    r.report = Text([&](ReportWriter& out) { WriteReport(run, results, name, std::string(), out); });
+    r.tables.push_back(Convert("conversions", ConversionsTable(run, results)));
+    r.tables.push_back(Convert("distributions", DistributionsTable(run, results)));
+    r.tables.push_back(Convert("fit", FitTable(run, results)));
+    if (options.outputs.select) {
+        r.tables.push_back(Convert("selection", SelectionTable(run, results)));
+        r.texts["selection.txt"] = Text([&](ReportWriter& out) { WriteSelectionText(run, results, name, out); });
+    }
+    if (options.kernel.on()) {
+        r.tables.push_back(Convert("kernel", KernelTable(run, results.kernel)));
+        r.tables.push_back(Convert("kernel_summary", KernelSummaryTable(results.kernel)));
+        r.texts["kernel.txt"] = Text([&](ReportWriter& out) { WriteKernelText(run, results.kernel, out); });
+    }
+    if (options.nrep > 0) {
+        BootstrapResults boot;
+        RunBootstrap(run, results, options.nrep, options.seed, options.threads, nullptr, &boot, &diag);
+        r.tables.push_back(Convert("bootstrap", BootstrapTable(boot)));
+        r.texts["bootstrap.txt"] = Text([&](ReportWriter& out) { WriteBootstrapText(run, boot, out); });
+    }
+    r.warnings = Warnings(diag);
+    return r;
+}
+
+// Memory, anywhere in a call, as the command line's code 5.
+[[noreturn]] void OutOfMemory() {
+    const Outcome o = Outcome::Of(OutcomeId::kOutOfMemory);
+    throw Error(StageText(o.stage()), o.code(), o.text + o.CodeLine(), {});
+}
+
+}  // namespace
+
+Result Equate(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& y_scale,
+              const Settings& settings) {
+    try {
+        return Run(x, y, y_scale, settings);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    OutOfMemory();
+}
+
+Scores ReadScores(const std::string& path, const std::array<int, 3>& columns) {
+    try {
+        std::array<int16_t, 3> cols{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (columns[k] < 1 || columns[k] > std::numeric_limits<int16_t>::max()) {
+                FailSetting("column " + std::to_string(columns[k]) + " is not a column of the data file (1 or more)");
+            }
+            cols[k] = static_cast<int16_t>(columns[k]);
+        }
+        Diagnostics diag;
+        int16_t ncat1 = 0, ncat2 = 0;
+        ScoreData data;
+        const int32_t n = read_dist(path, cols, &ncat1, &ncat2, &data, &diag);
+        if (const OutcomeId read = DataFileOutcome(n); read != OutcomeId::kOk) {
+            if (read == OutcomeId::kTooManyScorePoints) Fail(Outcome::Of(read, {kMaxRecords}), diag);
+            Fail(Outcome::Of(read), diag);
+        }
+        Scores s;
+        const auto take = [](const std::vector<double>& v, int count) {
+            return std::vector<double>(v.begin(), v.begin() + std::min<long>(count, static_cast<long>(v.size())));
+        };
+        s.x = take(data.pdist1, ncat1);
+        s.y = take(data.pdist2, ncat2);
+        s.y_scale = take(data.equfunc, ncat2);
+        s.warnings = Warnings(diag);
+        return s;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    OutOfMemory();
+}
+
+}  // namespace moldanix

@@ -1,0 +1,285 @@
+// The library's run against the command line's files, its refusals, and
+// runs in parallel threads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "moldanix/moldanix.h"
+#include "support/OutputFixtures.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using moldanix::testing::ReadFile;
+using moldanix::testing::TempDir;
+
+const fs::path kExample = fs::path(MOLDANIX_SOURCE_DIR) / "examples" / "random_groups";
+
+moldanix::Scores Example() { return moldanix::ReadScores((kExample / "example.dat").string()); }
+
+// The bundled example's control-file settings.
+moldanix::Settings ExampleSettings() {
+    moldanix::Settings s;
+    s.postsmoothing = {0.05, 0.10, 0.25, 0.50, 0.75, 1.00};
+    s.limit = 0.005;
+    s.new_degrees = {2, 3, 4, 5, 6, 6};
+    s.old_degrees = {2, 3, 4, 5, 6, 4};
+    s.scale = {1, 36, 1};
+    s.data_name = "example.dat";
+    return s;
+}
+
+// Runs the program on the bundled example in `dir` with `options`.
+void RunProgram(const TempDir& dir, const std::string& options) {
+    for (const char* f : {"example.ctl", "example.dat"}) {
+        fs::copy_file(kExample / f, dir.path() / f, fs::copy_options::overwrite_existing);
+    }
+    const std::string cmd = "cd '" + dir.path().string() + "' && '" + MOLDANIX_BINARY + "' " + options +
+                            " --no-sas example.ctl >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+// Every field of the program's CSV file read as the column's double (an
+// empty field as a blank cell), or as its text.
+void ExpectSameAsFile(const moldanix::Table& table, const std::string& csv_text) {
+    const auto file = moldanix::outputs_test::ParseCsv(csv_text);
+    ASSERT_TRUE(file.well_formed) << table.name;
+    ASSERT_EQ(file.header.size(), table.columns.size()) << table.name;
+    ASSERT_EQ(file.rows.size(), table.rows) << table.name;
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        const moldanix::Column& col = table.columns[c];
+        EXPECT_EQ(file.header[c], col.name);
+        for (std::size_t r = 0; r < table.rows; ++r) {
+            const std::string& field = file.rows[r][c];
+            if (col.is_text) {
+                EXPECT_EQ(col.texts[r], field) << table.name << " " << col.name << " row " << r;
+            } else if (field.empty()) {
+                EXPECT_EQ(col.blank[r], 1) << table.name << " " << col.name << " row " << r;
+                EXPECT_TRUE(std::isnan(col.numbers[r]));
+            } else {
+                char* end = nullptr;
+                const double v = std::strtod(field.c_str(), &end);
+                ASSERT_EQ(*end, '\0') << field;
+                EXPECT_EQ(col.blank[r], 0);
+                // Bit for bit (NaN as NaN).
+                const bool same = std::isnan(v) ? std::isnan(col.numbers[r])
+                                                : std::memcmp(&v, &col.numbers[r], sizeof v) == 0;
+                EXPECT_TRUE(same) << table.name << " " << col.name << " row " << r << ": " << field << " vs "
+                                  << col.numbers[r];
+            }
+        }
+    }
+    EXPECT_EQ(table.csv, csv_text) << table.name;
+}
+
+// The report without its Output file line (the library writes none).
+std::string WithoutOutputLine(const std::string& report) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < report.size()) {
+        std::size_t end = report.find('\n', pos);
+        end = end == std::string::npos ? report.size() : end + 1;
+        const std::string line = report.substr(pos, end - pos);
+        if (line.rfind("Output file:", 0) != 0) out += line;
+        pos = end;
+    }
+    return out;
+}
+
+TEST(Equate, GivesTheProgramsTablesReportAndTexts) {
+    struct Case {
+        const char* options;
+        moldanix::Kernel kernel;
+        bool select;
+        int bootstrap;
+        std::vector<std::string> tables;
+    };
+    const std::vector<Case> cases = {
+        {"--csv", moldanix::Kernel::kNone, false, 0, {"conversions", "distributions", "fit"}},
+        {"--csv --kernel gaussian --select", moldanix::Kernel::kGaussian, true, 0,
+         {"conversions", "distributions", "fit", "selection", "kernel", "kernel_summary"}},
+        {"--csv --kernel uniform --bootstrap 20 --seed 7 --threads 3", moldanix::Kernel::kUniform, false, 20,
+         {"conversions", "distributions", "fit", "kernel", "kernel_summary", "bootstrap"}},
+    };
+    const moldanix::Scores data = Example();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        TempDir dir;
+        RunProgram(dir, c.options);
+        moldanix::Settings s = ExampleSettings();
+        s.kernel = c.kernel;
+        s.select = c.select;
+        s.bootstrap = c.bootstrap;
+        s.seed = 7;
+        s.threads = 3;
+        const moldanix::Result r = moldanix::Equate(data.x, data.y, data.y_scale, s);
+        ASSERT_EQ(r.tables.size(), c.tables.size());
+        for (std::size_t k = 0; k < c.tables.size(); ++k) {
+            EXPECT_EQ(r.tables[k].name, c.tables[k]);
+            ExpectSameAsFile(r.tables[k], ReadFile(dir.path() / ("example_" + c.tables[k] + ".csv")));
+        }
+        EXPECT_EQ(WithoutOutputLine(r.report), WithoutOutputLine(ReadFile(dir.path() / "example.out")));
+        for (const auto& [suffix, text] : r.texts) EXPECT_EQ(text, ReadFile(dir.path() / ("example_" + suffix)));
+        EXPECT_EQ(r.texts.size(), (c.select ? 1U : 0U) + (c.kernel != moldanix::Kernel::kNone ? 1U : 0U) +
+                                      (c.bootstrap > 0 ? 1U : 0U));
+        EXPECT_TRUE(r.warnings.empty());
+    }
+}
+
+TEST(Equate, RefusesAsTheProgramDoes) {
+    const moldanix::Scores data = Example();
+    struct Case {
+        const char* what;
+        void (*change)(moldanix::Settings&, std::vector<double>& x, std::vector<double>& scale);
+        const char* stage;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"first S above 1", [](auto& s, auto&, auto&) { s.postsmoothing = {1.5}; }, "check", 0},
+        {"no S value", [](auto& s, auto&, auto&) { s.postsmoothing = {}; }, "control", 4},
+        {"16 S values", [](auto& s, auto&, auto&) { s.postsmoothing.assign(16, 0.1); }, "simulation", 20},
+        {"a degree of 16", [](auto& s, auto&, auto&) { s.new_degrees = {16}; s.old_degrees = {2}; },
+         "simulation", 23},
+        {"New without Old", [](auto& s, auto&, auto&) { s.old_degrees = {}; }, "simulation", 24},
+        {"a negative S", [](auto& s, auto&, auto&) { s.postsmoothing = {0.1, -0.2}; }, "simulation", 34},
+        {"a limit of 0.5", [](auto& s, auto&, auto&) { s.limit = 0.5; }, "simulation", 35},
+        {"a zero scale increment", [](auto& s, auto&, auto&) { s.scale = {1, 36, 0}; }, "simulation", 26},
+        {"a negative frequency", [](auto&, auto& x, auto&) { x[3] = -1; }, "simulation", 10},
+        {"a frequency that is NaN", [](auto&, auto& x, auto&) { x[3] = std::nan(""); }, "simulation", 10},
+        {"three score points", [](auto&, auto& x, auto&) { x.resize(3); }, "simulation", 2},
+        {"a scale score short", [](auto&, auto&, auto& scale) { scale.pop_back(); }, "settings", 0},
+        {"one bootstrap replication", [](auto& s, auto&, auto&) { s.bootstrap = 1; }, "settings", 0},
+        {"a negative kernel penalty", [](auto& s, auto&, auto&) { s.kernel_penalty = -1; }, "settings", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        moldanix::Settings s = ExampleSettings();
+        std::vector<double> x = data.x, scale = data.y_scale;
+        c.change(s, x, scale);
+        try {
+            (void)moldanix::Equate(x, data.y, scale, s);
+            ADD_FAILURE() << "not refused";
+        } catch (const moldanix::Error& e) {
+            EXPECT_EQ(e.stage(), c.stage);
+            EXPECT_EQ(e.code(), c.code);
+            EXPECT_FALSE(e.console_message().empty());
+            EXPECT_NE(std::string(e.what()), "");
+            if (c.code != 0) {
+                EXPECT_NE(e.console_message().find("(code " + std::to_string(c.code) + ")"), std::string::npos)
+                    << e.console_message();
+            }
+        }
+    }
+}
+
+TEST(Equate, NamesTheFaultyFrequencyAndReadsRefusedFiles) {
+    moldanix::Scores data = Example();
+    data.y[5] = -2;
+    try {
+        (void)moldanix::Equate(data.x, data.y, data.y_scale);
+        ADD_FAILURE() << "not refused";
+    } catch (const moldanix::Error& e) {
+        ASSERT_EQ(e.diagnostics().size(), 1U);
+        EXPECT_EQ(e.diagnostics()[0], "moldanix: (data): y[5] is -2: a frequency is 0 or more");
+    }
+    TempDir dir;
+    dir.Write("bad.dat", "1 2 3\n4 1,5 6\n7 8 9\n");
+    try {
+        (void)moldanix::ReadScores((dir.path() / "bad.dat").string());
+        ADD_FAILURE() << "not refused";
+    } catch (const moldanix::Error& e) {
+        EXPECT_EQ(e.code(), 10);
+        ASSERT_FALSE(e.diagnostics().empty());
+        EXPECT_NE(e.diagnostics()[0].find("bad.dat:2:"), std::string::npos) << e.diagnostics()[0];
+    }
+    EXPECT_THROW((void)moldanix::ReadScores((dir.path() / "none.dat").string()), moldanix::Error);
+}
+
+TEST(Equate, FormsOfDifferentLengthsAsAFileWithPlaceholders) {
+    // Form X with 31 score points, Form Y with 41: the file has * past Form X's last score.
+    const moldanix::Scores full = Example();
+    const std::vector<double> x(full.x.begin(), full.x.begin() + 31);
+    TempDir dir;
+    std::string text;
+    for (std::size_t i = 0; i < full.y.size(); ++i) {
+        text += (i < x.size() ? moldanix::testing::Fmt("%.17g", x[i]) : std::string("*")) + " " +
+                moldanix::testing::Fmt("%.17g", full.y[i]) + " " +
+                moldanix::testing::Fmt("%.17g", full.y_scale[i]) + "\n";
+    }
+    dir.Write("short.dat", text);
+    const moldanix::Scores read = moldanix::ReadScores((dir.path() / "short.dat").string());
+    EXPECT_EQ(read.x, x);
+    EXPECT_EQ(read.y, full.y);
+    const moldanix::Result r = moldanix::Equate(read.x, read.y, read.y_scale);
+    EXPECT_EQ(r.table("conversions").column("x_score").numbers.back(), 30.0);
+}
+
+TEST(Equate, ParallelRunsGiveTheSerialResults) {
+    const moldanix::Scores data = Example();
+    std::vector<moldanix::Settings> settings;
+    for (moldanix::Kernel k : {moldanix::Kernel::kGaussian, moldanix::Kernel::kLogistic, moldanix::Kernel::kUniform,
+                               moldanix::Kernel::kNone}) {
+        moldanix::Settings s = ExampleSettings();
+        s.kernel = k;
+        s.select = true;
+        s.bootstrap = 10;
+        s.threads = 2;
+        settings.push_back(s);
+    }
+    auto key = [](const moldanix::Result& r) {
+        std::string all = r.report;
+        for (const moldanix::Table& t : r.tables) all += t.csv;
+        for (const auto& [name, text] : r.texts) all += text;
+        return all;
+    };
+    std::vector<std::string> serial;
+    for (const auto& s : settings) serial.push_back(key(moldanix::Equate(data.x, data.y, data.y_scale, s)));
+    constexpr int kRounds = 2;
+    std::vector<std::string> parallel(settings.size() * kRounds);
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < parallel.size(); ++k) {
+        threads.emplace_back([&, k] {
+            parallel[k] = key(moldanix::Equate(data.x, data.y, data.y_scale, settings[k % settings.size()]));
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (std::size_t k = 0; k < parallel.size(); ++k) EXPECT_EQ(parallel[k], serial[k % settings.size()]) << k;
+}
+
+TEST(Equate, DefaultSeedIsTheProgramsDefault) {
+    const moldanix::Scores data = Example();
+    moldanix::Settings s = ExampleSettings();
+    s.bootstrap = 5;
+    const std::string unseeded = moldanix::Equate(data.x, data.y, data.y_scale, s).table("bootstrap").csv;
+    s.seed = 0;
+    EXPECT_EQ(moldanix::Equate(data.x, data.y, data.y_scale, s).table("bootstrap").csv, unseeded);
+    s.seed = 1;
+    EXPECT_NE(moldanix::Equate(data.x, data.y, data.y_scale, s).table("bootstrap").csv, unseeded);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Equate, TheErrorsTextIsTheConsoleMessageOnOneLine) {
+    moldanix::Settings s;
+    s.new_degrees = {2};
+    const moldanix::Scores data = Example();
+    try {
+        (void)moldanix::Equate(data.x, data.y, data.y_scale, s);
+        ADD_FAILURE() << "not refused";
+    } catch (const moldanix::Error& e) {
+        EXPECT_EQ(e.console_message(),
+                  "\n\a ERROR-->New Form and Old Form parameters must be given together\n\n (code 24)(simulation)\n");
+        EXPECT_STREQ(e.what(), "ERROR-->New Form and Old Form parameters must be given together (code 24)(simulation)");
+    }
+}
+
+}  // namespace
