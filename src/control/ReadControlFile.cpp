@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "control/MethodNames.h"
 #include "text/FileUtil.h"
 #include "text/Quote.h"
 
@@ -29,7 +30,7 @@ constexpr std::size_t kMaxLineChars = std::size_t{1} << 20;
 constexpr std::size_t kCheckedLetters = 3;
 
 constexpr const char* kKeywordList =
-    " (keywords: Columns, Degrees, Input, Limit, New, Old, Output, Postsmoothing, Scale)";
+    " (keywords: Columns, Degrees, Input, Limit, Methods, New, Old, Output, Postsmoothing, Scale)";
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -47,8 +48,8 @@ std::string FirstChars(const std::string& text, int n) {
 
 // The documented keywords; an entry is selected by its first letter, and
 // the two O entries by their first two.
-enum class Entry { kNone, kColumns, kDegrees, kInput, kLimit, kNew, kOld, kOutput, kPost, kScale };
-constexpr std::size_t kEntries = 10;
+enum class Entry { kNone, kColumns, kDegrees, kInput, kLimit, kNew, kOld, kOutput, kPost, kScale, kMethods };
+constexpr std::size_t kEntries = 11;
 
 struct KeywordDef {
     Entry entry;
@@ -59,6 +60,7 @@ constexpr KeywordDef kKeywords[] = {
     {Entry::kColumns, "Columns"}, {Entry::kDegrees, "Degrees"}, {Entry::kInput, "Input"},
     {Entry::kLimit, "Limit"},     {Entry::kNew, "New"},         {Entry::kOld, "Old"},
     {Entry::kOutput, "Output"},   {Entry::kPost, "Postsmoothing"}, {Entry::kScale, "Scale"},
+    {Entry::kMethods, "Methods"},
 };
 
 const char* WordOf(Entry e) {
@@ -74,6 +76,7 @@ Entry Select(const std::string& keyword) {
         case 'D': return Entry::kDegrees;
         case 'I': return Entry::kInput;
         case 'L': return Entry::kLimit;
+        case 'M': return Entry::kMethods;
         case 'N': return Entry::kNew;
         case 'P': return Entry::kPost;
         case 'S': return Entry::kScale;
@@ -160,6 +163,7 @@ Expect ExpectedOf(Entry e) {
         case Entry::kPost: return {"the postsmoothing parameters S", "Postsmoothing 0.1 0.25 0.5"};
         case Entry::kScale:
             return {"the minimum, maximum and increment of the scale", "Scale 1 36 1"};
+        case Entry::kMethods: return {"the names of equating methods", "Methods mean circle-arc"};
         default: return {"", ""};
     }
 }
@@ -464,6 +468,36 @@ Outcome CheckColumnsDiffer(const Line& ln, const std::array<int16_t, 3>& cols) {
     return {};
 }
 
+// The Methods line: names of methods of either design (which of them a run
+// takes is checked once the design is known), each kept once in the line's
+// order, in place of an earlier line's.
+Outcome ReadMethods(const Line& ln, SimOptions* options) {
+    if (ln.nvalues() < 1) return ln.Fail(OutcomeId::kMethodsMissing, ln.NoValue(Expected(ln.entry)));
+    if (ln.given > ln.nvalues()) {
+        return ln.Fail(OutcomeId::kMethodsMissing, ln.Name() + " has " + std::to_string(ln.given) +
+                                                       " values, more than there are methods");
+    }
+    std::vector<std::string> names;
+    for (std::size_t i = 1; i <= ln.nvalues(); ++i) {
+        const std::optional<MethodEntry> m = FindMethod(ln.fields[i]);
+        if (!m) {
+            return ln.Fail(OutcomeId::kUnknownMethod,
+                           ln.BadValue(i, "a method: a random-groups run accepts " +
+                                              MethodList(Design::kRandomGroups) + "; a common-item run accepts " +
+                                              MethodList(Design::kCommonItem)));
+        }
+        if (std::find(names.begin(), names.end(), m->name) != names.end()) {
+            ln.Warn(ln.Name() + " names " + m->name + " twice: it is run once");
+            continue;
+        }
+        names.emplace_back(m->name);
+    }
+    options->methods = std::move(names);
+    options->lines.methods = ln.number;
+    options->lines.methods_file = ln.file;
+    return {};
+}
+
 // Carries out one control line.
 Outcome ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::string* ofile) {
     if (Outcome o = CheckKeyword(ln); !o.ok()) return o;
@@ -535,6 +569,8 @@ Outcome ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::
             }
             return o;
         }
+        case Entry::kMethods:
+            return ReadMethods(ln, options);
         default:
             return {};
     }

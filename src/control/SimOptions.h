@@ -46,8 +46,9 @@ struct ControlLines {
     long limit = 0;          // the Limit line
     long postsmoothing = 0;  // the Postsmoothing line
     long scale = 0;          // the Scale line
+    long methods = 0;        // the Methods line
     // Where each of those lines is when not in `file` ("command line"); empty: in `file`.
-    std::string limit_file, postsmoothing_file, scale_file;
+    std::string limit_file, postsmoothing_file, scale_file, methods_file;
     const std::string& Where(const std::string& entry_file) const { return entry_file.empty() ? file : entry_file; }
 };
 
@@ -65,6 +66,9 @@ struct SimOptions {
     std::array<int16_t, 3> datacols{1, 2, 3};
     std::array<double, 3> scaleprop{1.0, 36.0, 1.0};
     bool scalegiven = false;  // a Scale line of the control file set scaleprop
+    // The Methods line's methods (control/MethodNames.h), each once, in the
+    // line's order; empty: no Methods line.
+    std::vector<std::string> methods;
     OutputOptions outputs;    // --csv, --svg, --select, --html, --stem
     KernelChoice kernel;      // --kernel, --kernel-penalty
     ControlLines lines;       // the control-file lines of the checked entries

@@ -38,6 +38,8 @@ constexpr OutcomeRow kRows[] = {
     {kColumnNamedTwice, kC, 19, "\n\a\a ERROR-->A column is named twice in the Columns line (new, old, scale). "},
     {kInvalidFileName, kC, 32, "\n \a\a ERROR-->Invalid file name (write a name with blanks in double quotes)."},
     {kControlLineTooLong, kC, 37, "\n\a\a ERROR-->A line of the control file is too long (Maximum is 1 MiB)."},
+    {kMethodsMissing, kC, 41, "\n\a\a ERROR-->Methods parameters missing"},
+    {kUnknownMethod, kC, 42, "\n\a\a ERROR-->Unknown method in the Methods line."},
     {kFirstSAboveOne, Stage::kCheck, 0, "Invalid parameter for smoothing.\n"},
     // The count of S values, the maximum.
     {kTooManyS, kS, 20, "\n\a ERROR-->too many postsmooth parameters, %d (Maximum is %d)\n"},

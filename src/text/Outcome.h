@@ -43,6 +43,8 @@ enum class OutcomeId {
     kColumnNamedTwice,
     kInvalidFileName,
     kControlLineTooLong,
+    kMethodsMissing,
+    kUnknownMethod,
     // The program entry's check.
     kFirstSAboveOne,
     // The run's option checks.

@@ -87,6 +87,8 @@ std::vector<Case> Cases() {
         {kColumnNamedTwice, 19, "control", "Columns 1 1 3\n", {}},
         {kInvalidFileName, 32, "control", "Input two words\n", {}},
         {kControlLineTooLong, 37, "control", long_line, {}},
+        {kMethodsMissing, 41, "control", "Methods\n", {}},
+        {kUnknownMethod, 42, "control", "Methods mean tucker\n", {}},
         {kFirstSAboveOne, 0, "", "Postsmoothing 2\n", {}},
         {kTooManyS, 20, "simulation", "Postsmoothing" + Repeat(" 0.1", 16) + "\n", {16, 15}},
         {kTooManyNew, 21, "simulation", "New" + Repeat(" 2", 16) + "\nOld 2\n", {16, 15}},

@@ -1,4 +1,5 @@
 // The control-file reader: entries, error codes and messages, line handling.
+#include "control/MethodNames.h"
 #include "control/ReadControlFile.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +148,7 @@ TEST(ReadControlFile, EveryErrorCodeHasItsExactMessage) {
          "\n\a\a ERROR-->Unknown keyword (its first three letters are not those of a keyword).",
          "moldanix: run.ctl:2: \"Smoothing\" is not a keyword: by its first letter it would be read as "
          "Scale, but a keyword of three or more letters must begin with the first three letters of its "
-         "entry's name (keywords: Columns, Degrees, Input, Limit, New, Old, Output, Postsmoothing, Scale)"},
+         "entry's name (keywords: Columns, Degrees, Input, Limit, Methods, New, Old, Output, Postsmoothing, Scale)"},
         {"Olx 3\n", 18,
          "\n\a\a ERROR-->Unknown keyword (its first three letters are not those of a keyword).",
          "moldanix: run.ctl:2: \"Olx\" is not a keyword: by its first two letters it would be read as Old, "
@@ -416,7 +417,7 @@ TEST(ReadControlFile, UndocumentedKeywordsAreWarnedAbout) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.console, "");
     const std::string known =
-        " (keywords: Columns, Degrees, Input, Limit, New, Old, Output, Postsmoothing, Scale)";
+        " (keywords: Columns, Degrees, Input, Limit, Methods, New, Old, Output, Postsmoothing, Scale)";
     EXPECT_EQ(Lines(r), (std::vector<std::string>{
                             "moldanix: run.ctl:4: warning: \"Pr\" is read as Postsmoothing "
                             "(only the first letter counts)",
@@ -466,7 +467,7 @@ TEST(ReadControlFile, KeywordsOfThreeLettersOrMoreMustBeginTheirEntrysName) {
         {"S1", 0, "\"S1\" is read as Scale (only the first letter counts)"},
         {"Ol", 0, ""},
         {"Oxford", 0, "\"Oxford\" is ignored: no keyword begins with \"Ox\" (keywords: Columns, Degrees, "
-                      "Input, Limit, New, Old, Output, Postsmoothing, Scale)"},
+                      "Input, Limit, Methods, New, Old, Output, Postsmoothing, Scale)"},
     };
     for (const KeywordCase& c : cases) {
         const ReadResult r = ReadText("# a keyword on line 2\n" + c.keyword + c.values + "\n");
@@ -701,6 +702,61 @@ TEST(ReadControlFile, NulBytesAreRefusedAsAFileThatCannotBeRead) {
         EXPECT_EQ(r.console, "\n \a\a ERROR-->Openning " + r.path + " failed");
         EXPECT_EQ(Lines(r), std::vector<std::string>{"moldanix: run.ctl:" + std::to_string(line) + ": " + nul});
     }
+}
+
+
+TEST(ReadControlFile, MethodsLineNamesMethodsOfEitherDesign) {
+    struct Case {
+        std::string line;
+        int16_t code;
+        std::vector<std::string> methods;
+        std::string diagnostic;  // the one diagnostic, on line 2; empty: none
+    };
+    const std::vector<Case> cases = {
+        {"Methods mean circle-arc", 0, {"mean", "circle-arc"}, ""},
+        {"Methods Circle_Arc_Symmetric IDENTITY tucker", 0, {"circle-arc-symmetric", "identity", "tucker"}, ""},
+        {"Methods mean mean", 0, {"mean"}, "moldanix: run.ctl:2: warning: the Methods line names mean twice: it is run once"},
+        {"Methods", 41, {},
+         "moldanix: run.ctl:2: the Methods line has no value: expected the names of equating methods, such as \"Methods "
+         "mean circle-arc\""},
+        {"Methods mean circle", 42, {},
+         "moldanix: run.ctl:2: value 2 of the Methods line, \"circle\", is not a method: " +
+             std::string("a random-groups run accepts identity mean circle-arc circle-arc-symmetric; a "
+                         "common-item run accepts tucker levine-observed levine-true braun-holland chained-linear "
+                         "frequency-estimation chained-equipercentile")},
+    };
+    for (const Case& c : cases) {
+        const ReadResult r = ReadText("# methods\n" + c.line + "\n");
+        EXPECT_EQ(r.code, c.code) << c.line;
+        if (c.code == 0) {
+            EXPECT_EQ(r.options.methods, c.methods) << c.line;
+            EXPECT_EQ(r.options.lines.methods, 2) << c.line;
+        }
+        const std::vector<std::string> lines = Lines(r);
+        if (c.diagnostic.empty()) {
+            EXPECT_TRUE(lines.empty()) << c.line;
+        } else {
+            ASSERT_EQ(lines.size(), 1u) << c.line;
+            EXPECT_EQ(lines[0], c.diagnostic) << c.line;
+        }
+    }
+}
+
+TEST(ReadControlFile, MethodsOfTheOtherDesignAreRefusedWithTheirLine) {
+    ReadResult r = ReadText("# methods\nMethods mean tucker\n");
+    ASSERT_EQ(r.code, 0);
+    Diagnostics diag;
+    const Outcome o = CheckMethodsForDesign(r.options, Design::kRandomGroups, &diag);
+    EXPECT_EQ(o.code(), 42);
+    ASSERT_EQ(diag.items().size(), 1u);
+    Diagnostic d = diag.items()[0];
+    d.file = "run.ctl";
+    EXPECT_EQ(d.Format(),
+              "moldanix: run.ctl:2: the method \"tucker\" is a method of a common-item (Xgroup) run, not of a random-groups "
+              "run: a random-groups run accepts the methods identity mean circle-arc circle-arc-symmetric");
+    r.options.methods = {"mean", "circle-arc"};
+    EXPECT_TRUE(CheckMethodsForDesign(r.options, Design::kRandomGroups, nullptr).ok());
+    EXPECT_FALSE(CheckMethodsForDesign(r.options, Design::kCommonItem, nullptr).ok());
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ TEST(CheckOptions, ValuesOutsideTheirMeaningAreRefusedNamingTheirLine) {
     };
     for (const ValueCase& c : cases) {
         SimOptions o;
-        o.lines = {"run.ctl", 4, 3, 5, {}, {}, {}};
+        o.lines = {"run.ctl", 4, 3, 5, 0, {}, {}, {}, {}};
         c.edit(&o);
         const auto problem = CheckOptions(o);
         ASSERT_TRUE(problem.has_value()) << c.what;
@@ -228,7 +228,7 @@ TEST(SetupRun, NoFormXScoreInsideTheLimitsIsRefused) {
         const std::string data = dir.Write("data.txt", kData);
         SimOptions o;
         o.smoothlimit = c.limit;
-        o.lines = {"run.ctl", c.line, 0, 0, {}, {}, {}};
+        o.lines = {"run.ctl", c.line, 0, 0, 0, {}, {}, {}, {}};
         Diagnostics diag;
         RunData run;
         const Outcome setup = SetupRun(o, data, &run, &diag);
