@@ -1,7 +1,8 @@
 // The library's one run: the settings as the options record, the
 // distributions as an in-memory data file read by the program's own reader,
-// the same run setup and methods as the command line, then every table, the
-// report and the text files formatted from the results into memory.
+// the command line's computation of a run (ComputeRun), then the run's
+// tables, report and text files from those results, by the routines the
+// command line writes its files with, into memory.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -12,16 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "bootstrap/Bootstrap.h"
+#include "api/ComputeRun.h"
 #include "control/SimOptions.h"
-#include "export/BootstrapFiles.h"
-#include "export/CsvTables.h"
-#include "export/KernelFiles.h"
-#include "export/SelectionFiles.h"
+#include "export/CsvTable.h"
+#include "export/Outputs.h"
 #include "moldanix/moldanix.h"
+#include "report/OutputFile.h"
 #include "report/Report.h"
 #include "report/ReportWriter.h"
-#include "run/Analysis.h"
 #include "run/RunSetup.h"
 #include "text/Diagnostics.h"
 #include "text/InputSource.h"
@@ -225,31 +224,22 @@ Result Run(const std::vector<double>& x, const std::vector<double>& y, const std
     const std::string& name = settings.data_name;
     MemorySource source;
     source.files[name] = DataText(x, y, y_scale, name);
-    RunData run;
-    if (Outcome setup = SetupRun(options, name, &run, &diag, source); !setup.ok()) Fail(setup, diag);
-    AnalysisResults results;
-    ComputeAnalysis(run, &results, &diag, options.outputs, nullptr);
+    RunResults model;
+    RunSinks sinks;
+    sinks.diag = &diag;
+    if (Outcome setup = ComputeRun(options, name, source, sinks, &model); !setup.ok()) Fail(setup, diag);
+    PassOnBootstrapDiagnostics(model, &diag);
 
+    WriterInput in;
+    in.options = &options;
+    in.run = &model.run;
+    in.results = &model.analysis;
+    in.bootstrap = model.bootstrap ? &*model.bootstrap : nullptr;
+    in.data_file = name;
     Result r;
-    r.report = Text([&](ReportWriter& out) { WriteReport(run, results, name, std::string(), out); });
-    r.tables.push_back(Convert("conversions", ConversionsTable(run, results)));
-    r.tables.push_back(Convert("distributions", DistributionsTable(run, results)));
-    r.tables.push_back(Convert("fit", FitTable(run, results)));
-    if (options.outputs.select) {
-        r.tables.push_back(Convert("selection", SelectionTable(run, results)));
-        r.texts["selection.txt"] = Text([&](ReportWriter& out) { WriteSelectionText(run, results, name, out); });
-    }
-    if (options.kernel.on()) {
-        r.tables.push_back(Convert("kernel", KernelTable(run, results.kernel)));
-        r.tables.push_back(Convert("kernel_summary", KernelSummaryTable(results.kernel)));
-        r.texts["kernel.txt"] = Text([&](ReportWriter& out) { WriteKernelText(run, results.kernel, out); });
-    }
-    if (options.nrep > 0) {
-        BootstrapResults boot;
-        RunBootstrap(run, results, options.nrep, options.seed, options.threads, nullptr, &boot, &diag);
-        r.tables.push_back(Convert("bootstrap", BootstrapTable(boot)));
-        r.texts["bootstrap.txt"] = Text([&](ReportWriter& out) { WriteBootstrapText(run, boot, out); });
-    }
+    r.report = Text([&](ReportWriter& out) { WriteReport(model.run, model.analysis, name, std::string(), out); });
+    for (const RunTable& t : RunTables(in)) r.tables.push_back(Convert(t.name, t.table));
+    for (auto& [suffix, text] : RunTexts(in)) r.texts[suffix] = std::move(text);
     r.warnings = Warnings(diag);
     return r;
 }

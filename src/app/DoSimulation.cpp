@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "bootstrap/Bootstrap.h"
 #include "report/GraphFiles.h"
 #include "report/Report.h"
 #include "report/ReportWriter.h"
@@ -154,27 +153,31 @@ Outcome Run(const SimOptions& options, const std::string& inputFile, const std::
         return SameFileRefusal(clash->output, clash->other, clash->input, true, "", diag);
     }
 
-    RunData run;
-    if (Outcome setup = SetupRun(options, inputFile, &run, diag); !setup.ok()) return setup;
+    RunSinks sinks;
+    sinks.diag = diag;
+    // Progress of a long kernel equating and bootstrap only where someone watches it.
+    sinks.progress = isatty(fileno(stderr)) ? stderr : nullptr;
     if (extras.record != nullptr) {
-        extras.record->sizes_known = true;
-        extras.record->sample_x = run.ssamp1;
-        extras.record->sample_y = run.ssamp2;
+        sinks.data_read = [record = extras.record](const RunData& run) {
+            record->sizes_known = true;
+            record->sample_x = run.ssamp1;
+            record->sample_y = run.ssamp2;
+        };
     }
-    AnalysisResults results;
-    // Progress of long kernel equatings only where someone watches it.
-    ComputeAnalysis(run, &results, diag, options.outputs, isatty(fileno(stderr)) ? stderr : nullptr);
+    RunResults results;
+    if (Outcome setup = ComputeRun(options, inputFile, FileSystem(), sinks, &results); !setup.ok()) return setup;
 
     FileOpener files(inputs);
-    return WriteRunOutputs(options, run, results, inputFile, paths, console, files, diag, controlFile, &extras);
+    return WriteRunOutputs(options, results, inputFile, paths, console, files, diag, controlFile, &extras);
 }
 
 }  // namespace
 
-Outcome WriteRunOutputs(const SimOptions& options, const RunData& run, const AnalysisResults& results,
-                        const std::string& inputFile, const OutputPaths& paths, std::FILE* console,
-                        SinkOpener& opener, Diagnostics* diag, const std::string& controlFile,
-                        const RunConsole* extras) {
+Outcome WriteRunOutputs(const SimOptions& options, const RunResults& computed, const std::string& inputFile,
+                        const OutputPaths& paths, std::FILE* console, SinkOpener& opener, Diagnostics* diag,
+                        const std::string& controlFile, const RunConsole* extras) {
+    const RunData& run = computed.run;
+    const AnalysisResults& results = computed.analysis;
     std::FILE* const notices = extras != nullptr ? extras->notices : console;
     const bool sas = paths.graph_programs;
     // The templates are inputs: one too long to be a template refuses the
@@ -195,8 +198,10 @@ Outcome WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     StreamSink console_sink(console);
 
     // With --strict every warning, whichever stage gives it, stops the run
-    // before anything is written: the templates are read and the bootstrap
-    // runs first, so that their warnings come before the first file.
+    // before anything is written: the templates are read and the bootstrap's
+    // warnings passed on first, so that they come before the first file.
+    // Without it the bootstrap's warnings come where its results are first
+    // shown, after the report.
     const bool strict = diag != nullptr && diag->strict();
     auto read_templates = [&] {
         if (!sas) return;
@@ -207,15 +212,9 @@ Outcome WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
             if (ReportGraphTemplate(*tpl, *name, programs, diag)) PutNotice(Notice::kTemplateUnreadable, notices);
         }
     };
-    BootstrapResults boot;
-    auto bootstrap = [&] {
-        // Progress only where someone watches it.
-        std::FILE* progress = isatty(fileno(stderr)) ? stderr : nullptr;
-        RunBootstrap(run, results, options.nrep, options.seed, options.threads, progress, &boot, diag);
-    };
     if (strict) {
         read_templates();
-        if (options.nrep > 0) bootstrap();
+        PassOnBootstrapDiagnostics(computed, diag);
         if (diag->warnings() > 0) {
             const long n = diag->warnings();
             diag->Error("", 0,
@@ -285,15 +284,15 @@ Outcome WriteRunOutputs(const SimOptions& options, const RunData& run, const Ana
     in.options = &options;
     in.run = &run;
     in.results = &results;
-    in.bootstrap = options.nrep > 0 ? &boot : nullptr;
+    in.bootstrap = computed.bootstrap ? &*computed.bootstrap : nullptr;
     in.paths = &paths;
     in.control_file = controlFile;
     in.no_control_file = extras != nullptr && extras->no_control_file;
     in.data_file = inputFile;
     std::vector<FailedOutput> failed_outputs;
-    // With --strict the bootstrap has run before the first file.
+    // With --strict the bootstrap's warnings were passed on before the first file.
     const auto before_bootstrap = [&] {
-        if (!strict) bootstrap();
+        if (!strict) PassOnBootstrapDiagnostics(computed, diag);
     };
     WriteOptionalOutputs(in, files, before_bootstrap, &failed_outputs);
 

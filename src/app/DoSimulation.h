@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/ComputeRun.h"
 #include "control/SimOptions.h"
 #include "export/Outputs.h"
 #include "report/OutputFile.h"
@@ -17,8 +18,10 @@
 
 namespace moldanix {
 
-// Runs the whole analysis and writes the report to outputFile (to `console`
-// when it is empty) and the four graph programs to the working directory.
+// Computes the whole run (ComputeRun: the methods and, when asked, the
+// bootstrap, before any output is opened) and writes the report to
+// outputFile (to `console` when it is empty) and the four graph programs to
+// the working directory.
 // Once the report is complete, writes the CSV tables, SVG plots, selection,
 // kernel and bootstrap files and the HTML page that options.outputs,
 // options.kernel and options.nrep ask for; they never
@@ -62,7 +65,8 @@ struct RunRequest {
 // request.report, the notices to request.console.notices.
 Outcome DoSimulation(const RunRequest& request, Diagnostics* diag);
 
-// The output half of a run: from the complete results, the report (to
+// The output half of a run: from the complete results (ComputeRun), the
+// bootstrap's included, the report (to
 // `console` when paths.report is empty), the graph programs and the optional
 // outputs, every file opened through `files`. Returns kOk or the failure
 // (kCannotCreateReport, kWritingReportFailed, kWritingGraphFailed,
@@ -71,9 +75,8 @@ Outcome DoSimulation(const RunRequest& request, Diagnostics* diag);
 // page. Without `extras` the notices go to `console`; with it, where it says,
 // and the files completed are recorded. With options.outputs.no_sas no
 // template is read and no graph program written.
-Outcome WriteRunOutputs(const SimOptions& options, const RunData& run, const AnalysisResults& results,
-                        const std::string& inputFile, const OutputPaths& paths, std::FILE* console,
-                        SinkOpener& files, Diagnostics* diag, const std::string& controlFile = std::string(),
-                        const RunConsole* extras = nullptr);
+Outcome WriteRunOutputs(const SimOptions& options, const RunResults& results, const std::string& inputFile,
+                        const OutputPaths& paths, std::FILE* console, SinkOpener& files, Diagnostics* diag,
+                        const std::string& controlFile = std::string(), const RunConsole* extras = nullptr);
 
 }  // namespace moldanix

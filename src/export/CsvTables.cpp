@@ -110,16 +110,4 @@ CsvTable FitTable(const RunData& run, const AnalysisResults& res) {
     return t;
 }
 
-void WriteConversionsCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
-    out.write(ConversionsTable(run, res).Csv());
-}
-
-void WriteDistributionsCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
-    out.write(DistributionsTable(run, res).Csv());
-}
-
-void WriteFitCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
-    out.write(FitTable(run, res).Csv());
-}
-
 }  // namespace moldanix

@@ -1,6 +1,7 @@
 #include "export/Outputs.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "export/BootstrapFiles.h"
 #include "export/CsvTables.h"
@@ -30,6 +31,40 @@ bool AsksHtml(const SimOptions& o) { return o.outputs.html; }
 
 void PutSvg(ReportWriter& out, const SvgPlot& plot) { out.write(RenderSvg(plot)); }
 
+// The CSV file of the table `name`: its Csv() text, from the run's tables.
+void PutTable(const WriterInput& in, const char* name, ReportWriter& out) {
+    if (in.tables != nullptr) {
+        for (const RunTable& t : *in.tables) {
+            if (t.name == name) {
+                out.write(t.table.Csv());
+                return;
+            }
+        }
+    }
+    throw std::logic_error(std::string("the run has no table ") + name + " for its CSV file");
+}
+
+// Every table of a run's CSV files: its name, what asks for it (the same as
+// for its file), whether it needs the bootstrap, and its builder.
+struct TableRow {
+    const char* name;
+    bool (*asked)(const SimOptions& options);
+    bool needs_bootstrap;
+    CsvTable (*build)(const WriterInput& in);
+};
+
+const TableRow kTableRows[] = {
+    {"conversions", AsksCsv, false, [](const WriterInput& in) { return ConversionsTable(*in.run, *in.results); }},
+    {"distributions", AsksCsv, false,
+     [](const WriterInput& in) { return DistributionsTable(*in.run, *in.results); }},
+    {"fit", AsksCsv, false, [](const WriterInput& in) { return FitTable(*in.run, *in.results); }},
+    {"selection", AsksSelect, false, [](const WriterInput& in) { return SelectionTable(*in.run, *in.results); }},
+    {"kernel", AsksKernel, false, [](const WriterInput& in) { return KernelTable(*in.run, in.results->kernel); }},
+    {"kernel_summary", AsksKernel, false,
+     [](const WriterInput& in) { return KernelSummaryTable(in.results->kernel); }},
+    {"bootstrap", AsksBootstrap, true, [](const WriterInput& in) { return BootstrapTable(*in.bootstrap); }},
+};
+
 constexpr OutputPlace kReport = OutputPlace::kBesideReport;
 constexpr OutcomeId kFailed = OutcomeId::kWritingOutputFailed;
 constexpr bool kShowsBootstrap = true, kResultsOnly = false;
@@ -39,12 +74,11 @@ constexpr bool kShowsBootstrap = true, kResultsOnly = false;
 const std::vector<OutputRow>& OutputTable() {
     static const std::vector<OutputRow> table = {
         {kReport, "_conversions.csv", AsksCsv, kResultsOnly,
-         [](const WriterInput& in, ReportWriter& out) { WriteConversionsCsv(*in.run, *in.results, out); }, kFailed},
+         [](const WriterInput& in, ReportWriter& out) { PutTable(in, "conversions", out); }, kFailed},
         {kReport, "_distributions.csv", AsksCsv, kResultsOnly,
-         [](const WriterInput& in, ReportWriter& out) { WriteDistributionsCsv(*in.run, *in.results, out); },
-         kFailed},
+         [](const WriterInput& in, ReportWriter& out) { PutTable(in, "distributions", out); }, kFailed},
         {kReport, "_fit.csv", AsksCsv, kResultsOnly,
-         [](const WriterInput& in, ReportWriter& out) { WriteFitCsv(*in.run, *in.results, out); }, kFailed},
+         [](const WriterInput& in, ReportWriter& out) { PutTable(in, "fit", out); }, kFailed},
         {kReport, "_post.svg", AsksSvg, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) {
              PutSvg(out, EquatingPlot(*in.run, *in.results, Phase::kPostsmoothing));
@@ -67,12 +101,11 @@ const std::vector<OutputRow>& OutputTable() {
          },
          kFailed},
         {kReport, "_selection.csv", AsksSelect, kResultsOnly,
-         [](const WriterInput& in, ReportWriter& out) { WriteSelectionCsv(*in.run, *in.results, out); }, kFailed},
+         [](const WriterInput& in, ReportWriter& out) { PutTable(in, "selection", out); }, kFailed},
         {kReport, "_kernel.csv", AsksKernel, kResultsOnly,
-         [](const WriterInput& in, ReportWriter& out) { WriteKernelCsv(*in.run, in.results->kernel, out); },
-         kFailed},
+         [](const WriterInput& in, ReportWriter& out) { PutTable(in, "kernel", out); }, kFailed},
         {kReport, "_kernel_summary.csv", AsksKernel, kResultsOnly,
-         [](const WriterInput& in, ReportWriter& out) { WriteKernelSummaryCsv(in.results->kernel, out); }, kFailed},
+         [](const WriterInput& in, ReportWriter& out) { PutTable(in, "kernel_summary", out); }, kFailed},
         {kReport, "_kernel.txt", AsksKernel, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { WriteKernelText(*in.run, in.results->kernel, out); },
          kFailed},
@@ -80,7 +113,7 @@ const std::vector<OutputRow>& OutputTable() {
          [](const WriterInput& in, ReportWriter& out) { PutSvg(out, KernelPlot(*in.run, in.results->kernel)); },
          kFailed},
         {kReport, "_bootstrap.csv", AsksBootstrap, kShowsBootstrap,
-         [](const WriterInput& in, ReportWriter& out) { WriteBootstrapCsv(*in.bootstrap, out); }, kFailed},
+         [](const WriterInput& in, ReportWriter& out) { PutTable(in, "bootstrap", out); }, kFailed},
         {kReport, "_bootstrap.txt", AsksBootstrap, kShowsBootstrap,
          [](const WriterInput& in, ReportWriter& out) { WriteBootstrapText(*in.run, *in.bootstrap, out); },
          kFailed},
@@ -119,8 +152,38 @@ std::vector<std::string> OutputPaths::Outputs() const {
     return all;
 }
 
-bool WriteOptionalOutputs(const WriterInput& in, SinkOpener& files, const std::function<void()>& before_bootstrap,
+std::vector<RunTable> RunTables(const WriterInput& in) {
+    std::vector<RunTable> tables;
+    for (const TableRow& row : kTableRows) {
+        if (!row.asked(*in.options) || (row.needs_bootstrap && in.bootstrap == nullptr)) continue;
+        tables.push_back({row.name, row.build(in)});
+    }
+    return tables;
+}
+
+std::vector<std::pair<std::string, std::string>> RunTexts(const WriterInput& in) {
+    static const std::string kText = ".txt";
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const OutputRow& row : OutputTable()) {
+        const std::string name = row.name;
+        if (!row.asked(*in.options) || (row.shows_bootstrap && in.bootstrap == nullptr) ||
+            !name.ends_with(kText)) {
+            continue;
+        }
+        StringSink sink;
+        ReportWriter out(&sink);
+        row.write(in, out);
+        if (!out.close()) throw std::runtime_error("the text " + name + " could not be formatted in memory");
+        texts.emplace_back(name.starts_with("_") ? name.substr(1) : name, std::move(sink.text));
+    }
+    return texts;
+}
+
+bool WriteOptionalOutputs(const WriterInput& given, SinkOpener& files, const std::function<void()>& before_bootstrap,
                           std::vector<FailedOutput>* failed) {
+    const std::vector<RunTable> tables = RunTables(given);
+    WriterInput in = given;
+    in.tables = &tables;
     bool ok = true;
     bool bootstrap_ran = false;
     for (const PlannedOutput& o : in.paths->optional) {

@@ -7,10 +7,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bootstrap/Bootstrap.h"
 #include "control/SimOptions.h"
+#include "export/CsvTable.h"
 #include "report/OutputFile.h"
 #include "report/ReportWriter.h"
 #include "run/Analysis.h"
@@ -29,6 +31,13 @@ std::string OutputStem(const std::string& outputFile);
 
 struct OutputPaths;
 
+// One table of a run's CSV files, named like the file's suffix: "fit" for
+// STEM_fit.csv, "kernel_summary" for STEM_kernel_summary.csv.
+struct RunTable {
+    std::string name;
+    CsvTable table;
+};
+
 // What the writer of an optional file is handed. The pointers stay valid
 // while the file is written; `bootstrap` is null when no bootstrap ran.
 struct WriterInput {
@@ -40,6 +49,9 @@ struct WriterInput {
     std::string control_file;            // empty: not known
     bool no_control_file = false;        // the command line set the run: no control file was read
     std::string data_file;
+    // The run's tables (RunTables), which its CSV files hold; set by
+    // WriteOptionalOutputs.
+    const std::vector<RunTable>* tables = nullptr;
 };
 
 // Where an optional file's name comes from.
@@ -61,6 +73,17 @@ struct OutputRow {
 // Every optional file, in the order they are named and written (the page
 // last: it lists every file and shows the bootstrap).
 const std::vector<OutputRow>& OutputTable();
+
+// Every table of the CSV files the options of `in` ask for, in the order of
+// the files, built from the results of `in` (the bootstrap's table only when
+// `in.bootstrap` is there). The command line writes each CSV file as its
+// table's Csv() text; the library returns the same tables.
+std::vector<RunTable> RunTables(const WriterInput& in);
+
+// The text files the options of `in` ask for beside the report, each as its
+// file holds it, by the file's suffix ("selection.txt", "kernel.txt",
+// "bootstrap.txt"), formatted by the writers of the files' rows.
+std::vector<std::pair<std::string, std::string>> RunTexts(const WriterInput& in);
 
 // One optional file a run writes: its row and its name.
 struct PlannedOutput {
@@ -101,10 +124,11 @@ struct FailedOutput {
     bool operator==(const FailedOutput&) const = default;
 };
 
-// Writes each optional file of `in.paths` in order through `files`, calling
-// `before_bootstrap` (when given) once before the first file that shows the
-// bootstrap; names each file that could not be written in `failed`. Returns
-// false when any could not be.
+// Builds the run's tables (RunTables) once, then writes each optional file
+// of `in.paths` in order through `files`, calling `before_bootstrap` (when
+// given) once before the first file that shows the bootstrap (the command
+// line passes the bootstrap's diagnostics on there); names each file that
+// could not be written in `failed`. Returns false when any could not be.
 bool WriteOptionalOutputs(const WriterInput& in, SinkOpener& files, const std::function<void()>& before_bootstrap,
                           std::vector<FailedOutput>* failed);
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,20 +94,72 @@ std::string WithoutOutputLine(const std::string& report) {
     return out;
 }
 
+// The files of a run of the program named after `stem` whose names end in
+// `suffix`, each as the part between the stem's "_" and the end ("fit.csv"
+// for example_fit.csv).
+std::set<std::string> FilesOf(const TempDir& dir, const std::string& stem, const std::string& suffix) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with(stem + "_") && name.ends_with(suffix)) names.insert(name.substr(stem.size() + 1));
+    }
+    return names;
+}
+
+// For several option sets, the program's CSV files are exactly the
+// library's tables (the same doubles and the same text), its text files
+// exactly the library's texts and its report the library's report but for
+// the line naming the report file: the command line and the library cannot
+// drift apart.
 TEST(Equate, GivesTheProgramsTablesReportAndTexts) {
     struct Case {
         const char* options;
-        moldanix::Kernel kernel;
-        bool select;
-        int bootstrap;
+        void (*set)(moldanix::Settings&);
         std::vector<std::string> tables;
     };
     const std::vector<Case> cases = {
-        {"--csv", moldanix::Kernel::kNone, false, 0, {"conversions", "distributions", "fit"}},
-        {"--csv --kernel gaussian --select", moldanix::Kernel::kGaussian, true, 0,
+        {"--csv", [](moldanix::Settings&) {}, {"conversions", "distributions", "fit"}},
+        {"--csv --kernel gaussian --select",
+         [](moldanix::Settings& s) {
+             s.kernel = moldanix::Kernel::kGaussian;
+             s.select = true;
+         },
          {"conversions", "distributions", "fit", "selection", "kernel", "kernel_summary"}},
-        {"--csv --kernel uniform --bootstrap 20 --seed 7 --threads 3", moldanix::Kernel::kUniform, false, 20,
+        {"--csv --kernel uniform --bootstrap 20 --seed 7 --threads 3",
+         [](moldanix::Settings& s) {
+             s.kernel = moldanix::Kernel::kUniform;
+             s.bootstrap = 20;
+             s.seed = 7;
+             s.threads = 3;
+         },
          {"conversions", "distributions", "fit", "kernel", "kernel_summary", "bootstrap"}},
+        {"--csv --svg --html --kernel logistic --kernel-penalty 1",
+         [](moldanix::Settings& s) {
+             s.kernel = moldanix::Kernel::kLogistic;
+             s.kernel_penalty = 1;
+         },
+         {"conversions", "distributions", "fit", "kernel", "kernel_summary"}},
+        {"--csv --select --set 'Scale 0.5 40 0.5' --set 'Postsmoothing 0.1 0.3' --set 'New 3 4' "
+         "--set 'Old 3 4' --set 'Limit 0.01'",
+         [](moldanix::Settings& s) {
+             s.select = true;
+             s.scale = {0.5, 40, 0.5};
+             s.postsmoothing = {0.1, 0.3};
+             s.new_degrees = {3, 4};
+             s.old_degrees = {3, 4};
+             s.limit = 0.01;
+         },
+         {"conversions", "distributions", "fit", "selection"}},
+        {"--csv --select --kernel gaussian --bootstrap 12 --seed 5 --threads 2 --set 'Postsmoothing 0.2'",
+         [](moldanix::Settings& s) {
+             s.select = true;
+             s.kernel = moldanix::Kernel::kGaussian;
+             s.bootstrap = 12;
+             s.seed = 5;
+             s.threads = 2;
+             s.postsmoothing = {0.2};
+         },
+         {"conversions", "distributions", "fit", "selection", "kernel", "kernel_summary", "bootstrap"}},
     };
     const moldanix::Scores data = Example();
     for (const Case& c : cases) {
@@ -114,21 +167,23 @@ TEST(Equate, GivesTheProgramsTablesReportAndTexts) {
         TempDir dir;
         RunProgram(dir, c.options);
         moldanix::Settings s = ExampleSettings();
-        s.kernel = c.kernel;
-        s.select = c.select;
-        s.bootstrap = c.bootstrap;
-        s.seed = 7;
-        s.threads = 3;
+        c.set(s);
         const moldanix::Result r = moldanix::Equate(data.x, data.y, data.y_scale, s);
         ASSERT_EQ(r.tables.size(), c.tables.size());
+        std::set<std::string> tables;
         for (std::size_t k = 0; k < c.tables.size(); ++k) {
             EXPECT_EQ(r.tables[k].name, c.tables[k]);
+            tables.insert(c.tables[k] + ".csv");
             ExpectSameAsFile(r.tables[k], ReadFile(dir.path() / ("example_" + c.tables[k] + ".csv")));
         }
+        EXPECT_EQ(FilesOf(dir, "example", ".csv"), tables);
         EXPECT_EQ(WithoutOutputLine(r.report), WithoutOutputLine(ReadFile(dir.path() / "example.out")));
-        for (const auto& [suffix, text] : r.texts) EXPECT_EQ(text, ReadFile(dir.path() / ("example_" + suffix)));
-        EXPECT_EQ(r.texts.size(), (c.select ? 1U : 0U) + (c.kernel != moldanix::Kernel::kNone ? 1U : 0U) +
-                                      (c.bootstrap > 0 ? 1U : 0U));
+        std::set<std::string> texts;
+        for (const auto& [suffix, text] : r.texts) {
+            texts.insert(suffix);
+            EXPECT_EQ(text, ReadFile(dir.path() / ("example_" + suffix))) << suffix;
+        }
+        EXPECT_EQ(FilesOf(dir, "example", ".txt"), texts);
         EXPECT_TRUE(r.warnings.empty());
     }
 }

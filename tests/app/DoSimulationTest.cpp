@@ -268,13 +268,12 @@ TEST(DoSimulation, EarlierReportIsIntactWhenWritingTheNewOneFails) {
     const std::string data = dir.Write("data.txt", kData);
     const std::string earlier = "the report of an earlier run\n";
     dir.Write("report.txt", earlier);
-    RunData run;
+    RunResults results;
     CaptureFile console;
-    ASSERT_EQ(SetupRun(Options(), data, &run).text, "");
-    AnalysisResults results;
-    ComputeAnalysis(run, &results);
+    ASSERT_EQ(SetupRun(Options(), data, &results.run).text, "");
+    ComputeAnalysis(results.run, &results.analysis);
     ShortReport files("report.txt", 500);
-    EXPECT_EQ(Printed(WriteRunOutputs(Options(), run, results, data, MakeOutputPaths("report.txt", Options()),
+    EXPECT_EQ(Printed(WriteRunOutputs(Options(), results, data, MakeOutputPaths("report.txt", Options()),
                                       console.get(), files, nullptr),
                       console.get()),
               28);

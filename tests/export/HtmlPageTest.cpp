@@ -725,9 +725,8 @@ TEST(HtmlPage, AReportNamedLikeThePageIsRefusedBeforeAnythingIsWritten) {
 
 TEST(HtmlPage, AFailedWriteIsCode30AndTheReportIsComplete) {
     TempDir dir;
-    RunData run;
-    AnalysisResults res;
-    SmallRun(kShortX, dir, &run, &res);
+    RunResults computed;
+    SmallRun(kShortX, dir, &computed.run, &computed.analysis);
     SimOptions o;
     o.outputs.html = true;
     const OutputPaths paths = MakeOutputPaths("rep.txt", o);
@@ -740,7 +739,7 @@ TEST(HtmlPage, AFailedWriteIsCode30AndTheReportIsComplete) {
             files.fail_finish = {"rep.html"};
         }
         EXPECT_EQ(moldanix::testing::Printed(
-                      WriteRunOutputs(o, run, res, "data.txt", paths, console.get(), files, nullptr, "run.ctl"),
+                      WriteRunOutputs(o, computed, "data.txt", paths, console.get(), files, nullptr, "run.ctl"),
                       console.get()),
                   30);
         EXPECT_EQ(files.done.count("rep.html"), 0u);

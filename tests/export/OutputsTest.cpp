@@ -10,6 +10,7 @@
 
 #include "bootstrap/Bootstrap.h"
 #include "export/BootstrapFiles.h"
+#include "run/SelectionRun.h"
 #include "support/OutputFixtures.h"
 
 namespace moldanix {
@@ -157,9 +158,10 @@ TEST(WriteOptionalOutputs, WritesToItsDestinationsAndNamesAFailedFile) {
     }
 }
 
-// The bootstrap runs once, after the files that do not show it and before
-// the first that does; without a bootstrap it is not asked for.
-TEST(WriteOptionalOutputs, TheBootstrapRunsBeforeTheFirstFileThatShowsIt) {
+// The bootstrap's results are announced once, after the files that do not
+// show them and before the first that does (the command line passes the
+// bootstrap's warnings on there); without a bootstrap nothing is announced.
+TEST(WriteOptionalOutputs, TheBootstrapIsAnnouncedBeforeTheFirstFileThatShowsIt) {
     TempDir dir;
     RunData run;
     AnalysisResults res;
@@ -169,24 +171,79 @@ TEST(WriteOptionalOutputs, TheBootstrapRunsBeforeTheFirstFileThatShowsIt) {
     o.outputs.csv = true;
     MemoryFiles files;
     BootstrapResults boot;
+    RunBootstrap(run, res, 3, 11, 1, nullptr, &boot);
     std::vector<std::size_t> opened_before;
-    const auto run_bootstrap = [&] {
-        opened_before.push_back(files.opened.size());
-        RunBootstrap(run, res, 3, 11, 1, nullptr, &boot);
-    };
-    EXPECT_TRUE(WriteOptional(o, "r.out", run, res, files, &boot, run_bootstrap).empty());
+    const auto announce = [&] { opened_before.push_back(files.opened.size()); };
+    EXPECT_TRUE(WriteOptional(o, "r.out", run, res, files, &boot, announce).empty());
     EXPECT_EQ(opened_before, std::vector<std::size_t>{3});
     ASSERT_EQ(files.done.size(), 5u);
-    EXPECT_TRUE(ParseCsv(files.done["r_bootstrap.csv"]).well_formed);
+    EXPECT_EQ(files.done["r_bootstrap.csv"], BootstrapTable(boot).Csv());
     EXPECT_EQ(files.done["r_bootstrap.txt"].rfind("Bootstrap Standard Errors.\nReplications: 3\nSeed: 11\n", 0), 0u);
 
     o.nrep = 0;
     o.outputs.html = true;
     opened_before.clear();
     MemoryFiles page;
-    EXPECT_TRUE(WriteOptional(o, "r.out", run, res, page, nullptr, run_bootstrap).empty());
+    EXPECT_TRUE(WriteOptional(o, "r.out", run, res, page, nullptr, announce).empty());
     EXPECT_TRUE(opened_before.empty());
     EXPECT_EQ(page.opened.back(), "r.html");
+}
+
+// The run's tables are exactly the CSV files the options ask for, named by
+// the files' suffixes and in their order, and each CSV file holds its
+// table's text; the texts are exactly the .txt files, as written. Whatever
+// the options, the library's tables and texts and the command line's files
+// come from one list.
+TEST(RunTables, AreTheCsvFilesAndRunTextsTheTextFiles) {
+    TempDir dir;
+    RunData run;
+    AnalysisResults res;
+    SmallRun(kShortX, dir, &run, &res);
+    ComputeSelection(run, &res);
+    BootstrapResults boot;
+    RunBootstrap(run, res, 2, 5, 1, nullptr, &boot);
+    struct Case {
+        const char* what;
+        bool csv, select, svg;
+        int nrep;
+    };
+    for (const Case& c : {Case{"nothing", false, false, false, 0}, Case{"csv", true, false, false, 0},
+                          Case{"select", false, true, false, 0}, Case{"bootstrap", false, false, true, 2},
+                          Case{"all", true, true, true, 2}}) {
+        SCOPED_TRACE(c.what);
+        SimOptions o;
+        o.outputs.csv = c.csv;
+        o.outputs.select = c.select;
+        o.outputs.svg = c.svg;
+        o.nrep = c.nrep;
+        WriterInput in;
+        in.options = &o;
+        in.run = &run;
+        in.results = &res;
+        in.bootstrap = c.nrep > 0 ? &boot : nullptr;
+        in.data_file = "data.txt";
+        MemoryFiles files;
+        EXPECT_TRUE(WriteOptional(o, "out/r.txt", run, res, files, in.bootstrap).empty());
+
+        std::vector<std::string> csv_files, table_files;
+        std::set<std::string> text_files, text_names;
+        for (const std::string& name : files.opened) {
+            if (name.ends_with(".csv")) csv_files.push_back(name);
+            if (name.ends_with(".txt")) text_files.insert(name);
+        }
+        for (const RunTable& t : RunTables(in)) {
+            const std::string file = "out/r_" + t.name + ".csv";
+            table_files.push_back(file);
+            EXPECT_EQ(files.done[file], t.table.Csv()) << file;
+        }
+        EXPECT_EQ(table_files, csv_files);
+        for (const auto& [suffix, text] : RunTexts(in)) {
+            const std::string file = "out/r_" + suffix;
+            text_names.insert(file);
+            EXPECT_EQ(files.done[file], text) << file;
+        }
+        EXPECT_EQ(text_names, text_files);
+    }
 }
 
 }  // namespace

@@ -57,17 +57,16 @@ TEST(SelectOption, ParsedListedAndNamesItsFiles) {
 // report; the other files are written.
 TEST(SelectOption, AFailedSelectionFileIsCode30) {
     TempDir dir;
-    RunData run;
-    AnalysisResults res;
-    SmallRun(kShortX, dir, &run, &res);
-    ComputeSelection(run, &res);
+    RunResults computed;
+    SmallRun(kShortX, dir, &computed.run, &computed.analysis);
+    ComputeSelection(computed.run, &computed.analysis);
     SimOptions o;
     o.outputs.select = true;
     const OutputPaths paths = MakeOutputPaths("rep.txt", o);
     MemoryFiles files;
     files.fail_finish = {"rep_selection.csv"};
     CaptureFile console;
-    EXPECT_EQ(moldanix::testing::Printed(WriteRunOutputs(o, run, res, "data.txt", paths, console.get(), files, nullptr),
+    EXPECT_EQ(moldanix::testing::Printed(WriteRunOutputs(o, computed, "data.txt", paths, console.get(), files, nullptr),
                                          console.get()),
               30);
     EXPECT_NE(console.Contents().find("\n \a ERROR-->Writing output file rep_selection.csv failed."),
