@@ -698,6 +698,7 @@ void BootstrapBody(const HtmlPageInput& in, std::string* html) {
     for (Phase phase : kPhases) {
         if (phase == Phase::kPairs && in.run->npairs() == 0) continue;
         if (phase == Phase::kKernel && !in.run->kernel.on()) continue;
+        if (phase == Phase::kSmallSample && in.results->small_sample.methods.empty()) continue;
         *html += Heading(3, std::string("boot-") + PhaseId(phase) + "-h", PhaseTitle(phase));
         BootstrapTable(in, phase, "raw-to-raw conversion", "raw", &BootstrapColumn::se_raw, html);
         BootstrapTable(in, phase, "rounded raw-to-scale conversion", "rounded", &BootstrapColumn::se_scale_rounded,
