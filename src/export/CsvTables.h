@@ -1,4 +1,5 @@
-// The machine-readable tables: conversions, distributions and fit statistics.
+// The machine-readable tables: conversions, distributions and fit statistics,
+// and the arcs of the circle-arc methods.
 #pragma once
 
 #include "export/Csv.h"
@@ -16,5 +17,13 @@ CsvTable FitTable(const RunData& run, const AnalysisResults& res);
 void WriteConversionsCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out);
 void WriteDistributionsCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out);
 void WriteFitCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out);
+
+// STEM_small_sample.csv: method, centre_x, centre_y, radius of each
+// circle-arc method of the run (circle_arc, then circle_arc_symmetric); the
+// three numbers are blank where the arc is a straight line. The simplified
+// arc's circle lies in the plane of x and e - l, the symmetric one's in the
+// plane of x and e.
+CsvTable SmallSampleTable(const AnalysisResults& res);
+void WriteSmallSampleCsv(const AnalysisResults& res, ReportWriter& out);
 
 }  // namespace moldanix

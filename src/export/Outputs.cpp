@@ -27,6 +27,16 @@ bool AsksKernel(const SimOptions& o) { return o.kernel.on(); }
 bool AsksKernelSvg(const SimOptions& o) { return o.kernel.on() && o.outputs.svg; }
 bool AsksBootstrap(const SimOptions& o) { return o.nrep > 0; }
 bool AsksHtml(const SimOptions& o) { return o.outputs.html; }
+// The small-sample files: the arcs with --csv when a circle-arc is named, the
+// plot with --svg when any small-sample method is.
+bool AsksSmallSampleCsv(const SimOptions& o) {
+    if (!o.outputs.csv) return false;
+    for (const SmallSampleMethod m : SmallSampleMethods(o.methods)) {
+        if (m == SmallSampleMethod::kCircleArc || m == SmallSampleMethod::kCircleArcSymmetric) return true;
+    }
+    return false;
+}
+bool AsksSmallSampleSvg(const SimOptions& o) { return o.outputs.svg && !SmallSampleMethods(o.methods).empty(); }
 
 void PutSvg(ReportWriter& out, const SvgPlot& plot) { out.write(RenderSvg(plot)); }
 
@@ -45,6 +55,8 @@ const std::vector<OutputRow>& OutputTable() {
          kFailed},
         {kReport, "_fit.csv", AsksCsv, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { WriteFitCsv(*in.run, *in.results, out); }, kFailed},
+        {kReport, "_small_sample.csv", AsksSmallSampleCsv, kResultsOnly,
+         [](const WriterInput& in, ReportWriter& out) { WriteSmallSampleCsv(*in.results, out); }, kFailed},
         {kReport, "_post.svg", AsksSvg, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) {
              PutSvg(out, EquatingPlot(*in.run, *in.results, Phase::kPostsmoothing));
@@ -60,6 +72,11 @@ const std::vector<OutputRow>& OutputTable() {
          kFailed},
         {kReport, "_pre_y.svg", AsksSvg, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { PutSvg(out, DistributionPlot(*in.run, *in.results, 'Y')); },
+         kFailed},
+        {kReport, "_small_sample.svg", AsksSmallSampleSvg, kResultsOnly,
+         [](const WriterInput& in, ReportWriter& out) {
+             PutSvg(out, EquatingPlot(*in.run, *in.results, Phase::kSmallSample));
+         },
          kFailed},
         {kReport, "_selection.txt", AsksSelect, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) {
