@@ -223,7 +223,7 @@ void WarnAboutArc(const SmallSampleResults& fit, SmallSampleMethod method, Diagn
     const std::vector<double>& e = symmetric ? fit.circle_arc_symmetric_equivalents : fit.circle_arc_equivalents;
     char buf[512];
     std::snprintf(buf, sizeof buf,
-                  "the %s arc through (0, 0), the means (%.5f, %.5f) and (%d, %d) turns back beyond an end "
+                  "the %s through (0, 0), the means (%.5f, %.5f) and (%d, %d) turns back beyond an end "
                   "point, as when a mean lies near an end of its form's scores: its equivalents follow the half "
                   "of its circle through the means and run from %.5f at Form X score 0 to %.5f at %d",
                   symmetric ? "symmetric circle-arc" : "circle-arc", fit.mean_x, fit.mean_y, fit.max_x, fit.max_y,
