@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bootstrap/Bootstrap.h"
+#include "control/MethodNames.h"
 #include "control/SimOptions.h"
 #include "export/BootstrapFiles.h"
 #include "export/CsvTables.h"
@@ -153,6 +154,7 @@ SimOptions OptionsOf(const Settings& s) {
                     "\" (0: the hardware threads)");
     }
     o.threads = s.threads;
+    o.methods = s.methods;
     return o;
 }
 
@@ -218,6 +220,9 @@ Result Run(const std::vector<double>& x, const std::vector<double>& y, const std
            const Settings& settings) {
     const SimOptions options = OptionsOf(settings);
     Diagnostics diag;
+    if (Outcome methods = CheckMethodsForDesign(options, Design::kRandomGroups, &diag); !methods.ok()) {
+        Fail(methods, diag);
+    }
     if (auto problem = CheckOptions(options, OptionChecks::kProgram)) {
         if (problem->diagnostic) diag.Add(*problem->diagnostic);
         Fail(problem->outcome, diag);
@@ -235,6 +240,7 @@ Result Run(const std::vector<double>& x, const std::vector<double>& y, const std
     r.tables.push_back(Convert("conversions", ConversionsTable(run, results)));
     r.tables.push_back(Convert("distributions", DistributionsTable(run, results)));
     r.tables.push_back(Convert("fit", FitTable(run, results)));
+    if (SmallSampleTable(results).rows() > 0) r.tables.push_back(Convert("small_sample", SmallSampleTable(results)));
     if (options.outputs.select) {
         r.tables.push_back(Convert("selection", SelectionTable(run, results)));
         r.texts["selection.txt"] = Text([&](ReportWriter& out) { WriteSelectionText(run, results, name, out); });

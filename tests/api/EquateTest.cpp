@@ -99,14 +99,18 @@ TEST(Equate, GivesTheProgramsTablesReportAndTexts) {
         moldanix::Kernel kernel;
         bool select;
         int bootstrap;
+        std::vector<std::string> methods;
         std::vector<std::string> tables;
     };
     const std::vector<Case> cases = {
-        {"--csv", moldanix::Kernel::kNone, false, 0, {"conversions", "distributions", "fit"}},
-        {"--csv --kernel gaussian --select", moldanix::Kernel::kGaussian, true, 0,
+        {"--csv", moldanix::Kernel::kNone, false, 0, {}, {"conversions", "distributions", "fit"}},
+        {"--csv --kernel gaussian --select", moldanix::Kernel::kGaussian, true, 0, {},
          {"conversions", "distributions", "fit", "selection", "kernel", "kernel_summary"}},
-        {"--csv --kernel uniform --bootstrap 20 --seed 7 --threads 3", moldanix::Kernel::kUniform, false, 20,
+        {"--csv --kernel uniform --bootstrap 20 --seed 7 --threads 3", moldanix::Kernel::kUniform, false, 20, {},
          {"conversions", "distributions", "fit", "kernel", "kernel_summary", "bootstrap"}},
+        {"--csv --bootstrap 20 --seed 7 --threads 3 --set 'Methods circle-arc-symmetric mean identity'",
+         moldanix::Kernel::kNone, false, 20, {"circle-arc-symmetric", "mean", "identity"},
+         {"conversions", "distributions", "fit", "small_sample", "bootstrap"}},
     };
     const moldanix::Scores data = Example();
     for (const Case& c : cases) {
@@ -117,6 +121,7 @@ TEST(Equate, GivesTheProgramsTablesReportAndTexts) {
         s.kernel = c.kernel;
         s.select = c.select;
         s.bootstrap = c.bootstrap;
+        s.methods = c.methods;
         s.seed = 7;
         s.threads = 3;
         const moldanix::Result r = moldanix::Equate(data.x, data.y, data.y_scale, s);
@@ -157,6 +162,8 @@ TEST(Equate, RefusesAsTheProgramDoes) {
         {"a scale score short", [](auto&, auto&, auto& scale) { scale.pop_back(); }, "settings", 0},
         {"one bootstrap replication", [](auto& s, auto&, auto&) { s.bootstrap = 1; }, "settings", 0},
         {"a negative kernel penalty", [](auto& s, auto&, auto&) { s.kernel_penalty = -1; }, "settings", 0},
+        {"a name that is no method", [](auto& s, auto&, auto&) { s.methods = {"mean", "circle"}; }, "control", 42},
+        {"a common-item method", [](auto& s, auto&, auto&) { s.methods = {"tucker"}; }, "control", 42},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
