@@ -71,7 +71,7 @@ PyResult Equate(const std::vector<double>& x, const std::vector<double>& y, cons
                 const std::vector<double>& postsmoothing, double limit, const std::vector<int>& new_degrees,
                 const std::vector<int>& old_degrees, const std::vector<double>& scale,
                 const std::optional<std::string>& kernel, double kernel_penalty, bool select, int bootstrap,
-                std::optional<std::int32_t> seed, std::optional<int> threads) {
+                std::optional<std::int32_t> seed, std::optional<int> threads, const std::vector<std::string>& methods) {
     moldanix::Settings s;
     s.postsmoothing = postsmoothing;
     s.limit = limit;
@@ -86,6 +86,7 @@ PyResult Equate(const std::vector<double>& x, const std::vector<double>& y, cons
     s.seed = seed;
     if (threads && *threads == 0) RaiseSetting("threads takes None (the hardware threads) or 1 to 1024, not 0");
     s.threads = threads.value_or(0);
+    s.methods = methods;
     moldanix::Result r;
     {
         py::gil_scoped_release release;
@@ -148,8 +149,10 @@ PYBIND11_MODULE(moldanix, m) {
           py::arg("scale") = std::vector<double>{1.0, 36.0, 1.0}, py::arg("kernel") = py::none(),
           py::arg("kernel_penalty") = 0.0, py::arg("select") = false, py::arg("bootstrap") = 0,
           py::arg("seed") = py::none(), py::arg("threads") = py::none(),
+          py::arg("methods") = std::vector<std::string>{},
           "Equates Form X (frequencies x) to Form Y (frequencies y, scale scores y_scale) as the command\n"
-          "line does; raises moldanix.Error (a ValueError) with .code, .stage and .diagnostics for every\n"
+          "line does (methods: the small-sample methods of a Methods line, such as [\"mean\",\n"
+          "\"circle-arc\"]); raises moldanix.Error (a ValueError) with .code, .stage and .diagnostics for every\n"
           "input the command line refuses.");
     m.def("read_scores", &ReadScores, py::arg("path"), py::arg("columns") = std::vector<int>{1, 2, 3},
           "Reads a score data file as the command line does: (x, y, y_scale); its warnings as UserWarning.");

@@ -38,6 +38,10 @@ struct Settings {
     int bootstrap = 0;                        // --bootstrap: 0 (none) or 2 to 100000
     std::optional<std::int32_t> seed;         // --seed; none: the command line's default, 0
     int threads = 0;                          // --threads: 0 (the hardware threads) or 1 to 1024
+    // Methods: small-sample methods beside the others, any of "identity",
+    // "mean", "circle-arc", "circle-arc-symmetric"; another name is refused
+    // (stage "control", code 42). Empty: none.
+    std::vector<std::string> methods;
     std::string data_name = "(data)";         // names the data in the report and the messages
 };
 
@@ -65,7 +69,8 @@ struct Table {
 
 struct Result {
     // Every table the command line's CSV files hold for these settings:
-    // conversions, distributions, fit; selection with `select`; kernel and
+    // conversions, distributions, fit; small_sample when `methods` names a
+    // circle-arc; selection with `select`; kernel and
     // kernel_summary with a kernel; bootstrap with a bootstrap.
     std::vector<Table> tables;
     // The report, as the command line writes it.

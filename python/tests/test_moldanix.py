@@ -69,6 +69,31 @@ def test_gives_the_command_lines_doubles(tmp_path, example):
     assert r.warnings == []
 
 
+def test_small_sample_methods(tmp_path, example):
+    run_program(tmp_path, "--csv", "--set", "Methods mean circle-arc identity")
+    r = moldanix.equate(*example, **EXAMPLE_SETTINGS, methods=["identity", "circle-arc", "mean"])
+    assert list(r.tables) == ["conversions", "distributions", "fit", "small_sample"]
+    for suffix in ("conversions", "small_sample"):
+        with open(tmp_path / f"example_{suffix}.csv", newline="") as f:
+            rows = list(csv.reader(f))
+        for k, name in enumerate(rows[0]):
+            got = r.tables[suffix][name]
+            want = [row[k] for row in rows[1:]]
+            if isinstance(got, list):
+                assert got == want, (suffix, name)
+            else:
+                assert all(same_double(float(w) if w else math.nan, float(v)) for w, v in zip(want, got)), name
+    c = r.tables["conversions"]
+    rows = [i for i, p in enumerate(c["phase"]) if p == "small_sample"]
+    assert [c["method"][i] for i in rows[::41]] == ["identity", "mean", "circle_arc"]
+    # Mean equating: x - mu_X + mu_Y, with the means of the frequencies.
+    x, y, _ = (np.asarray(v, dtype=float) for v in example)
+    shift = (np.arange(len(y)) @ y) / y.sum() - (np.arange(len(x)) @ x) / x.sum()
+    assert np.allclose(c["raw_equivalent"][rows[41:82]], np.arange(41) + shift, rtol=0, atol=1e-12)
+    assert r.tables["small_sample"]["method"] == ["circle_arc"]
+    assert "Raw-to-Raw and Raw-to-Scale Conversions for Small-Sample Methods." in r.report
+
+
 def test_takes_lists_tuples_and_arrays(example):
     x, y, s = example
     a = moldanix.equate(x, y, s)
@@ -88,6 +113,8 @@ def test_takes_lists_tuples_and_arrays(example):
     (dict(bootstrap=1), "settings", 0),
     (dict(kernel="epanechnikov"), "settings", 0),
     (dict(threads=0), "settings", 0),
+    (dict(methods=["mean", "circle"]), "control", 42),
+    (dict(methods=["tucker"]), "control", 42),
 ])
 def test_refusals_are_moldanix_errors(example, change, stage, code):
     with pytest.raises(moldanix.Error) as info:

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api/ComputeRun.h"
+#include "control/MethodNames.h"
 #include "control/SimOptions.h"
 #include "export/CsvTable.h"
 #include "export/Outputs.h"
@@ -152,6 +153,7 @@ SimOptions OptionsOf(const Settings& s) {
                     "\" (0: the hardware threads)");
     }
     o.threads = s.threads;
+    o.methods = s.methods;
     return o;
 }
 
@@ -217,6 +219,9 @@ Result Run(const std::vector<double>& x, const std::vector<double>& y, const std
            const Settings& settings) {
     const SimOptions options = OptionsOf(settings);
     Diagnostics diag;
+    if (Outcome methods = CheckMethodsForDesign(options, Design::kRandomGroups, &diag); !methods.ok()) {
+        Fail(methods, diag);
+    }
     if (auto problem = CheckOptions(options, OptionChecks::kProgram)) {
         if (problem->diagnostic) diag.Add(*problem->diagnostic);
         Fail(problem->outcome, diag);

@@ -89,6 +89,7 @@ std::size_t WorkerBytes(const RunData& run, const AnalysisResults& full) {
     const std::size_t results = Bytes(full.seX) + Bytes(full.post) + Bytes(full.pre) +
                                 Bytes(full.pairs) + Bytes(full.fitsX) + Bytes(full.fitsY) +
                                 Bytes(full.presmooth_x) + Bytes(full.presmooth_y) + Bytes(full.kernel) +
+                                Bytes(full.small_sample.columns) + 4 * Bytes(full.small_sample.fit.identity) +
                                 sizeof(AnalysisResults);
     const std::size_t counts = (run.sprop1.size() + run.sprop2.size()) * sizeof(int64_t);
     return data + results + counts;
@@ -100,6 +101,7 @@ std::size_t WorkerBytes(const RunData& run, const AnalysisResults& full) {
 void AnalyseColumns(const RunData& run, AnalysisResults* res) {
     ComputePostsmoothing(run, res);
     ComputePresmoothing(run, res);
+    ComputeSmallSample(run, &res->small_sample);
     if (run.kernel.on()) ComputeKernel(run, &res->kernel);
 }
 

@@ -73,12 +73,14 @@ void WriteBootstrapText(const RunData& run, const BootstrapResults& res, ReportW
     // a thread could not be started) stand alone on this line: it is the
     // only line that depends on them.
     out.print("Threads: %ld\n", static_cast<long>(res.threads_used));
-    const bool kernel = std::any_of(res.columns.begin(), res.columns.end(),
-                                    [](const BootstrapColumn& c) { return c.label.phase == Phase::kKernel; });
+    auto has = [&](Phase phase) {
+        return std::any_of(res.columns.begin(), res.columns.end(),
+                           [phase](const BootstrapColumn& c) { return c.label.phase == phase; });
+    };
     for (Phase phase : kPhases) {
         const char* title = LabelsOf(phase).text_title;
-        // The kernel tables only when kernel equating was run.
-        if (phase == Phase::kKernel && !kernel) continue;
+        // The kernel and small-sample tables only when those methods were run.
+        if ((phase == Phase::kKernel || phase == Phase::kSmallSample) && !has(phase)) continue;
         out.write(TableText(run, res, phase,
                             std::string("Bootstrap SE of Raw-to-Raw Score Conversion for ") + title + ".",
                             &BootstrapColumn::se_raw));

@@ -110,4 +110,22 @@ CsvTable FitTable(const RunData& run, const AnalysisResults& res) {
     return t;
 }
 
+CsvTable SmallSampleTable(const AnalysisResults& res) {
+    CsvTable t({TextHead("method"), NumberHead("centre_x"), NumberHead("centre_y"), NumberHead("radius")});
+    using C = CsvCell;
+    const SmallSampleRun& small = res.small_sample;
+    for (const SmallSampleMethod method : small.methods) {
+        const bool symmetric = method == SmallSampleMethod::kCircleArcSymmetric;
+        if (method != SmallSampleMethod::kCircleArc && !symmetric) continue;
+        const CircleArc& arc = symmetric ? small.fit.circle_arc_symmetric : small.fit.circle_arc;
+        const char* name = MethodName(SmallSampleColumnMethod(method));
+        if (arc.is_line) {
+            t.AddRow({C::Text(name), C::Blank(), C::Blank(), C::Blank()});
+        } else {
+            t.AddRow({C::Text(name), C::Number(arc.centre_x), C::Number(arc.centre_y), C::Number(arc.radius)});
+        }
+    }
+    return t;
+}
+
 }  // namespace moldanix

@@ -1,4 +1,5 @@
-// The machine-readable tables: conversions, distributions and fit statistics.
+// The machine-readable tables: conversions, distributions and fit statistics,
+// and the arcs of the circle-arc methods.
 #pragma once
 
 #include "export/Csv.h"
@@ -13,5 +14,12 @@ namespace moldanix {
 CsvTable ConversionsTable(const RunData& run, const AnalysisResults& res);
 CsvTable DistributionsTable(const RunData& run, const AnalysisResults& res);
 CsvTable FitTable(const RunData& run, const AnalysisResults& res);
+
+// STEM_small_sample.csv: method, centre_x, centre_y, radius of each
+// circle-arc method of the run (circle_arc, then circle_arc_symmetric); the
+// three numbers are blank where the arc is a straight line. The simplified
+// arc's circle lies in the plane of x and e - l, the symmetric one's in the
+// plane of x and e.
+CsvTable SmallSampleTable(const AnalysisResults& res);
 
 }  // namespace moldanix

@@ -281,6 +281,11 @@ void RunBody(const HtmlPageInput& in, std::string* html) {
         pairs += (pairs.empty() ? "" : ", ") + Format("(%d,%d)", run.newpara[p], run.oldpara[p]);
     }
     FactRow(html, "Presmoothing degree pairs (new, old)", pairs.empty() ? "none" : pairs);
+    if (!in.results->small_sample.methods.empty()) {
+        std::string names;
+        for (const ColumnLabel& c : ColumnsOf(in, Phase::kSmallSample)) names += (names.empty() ? "" : ", ") + c.head;
+        FactRow(html, "Small-sample methods", names);
+    }
     FactRow(html, "Scale (minimum, maximum, increment)",
             Format("%.2f, %.2f, %.2f", run.scaleprop[0], run.scaleprop[1], run.scaleprop[2]));
     FactRow(html, "Sample sizes (Form X new, Form Y old)",
@@ -572,10 +577,11 @@ void RawMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) {
     t.Heads(MomentHeads("Scores"));
     t.Row("Form Y", MomentCells(y));
     t.Row("Form X", MomentCells(res.summary.x.raw));
-    t.Row("Form X equated, unsmoothed", MomentCells(MomentsAt(cm.raw, 0)));
+    const bool unsmoothed = HoldsUnsmoothed(phase);
+    if (unsmoothed) t.Row("Form X equated, unsmoothed", MomentCells(MomentsAt(cm.raw, 0)));
     // The phase's columns after the unsmoothed one.
     for (const ColumnLabel& c : ColumnsOf(in, phase)) {
-        if (c.row == 0) continue;
+        if (unsmoothed && c.row == 0) continue;
         t.Row(c.head, MomentCells(MomentsAt(cm.raw, c.row), 4, &cm.closest_raw, c.row));
     }
     t.AppendTo(html);
@@ -587,10 +593,13 @@ void RawMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) {
 void ScaleMomentsTable(const HtmlPageInput& in, Phase phase, std::string* html) {
     const AnalysisResults& res = *in.results;
     const ColumnMoments& cm = MomentsOf(res.summary, phase);
-    // All columns of the phase's table: the unsmoothed one, then the phase's.
-    std::vector<ColumnLabel> cols = {Unsmoothed(in)};
+    // All columns of the phase's table: the unsmoothed one (where the table
+    // holds it), then the phase's.
+    const bool unsmoothed = HoldsUnsmoothed(phase);
+    std::vector<ColumnLabel> cols;
+    if (unsmoothed) cols.push_back(Unsmoothed(in));
     for (const ColumnLabel& c : ColumnsOf(in, phase)) {
-        if (c.row != 0) cols.push_back(c);
+        if (!unsmoothed || c.row != 0) cols.push_back(c);
     }
 
     Table t(std::string(PhaseId(phase)) + "-scale-moments",
@@ -667,6 +676,40 @@ void MomentsBody(const HtmlPageInput& in, std::string* html) {
     }
 }
 
+// ---- small-sample methods ------------------------------------------------------------
+
+std::string ArcText(const CircleArc& arc, const char* plane) {
+    if (arc.is_line) return "a straight line: the means lie on the end points&#39; line";
+    return "centre (" + Fixed(5, arc.centre_x) + ", " + Fixed(5, arc.centre_y) + "), radius " + Fixed(5, arc.radius) +
+           ", in the plane of x and " + plane;
+}
+
+void SmallSampleBody(const HtmlPageInput& in, std::string* html) {
+    const SmallSampleRun& small = in.results->small_sample;
+    PhaseConversions(in, Phase::kSmallSample,
+                     "Identity equating (the baseline), mean equating, and circle-arc equating through the lower "
+                     "end point (0, 0), the means and the upper end point: simplified (the end points&#39; line "
+                     "plus an arc) and symmetric (the circle through the three points). None is held inside "
+                     "Form Y&#39;s score range.",
+                     html);
+    *html += "<table id=\"small-facts\" class=\"facts\">\n<caption>Means and arcs</caption>\n<tbody>\n";
+    FactRow(html, "Means (Form X, Form Y)", Fixed(5, small.fit.mean_x) + ", " + Fixed(5, small.fit.mean_y));
+    FactRow(html, "End points", Format("(0, 0) and (%d, %d)", small.fit.max_x, small.fit.max_y));
+    for (const SmallSampleMethod m : small.methods) {
+        if (m == SmallSampleMethod::kCircleArc) FactRow(html, "Circle-arc", ArcText(small.fit.circle_arc, "e &minus; l"));
+        if (m == SmallSampleMethod::kCircleArcSymmetric) {
+            FactRow(html, "Symmetric circle-arc", ArcText(small.fit.circle_arc_symmetric, "e"));
+        }
+    }
+    *html += "</tbody>\n</table>\n";
+    *html += Heading(3, "moments-small-h", "Moments") +
+             "<p class=\"legend\">A moment marked <span class=\"closest sample\">*</span> is, among the "
+             "small-sample methods, the one closest to Form Y&#39;s. Every method is weighted by the observed "
+             "Form X distribution.</p>\n";
+    RawMomentsTable(in, Phase::kSmallSample, html);
+    ScaleMomentsTable(in, Phase::kSmallSample, html);
+}
+
 // ---- bootstrap --------------------------------------------------------------------
 
 void BootstrapTable(const HtmlPageInput& in, Phase phase, const char* what, const char* suffix,
@@ -698,6 +741,7 @@ void BootstrapBody(const HtmlPageInput& in, std::string* html) {
     for (Phase phase : kPhases) {
         if (phase == Phase::kPairs && in.run->npairs() == 0) continue;
         if (phase == Phase::kKernel && !in.run->kernel.on()) continue;
+        if (phase == Phase::kSmallSample && in.results->small_sample.methods.empty()) continue;
         *html += Heading(3, std::string("boot-") + PhaseId(phase) + "-h", PhaseTitle(phase));
         BootstrapTable(in, phase, "raw-to-raw conversion", "raw", &BootstrapColumn::se_raw, html);
         BootstrapTable(in, phase, "rounded raw-to-scale conversion", "rounded", &BootstrapColumn::se_scale_rounded,
@@ -982,6 +1026,7 @@ bool Always(const HtmlPageInput&) { return true; }
 bool HasBootstrap(const HtmlPageInput& in) { return in.bootstrap != nullptr; }
 bool HasSelection(const HtmlPageInput& in) { return in.results->selection.computed; }
 bool HasKernel(const HtmlPageInput& in) { return in.results->kernel.choice.on(); }
+bool HasSmallSample(const HtmlPageInput& in) { return !in.results->small_sample.methods.empty(); }
 
 constexpr const char* kStyle = R"css(
 :root { color-scheme: light; }
@@ -1103,7 +1148,8 @@ struct HtmlSection {
 };
 
 // The sections in page order: the run, the summary, the score distributions,
-// the conversions of each phase, the moments and fit statistics, and, when
+// the conversions of each phase (the small-sample methods with their moments
+// when the run names them), the moments and fit statistics, and, when
 // they ran, the bootstrap standard errors, the kernel equating and the model
 // selection.
 const std::vector<HtmlSection>& HtmlSections() {
@@ -1114,6 +1160,7 @@ const std::vector<HtmlSection>& HtmlSections() {
         {"postsmoothing", "Postsmoothing conversions", Always, PostBody},
         {"presmoothing", "Presmoothing conversions", Always, PreBody},
         {"pairs", "Presmoothing conversions with paired degrees", Always, PairsBody},
+        {"small-sample", "Small-sample conversions", HasSmallSample, SmallSampleBody},
         {"moments", "Moments and fit statistics", Always, MomentsBody},
         {"bootstrap", "Bootstrap standard errors", HasBootstrap, BootstrapBody},
         {"kernel", "Kernel equating", HasKernel, KernelBody},

@@ -28,6 +28,16 @@ bool AsksKernel(const SimOptions& o) { return o.kernel.on(); }
 bool AsksKernelSvg(const SimOptions& o) { return o.kernel.on() && o.outputs.svg; }
 bool AsksBootstrap(const SimOptions& o) { return o.nrep > 0; }
 bool AsksHtml(const SimOptions& o) { return o.outputs.html; }
+// The small-sample files: the arcs with --csv when a circle-arc is named, the
+// plot with --svg when any small-sample method is.
+bool AsksSmallSampleCsv(const SimOptions& o) {
+    if (!o.outputs.csv) return false;
+    for (const SmallSampleMethod m : SmallSampleMethods(o.methods)) {
+        if (m == SmallSampleMethod::kCircleArc || m == SmallSampleMethod::kCircleArcSymmetric) return true;
+    }
+    return false;
+}
+bool AsksSmallSampleSvg(const SimOptions& o) { return o.outputs.svg && !SmallSampleMethods(o.methods).empty(); }
 
 void PutSvg(ReportWriter& out, const SvgPlot& plot) { out.write(RenderSvg(plot)); }
 
@@ -58,6 +68,7 @@ const TableRow kTableRows[] = {
     {"distributions", AsksCsv, false,
      [](const WriterInput& in) { return DistributionsTable(*in.run, *in.results); }},
     {"fit", AsksCsv, false, [](const WriterInput& in) { return FitTable(*in.run, *in.results); }},
+    {"small_sample", AsksSmallSampleCsv, false, [](const WriterInput& in) { return SmallSampleTable(*in.results); }},
     {"selection", AsksSelect, false, [](const WriterInput& in) { return SelectionTable(*in.run, *in.results); }},
     {"kernel", AsksKernel, false, [](const WriterInput& in) { return KernelTable(*in.run, in.results->kernel); }},
     {"kernel_summary", AsksKernel, false,
@@ -79,6 +90,8 @@ const std::vector<OutputRow>& OutputTable() {
          [](const WriterInput& in, ReportWriter& out) { PutTable(in, "distributions", out); }, kFailed},
         {kReport, "_fit.csv", AsksCsv, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { PutTable(in, "fit", out); }, kFailed},
+        {kReport, "_small_sample.csv", AsksSmallSampleCsv, kResultsOnly,
+         [](const WriterInput& in, ReportWriter& out) { PutTable(in, "small_sample", out); }, kFailed},
         {kReport, "_post.svg", AsksSvg, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) {
              PutSvg(out, EquatingPlot(*in.run, *in.results, Phase::kPostsmoothing));
@@ -94,6 +107,11 @@ const std::vector<OutputRow>& OutputTable() {
          kFailed},
         {kReport, "_pre_y.svg", AsksSvg, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) { PutSvg(out, DistributionPlot(*in.run, *in.results, 'Y')); },
+         kFailed},
+        {kReport, "_small_sample.svg", AsksSmallSampleSvg, kResultsOnly,
+         [](const WriterInput& in, ReportWriter& out) {
+             PutSvg(out, EquatingPlot(*in.run, *in.results, Phase::kSmallSample));
+         },
          kFailed},
         {kReport, "_selection.txt", AsksSelect, kResultsOnly,
          [](const WriterInput& in, ReportWriter& out) {

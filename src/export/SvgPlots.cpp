@@ -378,14 +378,18 @@ SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase
         const char* method = MethodName(col);
         switch (col.method) {
             case Method::kCubicSpline:
-            case Method::kLogLinear: {
+            case Method::kLogLinear:
+            case Method::kMean:
+            case Method::kCircleArc:
+            case Method::kCircleArcSymmetric: {
                 std::string colour, dash;
                 ChooseSeriesStyle(k++, &colour, &dash);
                 add(col.plot_label, method, col.parameter, raw, colour, dash, 1.6);
                 break;
             }
             case Method::kLinear:
-            case Method::kBeta4: add(col.plot_label, method, "", raw, kGrey, "6 4", 1.8); break;
+            case Method::kBeta4:
+            case Method::kIdentity: add(col.plot_label, method, "", raw, kGrey, "6 4", 1.8); break;
             case Method::kUnsmoothed: break;  // drawn first, above
             case Method::kKernel: break;  // kernel equating has a plot of its own
         }

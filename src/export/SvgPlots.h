@@ -59,7 +59,8 @@ std::string RenderSvg(const SvgPlot& plot, SvgFrame frame = SvgFrame::kDocument)
 // The equating plot of a phase: each of its columns' equivalents minus the
 // Form X raw score, with the unsmoothed differences and a band of one
 // standard error around them. STEM_post.svg is the postsmoothing phase,
-// STEM_pre_eq.svg the presmoothing one.
+// STEM_pre_eq.svg the presmoothing one, STEM_small_sample.svg the
+// small-sample one.
 SvgPlot EquatingPlot(const RunData& run, const AnalysisResults& res, Phase phase);
 // One form's observed proportions as bars and its log-linear and Beta4 fits
 // as lines: STEM_pre_x.svg (form 'X') and STEM_pre_y.svg (form 'Y').

@@ -9,6 +9,7 @@
 #include "equating/scale.h"
 #include "report/Format.h"
 #include "report/ProgramLine.h"
+#include "run/Columns.h"
 
 namespace moldanix {
 
@@ -400,6 +401,79 @@ void WritePairedSections(const RunData& run, const AnalysisResults& res, ReportW
     });
 }
 
+void WriteSmallSampleSection(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
+    const SmallSampleRun& small = res.small_sample;
+    if (small.methods.empty()) return;
+    const std::size_t m = run.formx_points();  // rows of the conversions
+    const std::vector<ColumnLabel> cols = PhaseColumns(DescribeColumns(run, res), Phase::kSmallSample);
+    const ColumnSet& set = small.columns;
+    const std::size_t ncols = cols.size();
+    auto heads = [&]() {
+        out.print("%10s", "X Score");
+        for (const ColumnLabel& c : cols) out.print("%10s", c.text_head.c_str());
+    };
+    auto label = [&](std::size_t k) {
+        std::string text = cols[k].text_head + ":";
+        text.resize(std::max<std::size_t>(text.size(), 10), ' ');
+        return text;
+    };
+
+    out.print("\n\nRaw-to-Raw and Raw-to-Scale Conversions for Small-Sample Methods.\n");
+    out.print("Means: Form X %.5f, Form Y %.5f; end points (0, 0) and (%d, %d)", small.fit.mean_x, small.fit.mean_y,
+              small.fit.max_x, small.fit.max_y);
+    for (const SmallSampleMethod method : small.methods) {
+        const bool symmetric = method == SmallSampleMethod::kCircleArcSymmetric;
+        if (method != SmallSampleMethod::kCircleArc && !symmetric) continue;
+        const CircleArc& arc = symmetric ? small.fit.circle_arc_symmetric : small.fit.circle_arc;
+        out.print("\n%s", symmetric ? "CircleSym: " : "CircleArc: ");
+        if (arc.is_line) {
+            out.print("the means lie on the end points' line: the arc is that line");
+        } else {
+            out.print("centre (%.5f, %.5f), radius %.5f, in the plane of x and %s", arc.centre_x, arc.centre_y,
+                      arc.radius, symmetric ? "e" : "e - l");
+        }
+    }
+
+    // Raw-to-raw conversion.
+    out.print("\n\nRaw-to-Raw Score Conversion for Small-Sample Methods.\n");
+    heads();
+    for (std::size_t i = 0; i < m; ++i) {
+        out.field("\n%10d", static_cast<int>(i));
+        for (const ColumnLabel& c : cols) out.field("%10.5f", set.raw[c.row][i]);
+    }
+
+    // Raw score moments, every method weighted by the observed Form X
+    // distribution.
+    const ColumnMoments& moments = res.summary.small_sample;
+    MomentsHead(out, "\n\nRaw Score Moments for Small-Sample Methods:");
+    PlainMomentsRow(out, "Form Y:", res.summary.y.raw);
+    PlainMomentsRow(out, "Form X:", res.summary.x.raw);
+    out.print("\nForm X Equated to Form Y Scale");
+    for (std::size_t k = 0; k < ncols; ++k) {
+        out.print("\n%s", label(k).c_str());
+        for (std::size_t j = 1; j <= 4; ++j) {
+            out.print("%9.4f%s", At(moments.raw, cols[k].row)[j], Mark(moments.closest_raw, j, cols[k].row));
+        }
+    }
+
+    // Unrounded raw-to-scale conversion.
+    out.print("\n\nUnrounded Raw-to-Scale Score Conversion for Small-Sample Methods.\n");
+    heads();
+    for (std::size_t i = 0; i < m; ++i) {
+        out.field("\n%8d  ", static_cast<int>(i));
+        for (const ColumnLabel& c : cols) out.field("%10.2f", set.scale[c.row][i]);
+    }
+
+    // Rounded raw-to-scale conversion.
+    out.print("\n\nRounded Raw-to-Scale Score Conversion for Small-Sample Methods.\n");
+    heads();
+    RoundedRows(run, out, set, 0, ncols, false);
+
+    // Scale score moments.
+    ScaleMomentsFormY(res, out, "\n\nScale Score Moments for Small-Sample Methods:");
+    ScaleMomentsColumns(out, moments, ncols, [&](std::size_t k) { out.print("\n%s", cols[k].text_head.c_str()); });
+}
+
 }  // namespace moldanix
 
 namespace moldanix {
@@ -410,6 +484,7 @@ void WriteReport(const RunData& run, const AnalysisResults& res, const std::stri
     WritePostsmoothingSections(run, res, out);
     WritePresmoothingSections(run, res, out);
     WritePairedSections(run, res, out);
+    WriteSmallSampleSection(run, res, out);
 }
 
 }  // namespace moldanix

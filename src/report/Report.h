@@ -10,7 +10,8 @@
 
 namespace moldanix {
 
-// The whole report: the header, then sections 1 to 19.
+// The whole report: the header, then sections 1 to 19, then, when the run
+// names small-sample methods, their section.
 void WriteReport(const RunData& run, const AnalysisResults& res, const std::string& inputFile,
                  const std::string& outputFile, ReportWriter& out);
 
@@ -29,6 +30,12 @@ void WritePresmoothingSections(const RunData& run, const AnalysisResults& res, R
 
 // Sections 15 to 19 (paired degrees).
 void WritePairedSections(const RunData& run, const AnalysisResults& res, ReportWriter& out);
+
+// The section of the small-sample methods (nothing when the results hold
+// none): the means and the arcs, the raw-to-raw conversion, the raw score
+// moments, the unrounded and rounded raw-to-scale conversions and the scale
+// score moments.
+void WriteSmallSampleSection(const RunData& run, const AnalysisResults& res, ReportWriter& out);
 
 // A row of section 1 ("graph_post.sas" has the same rows): line feed,
 // score, standard error, the postsmoothing columns.

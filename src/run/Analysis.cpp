@@ -1,6 +1,8 @@
 #include "run/Analysis.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <span>
 #include <stdexcept>
@@ -158,6 +160,10 @@ std::string ColumnName(const ColumnLabel& c) {
             return c.phase == Phase::kPairs ? "equating through the log-linear pair (" + c.parameter + ")"
                                             : "equating through the log-linear fits of degree " + c.parameter;
         case Method::kBeta4: return "equating through the Beta4 fits";
+        case Method::kIdentity: return "identity equating";
+        case Method::kMean: return "mean equating";
+        case Method::kCircleArc: return "circle-arc equating";
+        case Method::kCircleArcSymmetric: return "symmetric circle-arc equating";
         case Method::kKernel: break;
     }
     return MethodName(c);
@@ -207,7 +213,54 @@ void WarnAboutMissing(const RunData& run, const AnalysisResults& res, Diagnostic
     }
 }
 
+// A warning for a circle-arc whose arc turns back beyond an end point: its
+// equivalents follow the half of its circle through the means, which misses
+// that end point.
+void WarnAboutArc(const SmallSampleResults& fit, SmallSampleMethod method, Diagnostics* diag) {
+    const bool symmetric = method == SmallSampleMethod::kCircleArcSymmetric;
+    const CircleArc& arc = symmetric ? fit.circle_arc_symmetric : fit.circle_arc;
+    if (diag == nullptr || arc.through_end_points) return;
+    const std::vector<double>& e = symmetric ? fit.circle_arc_symmetric_equivalents : fit.circle_arc_equivalents;
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  "the %s through (0, 0), the means (%.5f, %.5f) and (%d, %d) turns back beyond an end "
+                  "point, as when a mean lies near an end of its form's scores: its equivalents follow the half "
+                  "of its circle through the means and run from %.5f at Form X score 0 to %.5f at %d",
+                  symmetric ? "symmetric circle-arc" : "circle-arc", fit.mean_x, fit.mean_y, fit.max_x, fit.max_y,
+                  e.front(), e.back(), fit.max_x);
+    diag->Warning("", 0, buf);
+}
+
 }  // namespace
+
+void ComputeSmallSample(const RunData& run, SmallSampleRun* out, Diagnostics* diag) {
+    *out = SmallSampleRun{};
+    if (run.small_sample.empty()) return;
+    const auto nx = static_cast<std::size_t>(std::max(run.ncat1, 0));
+    const auto ny = static_cast<std::size_t>(std::max(run.ncat2, 0));
+    if (nx > run.sprop1.size() || ny > run.sprop2.size()) RunFault("SmallSampleEquate");
+    const SmallSampleStatus status = SmallSampleEquate(std::span<const double>(run.sprop1.data(), nx),
+                                                       std::span<const double>(run.sprop2.data(), ny), out->fit);
+    if (status != SmallSampleStatus::kOk) RunFault("SmallSampleEquate");
+    out->methods = run.small_sample;
+    const auto m = static_cast<std::size_t>(run.mtot);
+    for (const SmallSampleMethod method : out->methods) {
+        const std::vector<double>* e = &out->fit.identity;
+        switch (method) {
+            case SmallSampleMethod::kIdentity: break;
+            case SmallSampleMethod::kMean: e = &out->fit.mean; break;
+            case SmallSampleMethod::kCircleArc: e = &out->fit.circle_arc_equivalents; break;
+            case SmallSampleMethod::kCircleArcSymmetric: e = &out->fit.circle_arc_symmetric_equivalents; break;
+        }
+        Vec row(m, 0.0);
+        std::copy(e->begin(), e->begin() + static_cast<std::ptrdiff_t>(std::min(m, e->size())), row.begin());
+        out->columns.raw.push_back(std::move(row));
+        if (method == SmallSampleMethod::kCircleArc || method == SmallSampleMethod::kCircleArcSymmetric) {
+            WarnAboutArc(out->fit, method, diag);
+        }
+    }
+    ScaleRows(run, &out->columns, 0);
+}
 
 void ComputePostsmoothing(const RunData& run, AnalysisResults* out) {
     const auto m = static_cast<std::size_t>(run.mtot);
@@ -277,6 +330,7 @@ void ComputeAnalysis(const RunData& run, AnalysisResults* out, Diagnostics* diag
                      const OutputOptions& outputs, std::FILE* progress) {
     ComputePostsmoothing(run, out);
     ComputePresmoothing(run, out, diag);
+    ComputeSmallSample(run, &out->small_sample, diag);
     ComputeSummaryStatistics(run, out);
     WarnAboutMissing(run, *out, diag);
     if (outputs.select) ComputeSelection(run, out);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "equating/SmallSample.h"
 #include "equating/kernel/Kernel.h"
 #include "presmoothing/beta4/BetaCBinomial.h"
 #include "presmoothing/loglinear/UnivPolyLL.h"
@@ -82,6 +83,21 @@ struct KernelResults {
     ColumnSet columns;
 };
 
+// Identity, mean and circle-arc equating (equating/SmallSample.h) of the
+// observed distributions, when the run's Methods line names them.
+struct SmallSampleRun {
+    // The methods computed, one column each, in the fixed order identity,
+    // mean, circle-arc, symmetric circle-arc; empty: none asked for.
+    std::vector<SmallSampleMethod> methods;
+    // The means, the arcs and the equivalents of every method.
+    SmallSampleResults fit;
+    // The equivalents of `methods` as method columns (row k: methods[k]),
+    // with their scale conversions (mtot entries, 0 past the Form X score
+    // range). Not held inside Form Y's score range: the scale conversion
+    // continues Form Y's table past its ends as for every other column.
+    ColumnSet columns;
+};
+
 struct AnalysisResults {
     std::vector<double> seX;  // standard errors of the unsmoothed equivalents
     // Postsmoothing columns: unsmoothed, each S, linear.
@@ -99,6 +115,8 @@ struct AnalysisResults {
     SelectionResults selection;
     // Kernel equating, when RunData::kernel asks for it; empty otherwise.
     KernelResults kernel;
+    // The small-sample methods RunData::small_sample names; empty otherwise.
+    SmallSampleRun small_sample;
 };
 
 // Failures. A fit that ends short of a fit (a Beta4 density that cannot be
@@ -119,7 +137,13 @@ void ComputePostsmoothing(const RunData& run, AnalysisResults* out);
 // through them, and the paired degrees. Needs ComputePostsmoothing's row 0.
 void ComputePresmoothing(const RunData& run, AnalysisResults* out, Diagnostics* diag = nullptr);
 
-// Both of the above, the summary statistics, what `outputs` asks for
+// The small-sample methods run.small_sample names (none: `out` is emptied),
+// from the observed distributions, with their scale conversions. When
+// `diag` is not null, a circle-arc whose arc turns back beyond an end point
+// (CircleArc::through_end_points false) adds a warning.
+void ComputeSmallSample(const RunData& run, SmallSampleRun* out, Diagnostics* diag = nullptr);
+
+// All of the above, the summary statistics, what `outputs` asks for
 // beside them (select: the model selection) and, when run.kernel is on,
 // kernel equating (ComputeKernel, with its progress line on `progress`).
 void ComputeAnalysis(const RunData& run, AnalysisResults* out, Diagnostics* diag = nullptr,

@@ -17,13 +17,21 @@ const PhaseLabels& LabelsOf(Phase phase) {
         "Presmoothed equating with paired degrees: equated score minus Form X raw score"};
     static const PhaseLabels kKernel = {"kernel", "kernel", "Kernel equating", "kernel equating", "Kernel Equating",
                                         "Kernel equating: equated score minus Form X raw score"};
+    static const PhaseLabels kSmall = {"small_sample", "small", "Small-sample methods", "small-sample methods",
+                                       "Small-Sample Methods",
+                                       "Small-sample equating: equated score minus Form X raw score"};
     switch (phase) {
         case Phase::kPostsmoothing: return kPost;
         case Phase::kPresmoothing: return kPre;
         case Phase::kPairs: return kPairs;
         case Phase::kKernel: break;
+        case Phase::kSmallSample: return kSmall;
     }
     return kKernel;
+}
+
+bool HoldsUnsmoothed(Phase phase) {
+    return phase == Phase::kPostsmoothing || phase == Phase::kPresmoothing || phase == Phase::kPairs;
 }
 
 const char* PhaseName(Phase phase) { return LabelsOf(phase).name; }
@@ -36,6 +44,10 @@ const char* MethodName(Method method) {
         case Method::kLogLinear: return "loglinear";
         case Method::kBeta4: return "beta4";
         case Method::kKernel: return "kernel";
+        case Method::kIdentity: return "identity";
+        case Method::kMean: return "mean";
+        case Method::kCircleArc: return "circle_arc";
+        case Method::kCircleArcSymmetric: return "circle_arc_symmetric";
     }
     return "";
 }
@@ -107,6 +119,24 @@ std::vector<ColumnLabel> DescribeColumns(const RunData& run, const AnalysisResul
             c.kernel = res.kernel.choice.method;
         }
     }
+    const std::vector<SmallSampleMethod>& small = res.small_sample.methods;
+    for (std::size_t k = 0; k < small.size(); ++k) {
+        ColumnLabel& c = cols.emplace_back(Column(Phase::kSmallSample, SmallSampleColumnMethod(small[k]), "", k, ""));
+        switch (small[k]) {
+            case SmallSampleMethod::kIdentity: c.head = c.text_head = c.plot_label = "Identity"; break;
+            case SmallSampleMethod::kMean: c.head = c.text_head = c.plot_label = "Mean"; break;
+            case SmallSampleMethod::kCircleArc:
+                c.head = c.plot_label = "Circle-arc";
+                c.text_head = "CircleArc";
+                break;
+            case SmallSampleMethod::kCircleArcSymmetric:
+                c.head = c.plot_label = "Symmetric circle-arc";
+                c.text_head = "CircleSym";
+                break;
+        }
+        c.raw_candidate = c.scale_candidate = true;
+        c.compared_with_next = k + 1 < small.size();
+    }
     return cols;
 }
 
@@ -118,12 +148,23 @@ std::vector<ColumnLabel> PhaseColumns(const std::vector<ColumnLabel>& columns, P
     return out;
 }
 
+Method SmallSampleColumnMethod(SmallSampleMethod method) {
+    switch (method) {
+        case SmallSampleMethod::kIdentity: return Method::kIdentity;
+        case SmallSampleMethod::kMean: return Method::kMean;
+        case SmallSampleMethod::kCircleArc: return Method::kCircleArc;
+        case SmallSampleMethod::kCircleArcSymmetric: break;
+    }
+    return Method::kCircleArcSymmetric;
+}
+
 const ColumnSet& TableOf(const AnalysisResults& res, Phase phase) {
     switch (phase) {
         case Phase::kPostsmoothing: return res.post;
         case Phase::kPresmoothing: return res.pre;
         case Phase::kPairs: return res.pairs;
         case Phase::kKernel: break;
+        case Phase::kSmallSample: return res.small_sample.columns;
     }
     return res.kernel.columns;
 }
@@ -135,6 +176,7 @@ const ColumnMoments& MomentsOf(const SummaryStatistics& summary, Phase phase) {
         case Phase::kPresmoothing: return summary.pre;
         case Phase::kPairs: return summary.pairs;
         case Phase::kKernel: break;
+        case Phase::kSmallSample: return summary.small_sample;
     }
     return kNone;
 }

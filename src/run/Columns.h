@@ -11,23 +11,33 @@
 
 namespace moldanix {
 
-enum class Phase { kPostsmoothing, kPresmoothing, kPairs, kKernel };
+enum class Phase { kPostsmoothing, kPresmoothing, kPairs, kKernel, kSmallSample };
 // A kernel equating column is a kKernel column with its kernel (ColumnLabel).
-enum class Method { kUnsmoothed, kCubicSpline, kLinear, kLogLinear, kBeta4, kKernel };
+enum class Method {
+    kUnsmoothed, kCubicSpline, kLinear, kLogLinear, kBeta4, kKernel,
+    kIdentity, kMean, kCircleArc, kCircleArcSymmetric,
+};
 
 // The names of the machine-readable outputs: "postsmoothing", "presmoothing",
-// "pairs", "kernel"; "unsmoothed", "cubic_spline", "linear", "loglinear",
-// "beta4", "kernel".
+// "pairs", "kernel", "small_sample"; "unsmoothed", "cubic_spline", "linear",
+// "loglinear", "beta4", "kernel", "identity", "mean", "circle_arc",
+// "circle_arc_symmetric".
 const char* PhaseName(Phase phase);
 const char* MethodName(Method method);
 
 // Every phase, in the order of the outputs.
-inline constexpr Phase kPhases[] = {Phase::kPostsmoothing, Phase::kPresmoothing, Phase::kPairs, Phase::kKernel};
+inline constexpr Phase kPhases[] = {Phase::kPostsmoothing, Phase::kPresmoothing, Phase::kPairs, Phase::kKernel,
+                                    Phase::kSmallSample};
+
+// True for the phases whose tables hold the unsmoothed column at row 0
+// (postsmoothing, presmoothing, pairs); the kernel and small-sample tables
+// hold their own columns only.
+bool HoldsUnsmoothed(Phase phase);
 
 // The labels of a phase's tables in the writers.
 struct PhaseLabels {
     const char* name;        // in the machine-readable outputs (PhaseName)
-    const char* id;          // the page's ids: "post", "pre", "pairs", "kernel"
+    const char* id;          // the page's ids: "post", "pre", "pairs", "kernel", "small"
     const char* title;       // the page's headings: "Presmoothing with paired degrees"
     const char* words;       // the page's captions: "... for presmoothing with paired degrees"
     const char* text_title;  // the bootstrap text file: "Paired-Degree Presmoothing"
@@ -48,7 +58,8 @@ struct ColumnLabel {
     // column "Kernel" (no presmoothing) or "K=(2,3)".
     std::string head;
     // Its head in the fixed-width text files: the unsmoothed column is
-    // "NoSmooth", the others as `head`.
+    // "NoSmooth", the circle-arcs "CircleArc" and "CircleSym", the others as
+    // `head`.
     std::string text_head;
     // Its name in the plots' legends: as `head`, but an S value as written
     // with "%g" ("S=0.5").
@@ -59,20 +70,22 @@ struct ColumnLabel {
     // Among the columns whose raw score moments, or scale score moments, are
     // marked where closest to Form Y's ("*"): the S columns (raw and scale);
     // every presmoothed column (raw) but Beta4 only when no degree is fitted
-    // (scale); every pair. Linear stands as the scale candidate when there
-    // is no S.
+    // (scale); every pair; every small-sample method. Linear stands as the
+    // scale candidate when there is no S.
     bool raw_candidate = false;
     bool scale_candidate = false;
     // Its rounded scale scores are compared with the next column's ("***"):
     // the unsmoothed column and each S but the last; each degree but the
-    // last; each pair but the last.
+    // last; each pair but the last; each small-sample method but the last.
     bool compared_with_next = false;
 };
 
 // Every column of every phase in report order: postsmoothing (unsmoothed,
 // each S, linear), presmoothing (each degree, Beta4), pairs (each pair);
 // then, when the results hold kernel equating, the kernel phase (without
-// presmoothing "none", then each pair "new,old"). The unsmoothed column is
+// presmoothing "none", then each pair "new,old"); then, when the results hold
+// small-sample equating, its methods in the order identity, mean,
+// circle_arc, circle_arc_symmetric (those the run names). The unsmoothed column is
 // listed once, in postsmoothing; the tables of the other phases hold it at
 // row 0 too.
 std::vector<ColumnLabel> DescribeColumns(const RunData& run, const AnalysisResults& res);
@@ -81,10 +94,14 @@ std::vector<ColumnLabel> DescribeColumns(const RunData& run, const AnalysisResul
 // column is named by its kernel ("gaussian", "logistic", "uniform").
 const char* MethodName(const ColumnLabel& column);
 
+// The column method of a small-sample method.
+Method SmallSampleColumnMethod(SmallSampleMethod method);
+
 // The columns of one phase, in order.
 std::vector<ColumnLabel> PhaseColumns(const std::vector<ColumnLabel>& columns, Phase phase);
 
-// The table of a phase in `res`: post, pre, pairs or kernel.columns.
+// The table of a phase in `res`: post, pre, pairs, kernel.columns or
+// small_sample.columns.
 const ColumnSet& TableOf(const AnalysisResults& res, Phase phase);
 
 // The moments of a phase's table (none for the kernel phase: empty).

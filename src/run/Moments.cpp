@@ -163,13 +163,17 @@ void ComputeSummaryStatistics(const RunData& run, AnalysisResults* res) {
         if (k > run.newpara.size() || run.newpara[k - 1] < 1) return none;
         return RowOr(res->presmooth_x, static_cast<std::size_t>(run.newpara[k - 1] - 1), none);
     });
+    s.small_sample =
+        MomentsOfColumns(run, res->small_sample.columns, [&](std::size_t) -> const Vec& { return run.sprop1; });
     const std::vector<ColumnLabel> columns = DescribeColumns(run, *res);
     MarkClosestMoments(columns, Phase::kPostsmoothing, s, &s.post);
     MarkClosestMoments(columns, Phase::kPresmoothing, s, &s.pre);
     MarkClosestMoments(columns, Phase::kPairs, s, &s.pairs);
+    MarkClosestMoments(columns, Phase::kSmallSample, s, &s.small_sample);
     MarkChangedScores(run, columns, Phase::kPostsmoothing, &res->post);
     MarkChangedScores(run, columns, Phase::kPresmoothing, &res->pre);
     MarkChangedScores(run, columns, Phase::kPairs, &res->pairs);
+    MarkChangedScores(run, columns, Phase::kSmallSample, &res->small_sample.columns);
 }
 
 }  // namespace moldanix

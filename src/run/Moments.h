@@ -59,6 +59,9 @@ struct SummaryStatistics {
     MomentRow y_scale{}, y_rscale{};
     std::vector<double> y_rounded_scale;  // the rounded table, mtot entries
     ColumnMoments post, pre, pairs;
+    // The small-sample columns (empty without them), every one weighted by
+    // the observed Form X distribution.
+    ColumnMoments small_sample;
 };
 
 // The moment marker rule: for each of the four moments, the index (into
@@ -84,8 +87,8 @@ MomentMarks MarkClosest(const double* target, const Rows& candidates) {
 }
 
 // Fills res->summary from the run and the rest of the results, and the
-// change marks (ColumnSet::changed) of the postsmoothing, presmoothing and
-// paired-degree columns.
+// change marks (ColumnSet::changed) of the postsmoothing, presmoothing,
+// paired-degree and small-sample columns.
 void ComputeSummaryStatistics(const RunData& run, AnalysisResults* res);
 
 }  // namespace moldanix

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 
+#include "control/MethodNames.h"
 #include "postsmoothing/EquateSpline2.h"
 #include "postsmoothing/eqsmooth.h"
 #include "scoredata/read_dist.h"
@@ -106,6 +107,28 @@ void DeriveDistributions(RunData* run) {
     for (std::size_t i = 0; i < static_cast<std::size_t>(run->ncat2); ++i) {
         run->sprop2[i] = run->freq_pop2[i] / run->psamp2;
     }
+}
+
+std::vector<SmallSampleMethod> SmallSampleMethods(const std::vector<std::string>& names) {
+    // The Methods line's names of the small-sample methods, in column order.
+    static constexpr struct {
+        const char* name;
+        SmallSampleMethod method;
+    } kOrder[] = {{"identity", SmallSampleMethod::kIdentity},
+                  {"mean", SmallSampleMethod::kMean},
+                  {"circle-arc", SmallSampleMethod::kCircleArc},
+                  {"circle-arc-symmetric", SmallSampleMethod::kCircleArcSymmetric}};
+    std::vector<SmallSampleMethod> out;
+    for (const auto& m : kOrder) {
+        for (const std::string& name : names) {
+            const std::optional<MethodEntry> entry = FindMethod(name);
+            if (entry && std::string(entry->name) == m.name) {
+                out.push_back(m.method);
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 DegreePairs PairDegrees(const SimOptions& options) {
@@ -217,6 +240,7 @@ Outcome SetupRun(const SimOptions& options, const std::string& inputFile, RunDat
 
     run->cols = options.datacols;
     run->kernel = options.kernel;
+    run->small_sample = SmallSampleMethods(options.methods);
     int16_t ncat1 = 0;
     int16_t ncat2 = 0;
     ScoreData data;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "control/SimOptions.h"
+#include "equating/SmallSample.h"
 #include "scoredata/read_dist.h"
 #include "text/Diagnostics.h"
 #include "text/InputSource.h"
@@ -44,6 +45,9 @@ struct RunData {
     std::vector<int> oldpara;
     std::array<int16_t, 3> cols{};
     KernelChoice kernel;              // kernel equating: off, or its kernel and penalty
+    // The small-sample methods of the Methods line (SmallSampleMethods);
+    // empty: none.
+    std::vector<SmallSampleMethod> small_sample;
 
     long mtot = 0;
     int ncat1 = 0;
@@ -83,6 +87,11 @@ struct DegreePairs {
     int highest = 0;
 };
 DegreePairs PairDegrees(const SimOptions& options);
+
+// The small-sample methods among the Methods line's names, each once, in the
+// fixed order identity, mean, circle-arc, symmetric circle-arc (the order of
+// their columns); names of other methods are left out.
+std::vector<SmallSampleMethod> SmallSampleMethods(const std::vector<std::string>& names);
 
 // Which checks CheckOptions makes.
 enum class OptionChecks {

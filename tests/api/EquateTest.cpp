@@ -160,6 +160,14 @@ TEST(Equate, GivesTheProgramsTablesReportAndTexts) {
              s.postsmoothing = {0.2};
          },
          {"conversions", "distributions", "fit", "selection", "kernel", "kernel_summary", "bootstrap"}},
+        {"--csv --bootstrap 20 --seed 7 --threads 3 --set 'Methods circle-arc-symmetric mean identity'",
+         [](moldanix::Settings& s) {
+             s.bootstrap = 20;
+             s.seed = 7;
+             s.threads = 3;
+             s.methods = {"circle-arc-symmetric", "mean", "identity"};
+         },
+         {"conversions", "distributions", "fit", "small_sample", "bootstrap"}},
     };
     const moldanix::Scores data = Example();
     for (const Case& c : cases) {
@@ -212,6 +220,8 @@ TEST(Equate, RefusesAsTheProgramDoes) {
         {"a scale score short", [](auto&, auto&, auto& scale) { scale.pop_back(); }, "settings", 0},
         {"one bootstrap replication", [](auto& s, auto&, auto&) { s.bootstrap = 1; }, "settings", 0},
         {"a negative kernel penalty", [](auto& s, auto&, auto&) { s.kernel_penalty = -1; }, "settings", 0},
+        {"a name that is no method", [](auto& s, auto&, auto&) { s.methods = {"mean", "circle"}; }, "control", 42},
+        {"a common-item method", [](auto& s, auto&, auto&) { s.methods = {"tucker"}; }, "control", 42},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -78,6 +78,7 @@ TEST(OutputTable, OneFilePerRowInTheTablesOrder) {
     all.outputs.csv = all.outputs.svg = all.outputs.select = all.outputs.html = true;
     all.kernel.method = KernelMethod::kUniform;
     all.nrep = 2;
+    all.methods = {"circle-arc"};
     const OutputPaths p = MakeOutputPaths("r.out", all);
     ASSERT_EQ(p.optional.size(), OutputTable().size());
     std::set<std::string> names;
@@ -87,6 +88,29 @@ TEST(OutputTable, OneFilePerRowInTheTablesOrder) {
     }
     EXPECT_EQ(p.optional.back().name, "r.html");
     EXPECT_TRUE(MakeOutputPaths("r.out", SimOptions{}).optional.empty());
+}
+
+// The small-sample files follow the Methods line: the arcs' table only when a
+// circle-arc is named, the plot for any small-sample method.
+TEST(OutputTable, SmallSampleFilesFollowTheMethodsLine) {
+    const struct {
+        std::vector<std::string> methods;
+        bool csv, svg;
+    } cases[] = {
+        {{}, false, false},
+        {{"mean", "identity"}, false, true},
+        {{"circle-arc-symmetric"}, true, true},
+    };
+    for (const auto& c : cases) {
+        SimOptions o;
+        o.outputs.csv = o.outputs.svg = true;
+        o.methods = c.methods;
+        std::set<std::string> names;
+        for (const PlannedOutput& out : MakeOutputPaths("r.out", o).optional) names.insert(out.name);
+        EXPECT_EQ(names.count("r_small_sample.csv"), c.csv ? 1u : 0u) << c.methods.size();
+        EXPECT_EQ(names.count("r_small_sample.svg"), c.svg ? 1u : 0u) << c.methods.size();
+        EXPECT_EQ(names.count("r_conversions.csv"), 1u);
+    }
 }
 
 TEST(FindSameFile, NamesTheFirstOutputThatIsAnInputOrAnEarlierOutput) {

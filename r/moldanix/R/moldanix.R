@@ -15,7 +15,8 @@ moldanix_setting <- function(text, call) {
 
 equate <- function(x, y, y_scale, postsmoothing = 0.25, limit = 0.005, new = integer(),
                    old = integer(), scale = c(1, 36, 1), kernel = NULL, kernel_penalty = 0,
-                   select = FALSE, bootstrap = 0L, seed = NULL, threads = NULL) {
+                   select = FALSE, bootstrap = 0L, seed = NULL, threads = NULL,
+                   methods = character()) {
   call <- sys.call()
   kernels <- c("gaussian", "logistic", "uniform")
   if (!is.null(kernel) && !(length(kernel) == 1 && kernel %in% kernels)) {
@@ -31,7 +32,7 @@ equate <- function(x, y, y_scale, postsmoothing = 0.25, limit = 0.005, new = int
              as.double(postsmoothing), as.double(limit), as.integer(new), as.integer(old),
              as.double(scale), if (is.null(kernel)) "none" else kernel, as.double(kernel_penalty),
              isTRUE(select), as.integer(bootstrap), if (is.null(seed)) NULL else as.integer(seed),
-             if (is.null(threads)) 0L else as.integer(threads))
+             if (is.null(threads)) 0L else as.integer(threads), as.character(methods))
   if (r$error) moldanix_stop(r, call)
   for (w in r$warnings) warning(w, call. = FALSE)
   tables <- lapply(r$tables, function(cols) as.data.frame(cols, stringsAsFactors = FALSE,

@@ -51,7 +51,7 @@ Rcpp::List Columns(const moldanix::Table& t) {
 
 extern "C" SEXP moldanix_equate(SEXP x, SEXP y, SEXP y_scale, SEXP postsmoothing, SEXP limit, SEXP new_degrees,
                                 SEXP old_degrees, SEXP scale, SEXP kernel, SEXP kernel_penalty, SEXP select,
-                                SEXP bootstrap, SEXP seed, SEXP threads) {
+                                SEXP bootstrap, SEXP seed, SEXP threads, SEXP methods) {
     BEGIN_RCPP
     moldanix::Settings s;
     s.postsmoothing = Rcpp::as<std::vector<double>>(postsmoothing);
@@ -66,6 +66,7 @@ extern "C" SEXP moldanix_equate(SEXP x, SEXP y, SEXP y_scale, SEXP postsmoothing
     s.bootstrap = Rcpp::as<int>(bootstrap);
     if (!Rf_isNull(seed)) s.seed = Rcpp::as<int>(seed);
     s.threads = Rcpp::as<int>(threads);
+    s.methods = Rcpp::as<std::vector<std::string>>(methods);
     try {
         const moldanix::Result r = moldanix::Equate(Rcpp::as<std::vector<double>>(x), Rcpp::as<std::vector<double>>(y),
                                                     Rcpp::as<std::vector<double>>(y_scale), s);
@@ -102,7 +103,7 @@ extern "C" SEXP moldanix_read_scores(SEXP path, SEXP columns) {
 }
 
 static const R_CallMethodDef kCalls[] = {
-    {"moldanix_equate", reinterpret_cast<DL_FUNC>(&moldanix_equate), 14},
+    {"moldanix_equate", reinterpret_cast<DL_FUNC>(&moldanix_equate), 15},
     {"moldanix_read_scores", reinterpret_cast<DL_FUNC>(&moldanix_read_scores), 2},
     {nullptr, nullptr, 0},
 };

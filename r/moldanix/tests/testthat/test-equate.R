@@ -56,7 +56,9 @@ test_that("refusals are moldanix_error conditions with the code", {
                 list(change = list(new = 2), stage = "simulation", code = 24L),
                 list(change = list(postsmoothing = 1.5), stage = "check", code = 0L),
                 list(change = list(bootstrap = 1), stage = "settings", code = 0L),
-                list(change = list(kernel = "box"), stage = "settings", code = 0L))
+                list(change = list(kernel = "box"), stage = "settings", code = 0L),
+                list(change = list(methods = c("mean", "circle")), stage = "control", code = 42L),
+                list(change = list(methods = "tucker"), stage = "control", code = 42L))
   for (case in cases) {
     e <- tryCatch(do.call(equate, c(list(d$x, d$y, d$y_scale), case$change)), moldanix_error = function(e) e)
     expect_s3_class(e, "moldanix_error")
@@ -68,6 +70,24 @@ test_that("refusals are moldanix_error conditions with the code", {
   e <- tryCatch(read_scores(bad), moldanix_error = function(e) e)
   expect_identical(e$code, 10L)
   expect_true(any(grepl(":2:", e$diagnostics, fixed = TRUE)))
+})
+
+test_that("the small-sample methods are columns of the conversions", {
+  d <- read_scores(example_dat)
+  r <- do.call(equate, c(list(d$x, d$y, d$y_scale, methods = c("circle-arc-symmetric", "mean")),
+                         example_settings))
+  expect_equal(names(r$tables), c("conversions", "distributions", "fit", "small_sample"))
+  conv <- r$tables$conversions
+  small <- conv[conv$phase == "small_sample", ]
+  expect_identical(unique(small$method), c("mean", "circle_arc_symmetric"))
+  # Mean equating: x - mu_X + mu_Y; the symmetric arc ends at both end points.
+  shift <- sum(seq_along(d$y) * d$y) / sum(d$y) - sum(seq_along(d$x) * d$x) / sum(d$x)
+  mean_rows <- small[small$method == "mean", ]
+  expect_equal(mean_rows$raw_equivalent, mean_rows$x_score + shift, tolerance = 1e-12)
+  arc <- small[small$method == "circle_arc_symmetric", ]
+  expect_equal(arc$raw_equivalent[c(1, 41)], c(0, 40), tolerance = 1e-12)
+  expect_identical(r$tables$small_sample$method, "circle_arc_symmetric")
+  expect_true(grepl("Small-Sample Methods.", r$report, fixed = TRUE))
 })
 
 test_that("warnings become R warnings", {
