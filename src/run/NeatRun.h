@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@
 #include "scoredata/BivariateTable.h"
 #include "selection/FitStatistics.h"
 #include "selection/Status.h"
+#include "text/Diagnostics.h"
+#include "text/InputSource.h"
+#include "text/Outcome.h"
 
 namespace moldanix {
 
@@ -198,6 +202,64 @@ struct NeatRunResults {
     // (undefined conditional distributions, fits that did not converge).
     std::vector<std::string> warnings;
     NeatBootstrapResults bootstrap;  // nrep 0 without --bootstrap
+    // The counts the observed columns equated (the tables read, or a
+    // bootstrap replication's), group 1 and group 2.
+    std::vector<double> observed_x_counts, observed_y_counts;
 };
+
+// ---------------------------------------------------------------------------
+// The run.
+
+// The name of a method in the machine-readable outputs ("levine_observed").
+const char* NeatMethodName(NeatMethod method);
+// Its name in the report ("Levine observed score").
+const char* NeatMethodTitle(NeatMethod method);
+// The method of a Methods-line name ("levine-observed"), if any.
+bool NeatMethodOfName(const std::string& name, NeatMethod* method);
+
+// Checks the options of a common-item run (--kernel is refused, code 56;
+// a Postsmoothing line without --bootstrap, code 55) and reads both tables
+// (codes 57, 58) and the Rawscale file (59, 60) into `run`. Diagnostics name
+// FILE:LINE. The files are opened through `source`.
+Outcome SetupNeatRun(const SimOptions& options, const std::string& control_file, NeatRunData* run,
+                     Diagnostics* diag = nullptr, InputSource& source = FileSystem());
+
+// The standard errors that weight the splines of the postsmoothed columns:
+// for frequency estimation [0] and chained equipercentile [1], those of the
+// unsmoothed Form X to Form Y equivalents (KX + 1) and of the unsmoothed
+// Form Y to Form X equivalents (KY + 1).
+struct NeatSplineWeights {
+    std::array<std::vector<double>, 2> x_to_y, y_to_x;
+};
+
+// The unsmoothed Form Y to Form X equivalents of frequency estimation [0]
+// and chained equipercentile [1] on the tables x, y (the groups' roles
+// swapped, the weight 1 - w1), KY + 1 entries each.
+std::array<std::vector<double>, 2> NeatInverseEquivalents(const NeatRunData& run, std::span<const double> x_counts,
+                                                          std::span<const double> y_counts);
+
+// Every result but the postsmoothed columns and the bootstrap: the methods
+// on the observed tables, each Bivariate model's fits (with their --select
+// statistics when run.outputs.select) and the methods on them, the
+// conversion columns with their scale scores and moments. Warnings (an
+// undefined conditional distribution, a fit that did not converge) go to
+// out->warnings and to `diag`. Memory that cannot be had throws
+// std::bad_alloc.
+void ComputeNeatRun(const NeatRunData& run, NeatRunResults* out, Diagnostics* diag = nullptr);
+
+// The same on other tables of the same shape (a bootstrap replication):
+// the columns only, without fit statistics, warnings or moments; with
+// `weights`, the postsmoothed columns as well.
+void ComputeNeatColumns(const NeatRunData& run, std::span<const double> x_counts, std::span<const double> y_counts,
+                        const NeatSplineWeights* weights, NeatRunResults* out);
+
+// Puts the postsmoothed columns (frequency estimation for each S, then
+// chained equipercentile for each S, of the methods asked for) after the
+// observed tables' columns, smoothed by splines weighted by `weights`.
+void AddNeatSplineColumns(const NeatRunData& run, const NeatSplineWeights& weights, NeatRunResults* out);
+
+// The moments of the postsmoothed columns (as ComputeNeatRun gives the
+// others), once AddNeatSplineColumns has put them in.
+void NeatSplineMoments(const NeatRunData& run, NeatRunResults* out);
 
 }  // namespace moldanix
