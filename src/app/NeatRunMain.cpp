@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "bootstrap/NeatBootstrap.h"
+#include "export/NeatOutputs.h"
 #include "report/NeatReport.h"
 #include "report/ReportWriter.h"
 #include "run/NeatRun.h"
@@ -46,6 +48,27 @@ Outcome RunNeat(const RunRequest& request, Diagnostics* diag) {
 
     NeatRunData run;
     if (Outcome o = SetupNeatRun(options, request.control_file, &run, diag); !o.ok()) return o;
+    // The optional files: beside a report that is a file, none of them an
+    // input or another output.
+    const NeatOutputPaths paths = MakeNeatOutputPaths(report_name, run);
+    if (run.outputs.stem.empty() && !paths.optional.empty() && IsStreamDevice(report_name)) {
+        if (diag != nullptr) {
+            diag->Error(report_name, 0,
+                        "the report goes to a device, a pipe or a terminal, so the CSV, SVG and other optional "
+                        "files have no folder or name beside it; name them with --stem PATH (for example "
+                        "--stem results/run)");
+        }
+        return Outcome::Of(OutcomeId::kNotAFileNeedsStem, {report_name});
+    }
+    if (const auto clash = FindSameFile(inputs, paths.Outputs())) {
+        if (diag != nullptr) {
+            const std::string what = clash->input >= 0 ? InputKind(clash->input) + " " + clash->other
+                                                       : "another output of this run, " + clash->other;
+            diag->Error(clash->output, 0,
+                        "the output is the same file as " + what + "; nothing was written (name another output file)");
+        }
+        return Outcome::Of(OutcomeId::kSameFile, {clash->output, clash->other});
+    }
     if (request.console.record != nullptr) {
         request.console.record->sizes_known = true;
         request.console.record->sample_x = std::lround(run.x_table.Total());
@@ -100,9 +123,34 @@ Outcome RunNeat(const RunRequest& request, Diagnostics* diag) {
     report_file.reset();
 
     // ---- The optional outputs of a common-item run (--csv, --svg, --html) ----
-    // They are written here, from the same results the report printed, once
-    // their writers (src/export/Neat*) are connected; until then a run with
-    // those options writes the report only.
+    // From the same results the report printed, each file whole or not at all.
+    const NeatWriterInput in{&run, &results, &paths};
+    std::vector<FailedOutput> failed;
+    WriteNeatOutputs(in, files, &failed);
+    const InputGuard::Clash late = files.Clash();
+    std::string failures;
+    for (const PlannedNeatOutput& o : paths.optional) {
+        const bool ok = std::none_of(failed.begin(), failed.end(), [&](const FailedOutput& f) { return f.name == o.name; });
+        if (ok && request.console.record != nullptr) request.console.record->written.push_back(o.name);
+    }
+    for (const FailedOutput& f : failed) {
+        if (f.name == late.output) continue;
+        if (diag != nullptr) {
+            diag->Error(f.name, 0,
+                        "the file could not be written; a file of that name from an earlier run, if there was "
+                        "one, is left as it was");
+        }
+        failures += MessageOf(f.failure, {f.name});
+    }
+    if (late.input >= 0) {
+        if (diag != nullptr) {
+            diag->Error(late.output, 0, "the output is the same file as " + InputKind(late.input) + " " +
+                                            late.input_name + ": its name was changed during the run to lead "
+                                            "there; it was not written and " + late.input_name + " is as it was");
+        }
+        return {OutcomeId::kSameFile, failures + MessageOf(OutcomeId::kSameFile, {late.output, late.input_name})};
+    }
+    if (!failed.empty()) return {failed.front().failure, std::move(failures)};
     return {};
 }
 

@@ -48,19 +48,6 @@ void FitRow(CsvTable& t, const char* group, const NeatFitPair& pair, const Bivar
 
 }  // namespace
 
-const char* NeatMethodTitle(NeatMethod method) {
-    switch (method) {
-        case NeatMethod::kTucker: return "Tucker";
-        case NeatMethod::kLevineObserved: return "Levine observed score";
-        case NeatMethod::kLevineTrue: return "Levine true score";
-        case NeatMethod::kBraunHolland: return "Braun-Holland";
-        case NeatMethod::kChainedLinear: return "Chained linear";
-        case NeatMethod::kFrequencyEstimation: return "Frequency estimation";
-        case NeatMethod::kChainedEquipercentile: return "Chained equipercentile";
-    }
-    return "unknown";
-}
-
 std::string NeatColumnTitle(const NeatColumn& col) {
     std::string t = NeatMethodTitle(col.method);
     if (col.spline) return t + ", S=" + col.parameter;

@@ -44,10 +44,8 @@ CsvTable NeatFitTable(const NeatRunResults& res, bool select);
 // equivalent. A column that is not given has its numbers empty.
 CsvTable NeatBootstrapTable(const NeatRunResults& res);
 
-// A method's name for people ("Levine observed score"), and a column's:
-// the method's, then the presmoothing ("Tucker, C=3,3,1") or the S
-// ("Frequency estimation, S=0.1").
-const char* NeatMethodTitle(NeatMethod method);
+// A column's name for people: the method's (NeatMethodTitle), then the
+// presmoothing ("Tucker, C=3,3,1") or the S ("Frequency estimation, S=0.1").
 std::string NeatColumnTitle(const NeatColumn& col);
 
 // The status word of a bivariate fit in STEM_neat_fit.csv.
