@@ -56,6 +56,12 @@ std::size_t FormXPoints(const NeatRunResults& res) { return res.observed.x_group
 
 std::string Title(const NeatColumn& col) { return Esc(NeatColumnTitle(col)); }
 
+// A column's head in a table of its group (whose caption names the tables):
+// the method, with the S of a postsmoothed column.
+std::string Head(const NeatColumn& col) {
+    return Esc(col.spline ? NeatColumnTitle(col) : std::string(NeatMethodTitle(col.method)));
+}
+
 std::string Count(double n) { return Esc(Format("%.10g", n)); }
 
 std::string List(const std::vector<std::string>& items, const std::string& none) {
@@ -204,7 +210,7 @@ void ConversionTables(const NeatWriterInput& in, const ColumnGroup& g, std::stri
     const NeatRunResults& res = *in.results;
     const std::size_t n = FormXPoints(res);
     std::vector<std::string> heads = {"X score"};
-    for (std::size_t k : g.columns) heads.push_back(Title(res.columns[k]));
+    for (std::size_t k : g.columns) heads.push_back(Head(res.columns[k]));
     const std::string note = NotGivenNote(res, g);
     struct Kind {
         const char* id;
@@ -382,7 +388,7 @@ void BootstrapBody(const NeatWriterInput& in, std::string* html) {
         if (g.columns.empty()) continue;
         *html += Heading(3, "boot-" + g.id + "-h", g.title);
         std::vector<std::string> heads = {"X score"};
-        for (std::size_t k : g.columns) heads.push_back(Title(res.columns[k]));
+        for (std::size_t k : g.columns) heads.push_back(Head(res.columns[k]));
         for (const auto& [suffix, what, values] :
              {std::tuple{"raw", "raw-to-raw conversion", &NeatColumnSE::se_raw},
               std::tuple{"rounded", "rounded raw-to-scale conversion", &NeatColumnSE::se_rscale}}) {

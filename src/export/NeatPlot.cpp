@@ -59,7 +59,13 @@ SvgPlot NeatPlot(const NeatRunData& run, const NeatRunResults& res) {
         }
         plot.series.push_back(std::move(ser));
     }
+    if (plot.series.size() > 1) plot.subtitle += "; solid lines: the observed tables";
     if (!missing.empty()) plot.subtitle += "; not given: " + missing;
+    // A legend wide enough for the longest label (DejaVu Sans at 12 px is
+    // at most about 7 px a character; the standard legend has room for 166).
+    std::size_t longest = 0;
+    for (const SvgSeries& ser : plot.series) longest = std::max(longest, ser.label.size());
+    plot.legend_extra = std::max(0.0, std::ceil(7.0 * static_cast<double>(longest) - 166.0));
     return plot;
 }
 
