@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "bootstrap/NeatBootstrap.h"
 #include "equating/neat/Neat.h"
+#include "run/NeatRun.h"
 #include "presmoothing/loglinear/BivariateLogLin.h"
 #include "scoredata/BivariateTable.h"
 
@@ -118,5 +120,44 @@ int main(int argc, char** argv) {
         }
     });
     std::printf("example: 1000 replications of all methods, one thread: %.1f ms\n", reps);
+
+    // The whole run as the program computes it: tables, methods, the fit
+    // pair, conversion columns with scale scores and moments.
+    NeatRunData run;
+    run.kx = run.ky = 100;
+    run.kv = 40;
+    run.internal_anchor = true;
+    run.weight = 0.5;
+    run.methods.assign(kAllNeatMethods.begin(), kAllNeatMethods.end());
+    run.models = {{3, 3, 1}};
+    run.x_table = {100, 40, x};
+    run.y_table = {100, 40, y};
+    run.yscale.resize(101);
+    for (std::size_t i = 0; i < run.yscale.size(); ++i) run.yscale[i] = static_cast<double>(i);
+    run.scaleprop = {0.0, 100.0, 1.0};
+    const double whole = MedianMilliseconds(rounds, [&] {
+        NeatRunResults r;
+        ComputeNeatRun(run, &r);
+    });
+    std::printf("100-item forms, 40-item anchor: the whole run with Bivariate 3 3 1: %.1f ms\n", whole);
+
+    NeatRunData ex;
+    ex.kx = ex.ky = 30;
+    ex.kv = 10;
+    ex.internal_anchor = true;
+    ex.weight = 1.0;
+    ex.methods.assign(kAllNeatMethods.begin(), kAllNeatMethods.end());
+    ex.x_table = nx;
+    ex.y_table = ny;
+    ex.yscale.resize(31);
+    for (std::size_t i = 0; i < ex.yscale.size(); ++i) ex.yscale[i] = static_cast<double>(i);
+    ex.scaleprop = {0.0, 30.0, 1.0};
+    NeatRunResults full;
+    ComputeNeatRun(ex, &full);
+    const double boot = MedianMilliseconds(std::max(1, rounds / 3), [&] {
+        NeatRunResults r = full;
+        RunNeatBootstrap(ex, 1000, 1, 15, nullptr, &r);
+    });
+    std::printf("example: the run's bootstrap, 1000 replications of all methods, 15 threads: %.1f ms\n", boot);
     return ok ? 0 : 1;
 }

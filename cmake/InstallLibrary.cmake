@@ -3,7 +3,7 @@
 # them in), the CMake package and the pkg-config file.
 set(MOLDANIX_API_LIBRARIES
     moldanix_api moldanix_export moldanix_report moldanix_bootstrap moldanix_run moldanix_selection
-    moldanix_kernel moldanix_loglinear moldanix_beta4 moldanix_postsmoothing moldanix_equating
+    moldanix_kernel moldanix_neat moldanix_loglinear moldanix_beta4 moldanix_postsmoothing moldanix_equating
     moldanix_control moldanix_scoredata moldanix_text moldanix_numeric)
 
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/include/moldanix/moldanix.h

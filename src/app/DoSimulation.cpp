@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/NeatRunMain.h"
 #include "report/GraphFiles.h"
 #include "report/Report.h"
 #include "report/ReportWriter.h"
@@ -324,6 +325,8 @@ Outcome DoSimulation(const SimOptions& options, const std::string& inputFile,
 }
 
 Outcome DoSimulation(const RunRequest& request, Diagnostics* diag) {
+    // A control file with an Xgroup line is a common-item run.
+    if (request.options->neat.xgroup.given()) return RunNeat(request, diag);
     return Run(*request.options, request.input_file, request.output_file, request.report, diag,
                request.control_file, request.console);
 }

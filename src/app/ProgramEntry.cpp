@@ -11,6 +11,7 @@
 #include "app/JsonRecord.h"
 #include "control/CommandLineOptions.h"
 #include "control/MethodNames.h"
+#include "control/NeatOptions.h"
 #include "control/ReadControlFile.h"
 #include "control/SimOptions.h"
 #include "report/OutputFile.h"
@@ -306,7 +307,7 @@ void ReadRun(const CommandLine& cl, const Console& c, PlannedRun* r) {
         if (!r->control.ok()) return;
     }
     r->control = ApplyCommandSettings(cl.settings, &r->options, &r->ifile, &r->ofile, &r->read);
-    if (r->control.ok()) r->control = CheckMethodsForDesign(r->options, Design::kRandomGroups, &r->read);
+    if (r->control.ok()) r->control = CheckDesign(r->options, &r->read);
     if (r->control.ok() && c.json && r->ofile.empty()) {
         r->refusal =
             "moldanix: --json keeps standard output for the JSON record, so the report needs a file: give an "

@@ -30,7 +30,8 @@ constexpr std::size_t kMaxLineChars = std::size_t{1} << 20;
 constexpr std::size_t kCheckedLetters = 3;
 
 constexpr const char* kKeywordList =
-    " (keywords: Columns, Degrees, Input, Limit, Methods, New, Old, Output, Postsmoothing, Scale)";
+    " (keywords: Anchor, Bivariate, Columns, Degrees, Input, Limit, Methods, New, Old, Output, Postsmoothing, "
+    "Rawscale, Scale, Weight, Xgroup, Ygroup)";
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -48,8 +49,11 @@ std::string FirstChars(const std::string& text, int n) {
 
 // The documented keywords; an entry is selected by its first letter, and
 // the two O entries by their first two.
-enum class Entry { kNone, kColumns, kDegrees, kInput, kLimit, kNew, kOld, kOutput, kPost, kScale, kMethods };
-constexpr std::size_t kEntries = 11;
+enum class Entry {
+    kNone, kColumns, kDegrees, kInput, kLimit, kNew, kOld, kOutput, kPost, kScale, kMethods,
+    kXgroup, kYgroup, kAnchor, kWeight, kBivariate, kRawscale,
+};
+constexpr std::size_t kEntries = 17;
 
 struct KeywordDef {
     Entry entry;
@@ -60,8 +64,21 @@ constexpr KeywordDef kKeywords[] = {
     {Entry::kColumns, "Columns"}, {Entry::kDegrees, "Degrees"}, {Entry::kInput, "Input"},
     {Entry::kLimit, "Limit"},     {Entry::kNew, "New"},         {Entry::kOld, "Old"},
     {Entry::kOutput, "Output"},   {Entry::kPost, "Postsmoothing"}, {Entry::kScale, "Scale"},
-    {Entry::kMethods, "Methods"},
+    {Entry::kMethods, "Methods"}, {Entry::kXgroup, "Xgroup"},     {Entry::kYgroup, "Ygroup"},
+    {Entry::kAnchor, "Anchor"},   {Entry::kWeight, "Weight"},   {Entry::kBivariate, "Bivariate"},
+    {Entry::kRawscale, "Rawscale"},
 };
+
+// The keywords that belong to one design: the random-groups run's data
+// lines and the common-item run's lines.
+bool IsRandomGroupsEntry(Entry e) {
+    return e == Entry::kInput || e == Entry::kColumns || e == Entry::kNew || e == Entry::kOld ||
+           e == Entry::kDegrees;
+}
+bool IsNeatEntry(Entry e) {
+    return e == Entry::kXgroup || e == Entry::kYgroup || e == Entry::kAnchor || e == Entry::kWeight ||
+           e == Entry::kBivariate || e == Entry::kRawscale;
+}
 
 const char* WordOf(Entry e) {
     for (const KeywordDef& k : kKeywords) {
@@ -80,6 +97,12 @@ Entry Select(const std::string& keyword) {
         case 'N': return Entry::kNew;
         case 'P': return Entry::kPost;
         case 'S': return Entry::kScale;
+        case 'X': return Entry::kXgroup;
+        case 'Y': return Entry::kYgroup;
+        case 'A': return Entry::kAnchor;
+        case 'W': return Entry::kWeight;
+        case 'B': return Entry::kBivariate;
+        case 'R': return Entry::kRawscale;
         case 'O':
             if (keyword.size() < 2) return Entry::kNone;
             if (UpperAscii(keyword[1]) == 'L') return Entry::kOld;
@@ -164,6 +187,17 @@ Expect ExpectedOf(Entry e) {
         case Entry::kScale:
             return {"the minimum, maximum and increment of the scale", "Scale 1 36 1"};
         case Entry::kMethods: return {"the names of equating methods", "Methods mean circle-arc"};
+        case Entry::kXgroup:
+            return {"the new-form group's table, its Form X length and its anchor length",
+                    "Xgroup new_group.dat 30 10"};
+        case Entry::kYgroup:
+            return {"the old-form group's table, its Form Y length and its anchor length",
+                    "Ygroup old_group.dat 30 10"};
+        case Entry::kAnchor: return {"internal or external", "Anchor internal"};
+        case Entry::kWeight: return {"the synthetic weight of the new-form group, from 0 to 1", "Weight 0.5"};
+        case Entry::kBivariate:
+            return {"triples of the bivariate model's degrees CX CV CXV", "Bivariate 3 3 1"};
+        case Entry::kRawscale: return {"the name of Form Y's raw-to-scale file", "Rawscale yscale.dat"};
         default: return {"", ""};
     }
 }
@@ -188,6 +222,9 @@ bool Convert(const std::string& field, int16_t* v) {
     *v = static_cast<int16_t>(whole);
     return true;
 }
+
+// The largest score range a Xgroup or Ygroup line takes.
+constexpr int kBivariateMaxScoreForLines = 32766;
 
 constexpr const char* kDecimalComma = " (write a decimal point, not a comma: 0.5, not 0,5)";
 
@@ -498,6 +535,139 @@ Outcome ReadMethods(const Line& ln, SimOptions* options) {
     return {};
 }
 
+// A whole number from `low` to `high` written in decimal digits, as a
+// score range or a degree is.
+bool WholeIn(const std::string& field, int low, int high, int* v) {
+    double number = 0.0;
+    if (!Convert(field, &number) || number != std::trunc(number) || number < low || number > high) return false;
+    *v = static_cast<int>(number);
+    return true;
+}
+
+// Xgroup FILE K KV or Ygroup FILE K KV: the table's file (one word, or a
+// name in double quotes) and the two score ranges.
+Outcome ReadGroup(const Line& ln, std::string* file, int* k, int* kv, LineRef* where) {
+    const std::string_view text = ln.rest;
+    std::size_t pos = text.find_first_not_of(" \t");
+    if (pos == std::string_view::npos || text[pos] == '#') {
+        return ln.Fail(OutcomeId::kGroupInvalid, ln.NoValue(Expected(ln.entry)));
+    }
+    std::string name;
+    std::size_t end = 0;
+    if (text[pos] == '"') {
+        const std::size_t close = text.find('"', pos + 1);
+        if (close == std::string_view::npos || close == pos + 1) {
+            return ln.Fail(OutcomeId::kGroupInvalid, ln.Name() + "'s file name in double quotes is " +
+                                                         (close == pos + 1 ? "empty" : "not closed") +
+                                                         ": expected " + Expected(ln.entry));
+        }
+        name = std::string(text.substr(pos + 1, close - pos - 1));
+        end = close + 1;
+    } else {
+        end = text.find_first_of(" \t", pos);
+        if (end == std::string_view::npos) end = text.size();
+        name = std::string(text.substr(pos, end - pos));
+    }
+    std::vector<std::string> values;
+    (void)SplitFields(std::string(text.substr(end)), 4, values);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i][0] == '#') {
+            values.resize(i);
+            break;
+        }
+    }
+    if (values.size() != 2) {
+        return ln.Fail(OutcomeId::kGroupInvalid, ln.Name() + " has " + std::to_string(values.size()) +
+                                                     (values.size() == 1 ? " value" : " values") +
+                                                     " after the file name, not 2: expected " + Expected(ln.entry));
+    }
+    const char* const what[] = {"the form's length (its largest score)", "the anchor's length (its largest score)"};
+    int got[2] = {0, 0};
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (!WholeIn(values[i], 1, kBivariateMaxScoreForLines, &got[i])) {
+            return ln.Fail(OutcomeId::kGroupInvalid,
+                           "value " + std::to_string(i + 2) + " of " + ln.Name() + ", " + Quote(values[i]) +
+                               ", is not " + what[i] + ", a whole number from 1 to " +
+                               std::to_string(kBivariateMaxScoreForLines) + ": expected " + Expected(ln.entry));
+        }
+    }
+    *file = name;
+    *k = got[0];
+    *kv = got[1];
+    *where = LineRef{ln.file, ln.number};
+    return {};
+}
+
+// Anchor internal|external (letter case aside).
+Outcome ReadAnchor(const Line& ln, NeatOptions* neat) {
+    if (ln.nvalues() < 1) return ln.Fail(OutcomeId::kAnchorInvalid, ln.NoValue(Expected(ln.entry)));
+    std::string v = ln.fields[1];
+    for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if ((v != "internal" && v != "external") || ln.given > 1) {
+        return ln.Fail(OutcomeId::kAnchorInvalid,
+                       ln.given > 1 ? ln.Name() + " has " + std::to_string(ln.given) +
+                                          " values: expected one, internal (the anchor items count in the form "
+                                          "scores) or external"
+                                    : ln.BadValue(1, "internal (the anchor items count in the form scores) or "
+                                                     "external (they do not)"));
+    }
+    neat->internal_anchor = v == "internal";
+    neat->anchor = LineRef{ln.file, ln.number};
+    return {};
+}
+
+// Weight W, 0 <= W <= 1.
+Outcome ReadWeight(const Line& ln, NeatOptions* neat) {
+    if (ln.nvalues() < 1) return ln.Fail(OutcomeId::kWeightInvalid, ln.NoValue(Expected(ln.entry)));
+    double w = 0.0;
+    if (!Convert(ln.fields[1], &w)) {
+        return ln.Fail(OutcomeId::kWeightInvalid, ln.BadValue(1, NotA(ln, 1, &w)) + ": expected " + Expected(ln.entry));
+    }
+    if (!(w >= 0.0 && w <= 1.0)) {
+        return ln.Fail(OutcomeId::kWeightInvalid, ln.Name() + "'s weight " + NumberText(w) +
+                                                      " is outside 0 to 1: it is the new-form group's share of the "
+                                                      "synthetic population");
+    }
+    if (ln.given > 1) {
+        return ln.Fail(OutcomeId::kWeightInvalid,
+                       ln.Name() + " has " + std::to_string(ln.given) + " values: the weight is one value");
+    }
+    neat->weight = w;
+    neat->weight_line = LineRef{ln.file, ln.number};
+    return {};
+}
+
+// Bivariate CX CV CXV [CX CV CXV ...]: whole numbers, CX and CV from 1,
+// CXV from 0 (their upper limits depend on the score ranges and are
+// checked once every line is read).
+Outcome ReadBivariate(const Line& ln, NeatOptions* neat) {
+    if (ln.nvalues() < 1) return ln.Fail(OutcomeId::kBivariateInvalid, ln.NoValue(Expected(ln.entry)));
+    if (ln.given % 3 != 0 || ln.given > ln.nvalues()) {
+        return ln.Fail(OutcomeId::kBivariateInvalid,
+                       ln.Name() + " has " + std::to_string(ln.given) + " values: expected triples CX CV CXV" +
+                           (ln.given > ln.nvalues() ? " (at most 6 models on one line)" : "") + ", such as \"" +
+                           ExpectedOf(ln.entry).example + "\"");
+    }
+    std::vector<std::array<int, 3>> models;
+    for (std::size_t i = 1; i + 2 <= ln.nvalues(); i += 3) {
+        std::array<int, 3> m{};
+        for (std::size_t j = 0; j < 3; ++j) {
+            const int low = j == 2 ? 0 : 1;
+            if (!WholeIn(ln.fields[i + j], low, kBivariateMaxScoreForLines, &m[j])) {
+                return ln.Fail(OutcomeId::kBivariateInvalid,
+                               ln.BadValue(i + j, std::string("a whole number from ") + std::to_string(low) +
+                                                      (j == 2 ? " (CXV, the cross products' degree)"
+                                                              : j == 0 ? " (CX, the form's degree)"
+                                                                       : " (CV, the anchor's degree)")));
+            }
+        }
+        models.push_back(m);
+    }
+    neat->models = std::move(models);
+    neat->bivariate = LineRef{ln.file, ln.number};
+    return {};
+}
+
 // Carries out one control line.
 Outcome ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::string* ofile) {
     if (Outcome o = CheckKeyword(ln); !o.ok()) return o;
@@ -571,6 +741,23 @@ Outcome ApplyLine(const Line& ln, SimOptions* options, std::string* ifile, std::
         }
         case Entry::kMethods:
             return ReadMethods(ln, options);
+        case Entry::kXgroup:
+            return ReadGroup(ln, &options->neat.x_file, &options->neat.kx, &options->neat.kv_x,
+                             &options->neat.xgroup);
+        case Entry::kYgroup:
+            return ReadGroup(ln, &options->neat.y_file, &options->neat.ky, &options->neat.kv_y,
+                             &options->neat.ygroup);
+        case Entry::kAnchor:
+            return ReadAnchor(ln, &options->neat);
+        case Entry::kWeight:
+            return ReadWeight(ln, &options->neat);
+        case Entry::kBivariate:
+            return ReadBivariate(ln, &options->neat);
+        case Entry::kRawscale: {
+            Outcome o = ReadName(ln, OutcomeId::kRawscaleMissing, &options->neat.rawscale_file);
+            if (o.ok()) options->neat.rawscale = LineRef{ln.file, ln.number};
+            return o;
+        }
         default:
             return {};
     }
@@ -619,6 +806,9 @@ Outcome ReadLine(const std::string& line, const std::string& file, long number, 
     const std::size_t given = fields.size() < kMaxFields ? fields.size() - 1 : CountValues(text);
     const Line ln{fields, text, given, Select(fields[0]), file, number, diag};
     if (Outcome o = ApplyLine(ln, options, ifile, ofile); !o.ok()) return o;
+    if (IsRandomGroupsEntry(ln.entry) || IsNeatEntry(ln.entry)) {
+        options->design_lines.push_back({WordOf(ln.entry), IsNeatEntry(ln.entry), LineRef{file, number}});
+    }
     // An entry set twice takes its later line; the earlier one is named.
     if (ln.entry != Entry::kNone) {
         long& before = (*set_at)[static_cast<std::size_t>(ln.entry)];
@@ -705,7 +895,10 @@ Outcome ApplyCommandSettings(const std::vector<CommandSetting>& settings, SimOpt
     std::array<long, kEntries> set_at{};
     for (const CommandSetting& s : settings) {
         switch (s.kind) {
-            case CommandSetting::Kind::kInput: *ifile = s.text; break;
+            case CommandSetting::Kind::kInput:
+                *ifile = s.text;
+                options->design_lines.push_back({"--input", false, LineRef{file, s.position}});
+                break;
             case CommandSetting::Kind::kOutput: *ofile = s.text; break;
             case CommandSetting::Kind::kLine:
                 if (s.text.size() > kMaxLineChars) {

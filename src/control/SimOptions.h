@@ -52,6 +52,36 @@ struct ControlLines {
     const std::string& Where(const std::string& entry_file) const { return entry_file.empty() ? file : entry_file; }
 };
 
+// A control-file line of a common-item run: where it is (the file as it was
+// named, or "command line" and the --set argument's position).
+struct LineRef {
+    std::string file;
+    long line = 0;  // 0: no such line
+    bool given() const { return line != 0; }
+};
+
+// The lines of a common-item (NEAT) run: Xgroup FILE KX KV, Ygroup FILE KY
+// KV, Anchor internal|external, Weight W, Bivariate CX CV CXV ..., Rawscale
+// FILE. A control file with an Xgroup line is such a run.
+struct NeatOptions {
+    std::string x_file, y_file;  // as written
+    int kx = 0, kv_x = 0;        // the Xgroup line's KX and KV
+    int ky = 0, kv_y = 0;        // the Ygroup line's KY and KV
+    bool internal_anchor = true; // Anchor internal (false: external)
+    double weight = 0.0;         // the Weight line's w1, when given
+    std::vector<std::array<int, 3>> models;  // the Bivariate line's triples
+    std::string rawscale_file;   // as written; empty: none
+    LineRef xgroup, ygroup, anchor, weight_line, bivariate, rawscale;
+};
+
+// A line of either design's keywords, kept so that the run's design can be
+// checked against them once every line is read.
+struct KeywordUse {
+    const char* word;  // the keyword as the messages name it: "Input", "Xgroup"
+    bool neat;         // a keyword of the common-item design only
+    LineRef where;
+};
+
 struct SimOptions {
     int32_t nrep = 0;         // --bootstrap N: bootstrap replications; 0: no bootstrap
     int32_t seed = 0;         // --seed S: bootstrap seed
@@ -72,6 +102,11 @@ struct SimOptions {
     OutputOptions outputs;    // --csv, --svg, --select, --html, --stem
     KernelChoice kernel;      // --kernel, --kernel-penalty
     ControlLines lines;       // the control-file lines of the checked entries
+    NeatOptions neat;         // the common-item lines
+    // The design-specific lines read (Input, Columns, New, Old, Degrees and
+    // the common-item keywords), in order; the run's design is checked
+    // against them (control/NeatOptions.h).
+    std::vector<KeywordUse> design_lines;
 };
 
 }  // namespace moldanix

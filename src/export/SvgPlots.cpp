@@ -196,13 +196,15 @@ std::string RenderSvg(const SvgPlot& plot, SvgFrame frame) {
     Axis ay = ValueAxis(values, 0.04, !plot.bars.empty());
     PlaceTicks(&ay, 8, false);
 
+    const double extra = std::isfinite(plot.legend_extra) && plot.legend_extra > 0 ? plot.legend_extra : 0.0;
+    const double width = kWidth + extra, legend_width = kLegendWidth + extra;
     std::string s;
     const bool inline_svg = frame == SvgFrame::kInline;
     if (!inline_svg) s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     AppendFormat(&s,
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
            "viewBox=\"0 0 %.0f %.0f\" font-family=\"%s\"",
-           kWidth, kHeight, kWidth, kHeight, kFont);
+           width, kHeight, width, kHeight, kFont);
     if (inline_svg) {
         std::string label = plot.title;
         if (!plot.description.empty()) label += ". " + plot.description;
@@ -212,7 +214,7 @@ std::string RenderSvg(const SvgPlot& plot, SvgFrame frame) {
     if (inline_svg && !plot.description.empty()) s += "<desc>" + XmlEscape(plot.description) + "</desc>\n";
     AppendFormat(&s,
            "<rect class=\"background\" x=\"0\" y=\"0\" width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n",
-           kWidth, kHeight);
+           width, kHeight);
     const double mid = (kLeft + kRight) / 2;
     Text(&s, mid, 32, "middle", 18, plot.title, " font-weight=\"bold\" class=\"title\"");
     if (!plot.subtitle.empty()) Text(&s, mid, 56, "middle", 13, plot.subtitle, " class=\"subtitle\"");
@@ -307,7 +309,7 @@ std::string RenderSvg(const SvgPlot& plot, SvgFrame frame) {
         &s,
         "<g class=\"legend\">\n<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.1f\" fill=\"#ffffff\" "
         "stroke=\"#bbbbbb\"/>\n",
-        kLegendX, kTop, kLegendWidth, 12 + step * static_cast<double>(entries));
+        kLegendX, kTop, legend_width, 12 + step * static_cast<double>(entries));
     double y = kTop + 6 + step / 2;
     const double sx = kLegendX + 10, tx = kLegendX + 52;
     if (!plot.band_lo.empty()) {

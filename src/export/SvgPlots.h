@@ -37,6 +37,9 @@ struct SvgPlot {
     // A text alternative for readers who cannot see the plot; only the
     // inline form carries it (SvgFrame::kInline).
     std::string description;
+    // The legend's width in pixels beyond the standard one (0: the standard
+    // 226); the canvas widens by as much, the plot area stays as it is.
+    double legend_extra = 0.0;
 };
 
 // How a plot's SVG is framed: a standalone document (the XML declaration,

@@ -40,6 +40,14 @@ constexpr OutcomeRow kRows[] = {
     {kControlLineTooLong, kC, 37, "\n\a\a ERROR-->A line of the control file is too long (Maximum is 1 MiB)."},
     {kMethodsMissing, kC, 41, "\n\a\a ERROR-->Methods parameters missing"},
     {kUnknownMethod, kC, 42, "\n\a\a ERROR-->Unknown method in the Methods line."},
+    {kGroupInvalid, kC, 45, "\n\a\a ERROR-->Xgroup or Ygroup parameters missing or invalid (FILE K KV)."},
+    {kAnchorInvalid, kC, 46, "\n\a\a ERROR-->Anchor parameter missing or invalid (internal or external)."},
+    {kNeatLineRequired, kC, 47, "\n\a\a ERROR-->A common-item run needs Xgroup, Ygroup and Anchor lines."},
+    {kWeightInvalid, kC, 48, "\n\a\a ERROR-->Weight parameter missing or invalid (from 0 to 1)."},
+    {kBivariateInvalid, kC, 49, "\n\a\a ERROR-->Bivariate parameters missing or invalid (CX CV CXV ...)."},
+    {kRawscaleMissing, kC, 50, "\n \a\a ERROR-->Rawscale file missing!"},
+    {kDesignMixed, kC, 51, "\n\a\a ERROR-->A keyword of the other design (random groups or common items)."},
+    {kAnchorLengthsDiffer, kC, 52, "\n\a\a ERROR-->The anchor lengths of Xgroup and Ygroup differ."},
     {kFirstSAboveOne, Stage::kCheck, 0, "Invalid parameter for smoothing.\n"},
     // The count of S values, the maximum.
     {kTooManyS, kS, 20, "\n\a ERROR-->too many postsmooth parameters, %d (Maximum is %d)\n"},
@@ -68,6 +76,12 @@ constexpr OutcomeRow kRows[] = {
     {kSameFile, kS, 31, "\n \a ERROR-->Output file %s is the same file as %s."},
     {kNotAFileNeedsStem, kS, 39, "\n \a ERROR-->Output file %s is not a file: the optional files need --stem PATH."},
     {kStrictWarnings, kS, 40, "\n \a ERROR-->Warnings are errors with --strict: no file was written."},
+    {kPostsmoothingNeedsBootstrap, kS, 55, "\n \a ERROR-->Postsmoothing in a common-item run needs --bootstrap N."},
+    {kKernelNotCommonItem, kS, 56, "\n \a ERROR-->Kernel equating is not available in a common-item run."},
+    {kCannotOpenGroupFile, kS, 57, "\n \a ERROR-->Cannot open group data file %s."},
+    {kInvalidGroupFile, kS, 58, "\n \a ERROR-->Invalid group data file %s."},
+    {kCannotOpenRawscale, kS, 59, "\n \a ERROR-->Cannot open raw-to-scale file %s."},
+    {kInvalidRawscale, kS, 60, "\n \a ERROR-->Invalid raw-to-scale file %s."},
 };
 
 // The directive at format[i] ('%'), through its conversion letter; i is left past it.

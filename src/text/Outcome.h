@@ -45,6 +45,15 @@ enum class OutcomeId {
     kControlLineTooLong,
     kMethodsMissing,
     kUnknownMethod,
+    // The control file of a common-item run.
+    kGroupInvalid,
+    kAnchorInvalid,
+    kNeatLineRequired,
+    kWeightInvalid,
+    kBivariateInvalid,
+    kRawscaleMissing,
+    kDesignMixed,
+    kAnchorLengthsDiffer,
     // The program entry's check.
     kFirstSAboveOne,
     // The run's option checks.
@@ -76,6 +85,13 @@ enum class OutcomeId {
     kSameFile,
     kNotAFileNeedsStem,
     kStrictWarnings,
+    // A common-item run.
+    kPostsmoothingNeedsBootstrap,
+    kKernelNotCommonItem,
+    kCannotOpenGroupFile,
+    kInvalidGroupFile,
+    kCannotOpenRawscale,
+    kInvalidRawscale,
 };
 
 // One row: the outcome, its stage and code, and its console message as a

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <optional>
@@ -63,6 +64,36 @@ struct Case {
 
 void Link(const fs::path& dir, const char* name, const char* target) { fs::create_symlink(target, dir / name); }
 
+// A common-item table of a 4-item form with a 2-item internal anchor: 5 at
+// every possible cell.
+std::string GroupTable() {
+    std::string t;
+    for (int x = 0; x <= 4; ++x) {
+        for (int v = 0; v <= 2; ++v) {
+            if (v <= x && x - v <= 2) t += std::to_string(x) + " " + std::to_string(v) + " 5\n";
+        }
+    }
+    return t;
+}
+
+// A common-item case: neat.ctl of the lines `lines` (nothing replaced:
+// the default lines), with both tables beside it.
+Case Neat(OutcomeId id, int code, const char* stage, const std::string& lines, std::vector<MessageArg> message_args,
+          std::vector<std::string> args = {}, std::string new_table = GroupTable()) {
+    Case c{id, code, stage, "", std::move(message_args), std::move(args)};
+    c.control_name = "neat.ctl";
+    c.setup = [lines, new_table](const fs::path& d) {
+        for (const auto& [name, text] : {std::pair{"neat.ctl", lines}, std::pair{"new.dat", new_table},
+                                         std::pair{"old.dat", GroupTable()}, std::pair{"bad.sc", std::string("0 1\n0 2\n")}}) {
+            std::ofstream(d / name, std::ios::binary) << text;
+        }
+    };
+    return c;
+}
+
+const std::string kNeatGroups = "Xgroup new.dat 4 2\nYgroup old.dat 4 2\nOutput r.out\n";
+const std::string kNeatHead = kNeatGroups + "Anchor internal\n";
+
 std::vector<Case> Cases() {
     const std::string long_line = "#" + std::string(std::size_t{1} << 20, 'x') + "\n";
     return {
@@ -118,6 +149,21 @@ std::vector<Case> Cases() {
         {kSameFile, 31, "simulation", "Output run.ctl\n", {"run.ctl", "run.ctl"}},
         {kNotAFileNeedsStem, 39, "simulation", "Output /dev/null\n", {"/dev/null"}, {"--csv"}},
         {kStrictWarnings, 40, "simulation", "", {}, {"--strict", "--seed", "3"}},
+        Neat(kGroupInvalid, 45, "control", "Xgroup new.dat 4\n", {}),
+        Neat(kAnchorInvalid, 46, "control", kNeatGroups + "Anchor inside\n", {}),
+        Neat(kNeatLineRequired, 47, "control", kNeatGroups, {}),
+        Neat(kWeightInvalid, 48, "control", kNeatHead + "Weight 1.5\n", {}),
+        Neat(kBivariateInvalid, 49, "control", kNeatHead + "Bivariate 3 3\n", {}),
+        Neat(kRawscaleMissing, 50, "control", kNeatHead + "Rawscale\n", {}),
+        {kDesignMixed, 51, "control", "Anchor internal\n", {}},
+        Neat(kAnchorLengthsDiffer, 52, "control", "Xgroup new.dat 4 2\nYgroup old.dat 4 1\nAnchor internal\n", {}),
+        Neat(kPostsmoothingNeedsBootstrap, 55, "simulation", kNeatHead + "Postsmoothing 0.5\n", {}),
+        Neat(kKernelNotCommonItem, 56, "simulation", kNeatHead, {}, {"--kernel", "gaussian"}),
+        Neat(kCannotOpenGroupFile, 57, "simulation", "Xgroup absent.dat 4 2\nYgroup old.dat 4 2\nAnchor internal\n",
+             {"absent.dat"}),
+        Neat(kInvalidGroupFile, 58, "simulation", kNeatHead, {"new.dat"}, {}, "0 0 5\n0 0 6\n"),
+        Neat(kCannotOpenRawscale, 59, "simulation", kNeatHead + "Rawscale absent.sc\n", {"absent.sc"}),
+        Neat(kInvalidRawscale, 60, "simulation", kNeatHead + "Rawscale bad.sc\n", {"bad.sc"}),
     };
 }
 

@@ -148,7 +148,8 @@ TEST(ReadControlFile, EveryErrorCodeHasItsExactMessage) {
          "\n\a\a ERROR-->Unknown keyword (its first three letters are not those of a keyword).",
          "moldanix: run.ctl:2: \"Smoothing\" is not a keyword: by its first letter it would be read as "
          "Scale, but a keyword of three or more letters must begin with the first three letters of its "
-         "entry's name (keywords: Columns, Degrees, Input, Limit, Methods, New, Old, Output, Postsmoothing, Scale)"},
+         "entry's name (keywords: Anchor, Bivariate, Columns, Degrees, Input, Limit, Methods, New, Old, Output, Postsmoothing, "
+    "Rawscale, Scale, Weight, Xgroup, Ygroup)"},
         {"Olx 3\n", 18,
          "\n\a\a ERROR-->Unknown keyword (its first three letters are not those of a keyword).",
          "moldanix: run.ctl:2: \"Olx\" is not a keyword: by its first two letters it would be read as Old, "
@@ -417,7 +418,8 @@ TEST(ReadControlFile, UndocumentedKeywordsAreWarnedAbout) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.console, "");
     const std::string known =
-        " (keywords: Columns, Degrees, Input, Limit, Methods, New, Old, Output, Postsmoothing, Scale)";
+        " (keywords: Anchor, Bivariate, Columns, Degrees, Input, Limit, Methods, New, Old, Output, Postsmoothing, "
+    "Rawscale, Scale, Weight, Xgroup, Ygroup)";
     EXPECT_EQ(Lines(r), (std::vector<std::string>{
                             "moldanix: run.ctl:4: warning: \"Pr\" is read as Postsmoothing "
                             "(only the first letter counts)",
@@ -466,8 +468,9 @@ TEST(ReadControlFile, KeywordsOfThreeLettersOrMoreMustBeginTheirEntrysName) {
         {"Sm", 0, "\"Sm\" is read as Scale (only the first letter counts)"},
         {"S1", 0, "\"S1\" is read as Scale (only the first letter counts)"},
         {"Ol", 0, ""},
-        {"Oxford", 0, "\"Oxford\" is ignored: no keyword begins with \"Ox\" (keywords: Columns, Degrees, "
-                      "Input, Limit, Methods, New, Old, Output, Postsmoothing, Scale)"},
+        {"Oxford", 0, "\"Oxford\" is ignored: no keyword begins with \"Ox\" (keywords: Anchor, Bivariate, "
+                      "Columns, Degrees, Input, Limit, Methods, New, Old, Output, Postsmoothing, Rawscale, Scale, "
+                      "Weight, Xgroup, Ygroup)"},
     };
     for (const KeywordCase& c : cases) {
         const ReadResult r = ReadText("# a keyword on line 2\n" + c.keyword + c.values + "\n");

@@ -35,7 +35,8 @@ constexpr bool kUnderAsan = false;
 
 const std::string kHead = "Input scores.dat\nOutput r.out\nScale 1 36 1\n";
 const std::string kKeywords =
-    " (keywords: Columns, Degrees, Input, Limit, Methods, New, Old, Output, Postsmoothing, Scale)";
+    " (keywords: Anchor, Bivariate, Columns, Degrees, Input, Limit, Methods, New, Old, Output, Postsmoothing, "
+    "Rawscale, Scale, Weight, Xgroup, Ygroup)";
 const std::string kConvert = "\n \a\a INTERNAL ERROR-->sscanf failed. Unknown reason.";
 const std::string kWhatS = "S is the mean squared difference, in standard errors, allowed between the smoothed "
                            "and the unsmoothed equivalents (with 0 each direction's spline passes through its unsmoothed equivalents)";

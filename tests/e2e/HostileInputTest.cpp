@@ -95,7 +95,8 @@ auto NoEdit() {
 }
 
 std::vector<Hostile> Cases() {
-    const std::string mb(1 << 20, 'x');
+    // 'z': a letter that begins no keyword (an 'x' line would be an Xgroup line).
+    const std::string mb(1 << 20, 'z');
     std::vector<Hostile> c;
     auto refused = [&](std::string name, std::string control, std::string data, std::string needle) {
         Hostile h;

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 const std::string kHead = "Input scores.dat\nOutput r.out\nScale 1 36 1\n";
 const std::string kFail10 = "\n \a ERROR-->Invalid data file or invalid columns parameter.\n (code 10)(simulation)\n";
 const std::string kKeywords =
-    " (keywords: Columns, Degrees, Input, Limit, Methods, New, Old, Output, Postsmoothing, Scale)";
+    " (keywords: Anchor, Bivariate, Columns, Degrees, Input, Limit, Methods, New, Old, Output, Postsmoothing, "
+    "Rawscale, Scale, Weight, Xgroup, Ygroup)";
 
 struct Mistake {
     std::string name;

@@ -17,6 +17,8 @@ bootstrap): the kernel section between the bootstrap and the selection, its
 tables' row counts and their numbers and markers against the kernel text
 file, its inline plot, and the PDF. Last, the example on a scale by 0.5:
 every rounded scale score of the page is the report's, with one decimal.
+Then the common-item example with every optional file: its page parsed and
+checked against the CSV files, its plot file parsed as XML, both rendered.
 Exits 77 (skipped) with a message when chromium or html5lib is missing.
 
 Usage: html_browser_check.py PROGRAM SOURCE_DIR [KEEP_DIR]
@@ -297,6 +299,133 @@ def check_fractional(program, example, work, keep):
         shutil.copy(page_path, os.path.join(keep, "example_half.html"))
 
 
+def read_csv(path):
+    import csv
+    with open(path, newline="") as f:
+        return list(csv.DictReader(f))
+
+
+def check_neat(program, source, work, keep):
+    """The common-item example with every optional file: the page parsed
+    strictly, nothing outside it, every conversion, moment and bootstrap
+    number against the CSV files, the plot file well-formed XML with one
+    line per conversion, the page and the plot rendered."""
+    import xml.etree.ElementTree as ET
+    nwork = os.path.join(work, "neat")
+    os.makedirs(nwork)
+    for name in ("new_group.dat", "old_group.dat"):
+        shutil.copy(os.path.join(source, "examples", "neat", name), nwork)
+    with open(os.path.join(nwork, "neat.ctl"), "w") as f:
+        f.write("Xgroup new_group.dat 30 10\nYgroup old_group.dat 30 10\nAnchor internal\nWeight 1\n"
+                "Bivariate 3 3 1\nPostsmoothing 0.5\nOutput neat.out\n")
+    r = subprocess.run([program, "neat.ctl", "--csv", "--svg", "--html", "--select", "--bootstrap", "20", "--seed",
+                        "5"], cwd=nwork, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       timeout=300)
+    if r.returncode != 0:
+        fail("the common-item run exited with %d: %s" % (r.returncode, r.stdout.decode()))
+    page_path = os.path.join(nwork, "neat.html")
+    with open(page_path, "rb") as f:
+        raw = f.read()
+    try:
+        html5lib.HTMLParser(strict=True, namespaceHTMLElements=False).parse(raw)
+    except Exception as e:
+        fail("the common-item page is not well-formed HTML: %s" % e)
+    doc = html5lib.parse(raw, namespaceHTMLElements=False)
+    for el in doc.iter():
+        if not isinstance(el.tag, str):
+            continue
+        for k, v in el.attrib.items():
+            a = k.split("}")[-1]
+            if a in ("src", "srcset", "data", "action") or (a == "href" and not v.startswith("#")):
+                fail("common-item page: <%s %s=%r>" % (el.tag, a, v))
+    ids = {el.get("id") for el in doc.iter() if isinstance(el.tag, str) and el.get("id")}
+    for a in doc.iter("a"):
+        if a.get("href", "#")[1:] not in ids:
+            fail("common-item page: the anchor %s leads nowhere" % a.get("href"))
+
+    dom = browser(["--dump-dom", "file://" + page_path], nwork)
+    root = html5lib.parse(dom, namespaceHTMLElements=False)
+    sections = [s.get("id") for s in root.iter("section")]
+    if sections != ["run", "groups", "conversions", "linear", "moments", "fits", "bootstrap"]:
+        fail("common-item sections %s" % sections)
+    t = tables(root)
+    conv = read_csv(os.path.join(nwork, "neat_conversions.csv"))
+    boot = read_csv(os.path.join(nwork, "neat_bootstrap.csv"))
+    groups = {"observed": [], "fit1": []}
+    for row in conv:
+        key = (row["method"], row["parameter"])
+        g = "fit1" if row["parameter"].startswith("C=") else "observed"
+        if key not in groups[g]:
+            groups[g].append(key)
+    by_key = {}
+    for row in conv:
+        by_key.setdefault((row["method"], row["parameter"]), []).append(row)
+    boot_key = {}
+    for row in boot:
+        boot_key.setdefault((row["method"], row["parameter"]), []).append(row)
+    checked = 0
+    for g, keys in groups.items():
+        for kind, col, fmt in (("raw", "raw_equivalent", "%.4f"), ("scale", "scale_unrounded", "%.2f"),
+                               ("rounded", "scale_rounded", "%.0f")):
+            rows = t.get("conv-%s-%s" % (g, kind))
+            if rows is None or len(rows) != 31:
+                fail("conv-%s-%s: %s rows" % (g, kind, None if rows is None else len(rows)))
+            for i, (head, cells) in enumerate(rows):
+                if head != str(i) or len(cells) != len(keys):
+                    fail("conv-%s-%s row %d: %s %s" % (g, kind, i, head, cells))
+                for (text, _), key in zip(cells, keys):
+                    want = fmt % float(by_key[key][i][col])
+                    if text != want:
+                        fail("conv-%s-%s row %d %s: page %s, file %s" % (g, kind, i, key, text, want))
+                    checked += 1
+        for kind, col in (("raw", "se_raw"), ("rounded", "se_scale_rounded")):
+            rows = t["boot-%s-%s" % (g, kind)]
+            for i, (head, cells) in enumerate(rows):
+                for (text, _), key in zip(cells, keys):
+                    want = "%.4f" % float(boot_key[key][i][col])
+                    if text != want:
+                        fail("boot-%s-%s row %d %s: page %s, file %s" % (g, kind, i, key, text, want))
+                    checked += 1
+    moments = read_csv(os.path.join(nwork, "neat_neat_moments.csv"))
+    for (head, cells), m in zip(t["groups-moments"], moments):
+        want = ["%.4f" % float(m[k]) for k in ("mean", "sd", "skewness", "kurtosis")] + ["%.10g" % float(m["n"])]
+        if [c for c, _ in cells] != want:
+            fail("groups-moments %s: %s, file %s" % (head, cells, want))
+        checked += len(cells)
+    fits = read_csv(os.path.join(nwork, "neat_neat_fit.csv"))
+    for g, fit in (("new", fits[0]), ("old", fits[1])):
+        cells = t["fits-" + g][0][1]
+        if cells[2][0] != "%.4f" % float(fit["deviance"]) or cells[3][0] != fit["df"]:
+            fail("fits-%s: %s, file %s" % (g, cells, fit))
+
+    # The plot file: well-formed XML, one line per conversion in the file's order.
+    svg = ET.parse(os.path.join(nwork, "neat_neat.svg")).getroot()
+    series = [(e.get("data-method"), e.get("data-parameter")) for e in svg.iter("{http://www.w3.org/2000/svg}path")
+              if e.get("class") == "series"]
+    order = groups["observed"] + groups["fit1"]
+    if sorted(series) != sorted(order) or len(series) != 16:
+        fail("the common-item plot's lines %s" % series)
+    page_svg = [e for e in root.iter() if isinstance(e.tag, str) and e.tag.split("}")[-1] == "svg"]
+    if len(page_svg) != 1:
+        fail("the common-item page has %d plots" % len(page_svg))
+
+    png = os.path.join(nwork, "neat.png")
+    browser(["--window-size=1280,1600", "--hide-scrollbars", "--screenshot=" + png, "file://" + page_path], nwork)
+    svg_png = os.path.join(nwork, "neat_svg.png")
+    browser(["--window-size=1100,700", "--hide-scrollbars", "--screenshot=" + svg_png,
+             "file://" + os.path.join(nwork, "neat_neat.svg")], nwork)
+    for p in (png, svg_png):
+        with open(p, "rb") as f:
+            if f.read(8) != b"\x89PNG\r\n\x1a\n":
+                fail("%s is not a PNG" % p)
+    print("ok: common-item page, %d sections, %d numbers as in the CSV files, %d plot lines"
+          % (len(sections), checked, len(series)))
+    if keep:
+        os.makedirs(keep, exist_ok=True)
+        for name in ("neat.html", "neat.png", "neat_svg.png", "neat_neat.svg"):
+            shutil.copy(os.path.join(nwork, name), keep)
+
+
 def main():
     if len(sys.argv) < 3:
         fail(__doc__)
@@ -543,6 +672,7 @@ def main():
                 shutil.copy(os.path.join(work, name), keep)
         check_kernel(program, example, work, keep)
         check_fractional(program, example, work, keep)
+        check_neat(program, source, work, keep)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -1,0 +1,157 @@
+#include "app/NeatRunMain.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bootstrap/NeatBootstrap.h"
+#include "export/NeatOutputs.h"
+#include "report/NeatReport.h"
+#include "report/ReportWriter.h"
+#include "run/NeatRun.h"
+
+namespace moldanix {
+
+namespace {
+
+std::string InputKind(int input) {
+    switch (input) {
+        case 0: return "the control file";
+        case 1: return "the new-form group's table";
+        case 2: return "the old-form group's table";
+        default: return "the raw-to-scale table";
+    }
+}
+
+}  // namespace
+
+Outcome RunNeat(const RunRequest& request, Diagnostics* diag) {
+    const SimOptions& options = *request.options;
+    const std::string& report_name = request.output_file;
+    std::vector<std::string> inputs = {request.control_file, options.neat.x_file, options.neat.y_file};
+    if (!options.neat.rawscale_file.empty()) inputs.push_back(options.neat.rawscale_file);
+    std::vector<std::string> outputs;
+    if (!report_name.empty()) outputs.push_back(report_name);
+    if (const auto clash = FindSameFile(inputs, outputs)) {
+        if (diag != nullptr) {
+            diag->Error(clash->output, 0,
+                        "the output is the same file as " + InputKind(clash->input) + " " + clash->other +
+                            "; nothing was written (name another output file)");
+        }
+        return Outcome::Of(OutcomeId::kSameFile, {clash->output, clash->other});
+    }
+
+    NeatRunData run;
+    if (Outcome o = SetupNeatRun(options, request.control_file, &run, diag); !o.ok()) return o;
+    // The optional files: beside a report that is a file, none of them an
+    // input or another output.
+    const NeatOutputPaths paths = MakeNeatOutputPaths(report_name, run);
+    if (run.outputs.stem.empty() && !paths.optional.empty() && IsStreamDevice(report_name)) {
+        if (diag != nullptr) {
+            diag->Error(report_name, 0,
+                        "the report goes to a device, a pipe or a terminal, so the CSV, SVG and other optional "
+                        "files have no folder or name beside it; name them with --stem PATH (for example "
+                        "--stem results/run)");
+        }
+        return Outcome::Of(OutcomeId::kNotAFileNeedsStem, {report_name});
+    }
+    if (const auto clash = FindSameFile(inputs, paths.Outputs())) {
+        if (diag != nullptr) {
+            const std::string what = clash->input >= 0 ? InputKind(clash->input) + " " + clash->other
+                                                       : "another output of this run, " + clash->other;
+            diag->Error(clash->output, 0,
+                        "the output is the same file as " + what + "; nothing was written (name another output file)");
+        }
+        return Outcome::Of(OutcomeId::kSameFile, {clash->output, clash->other});
+    }
+    if (request.console.record != nullptr) {
+        request.console.record->sizes_known = true;
+        request.console.record->sample_x = std::lround(run.x_table.Total());
+        request.console.record->sample_y = std::lround(run.y_table.Total());
+    }
+    NeatRunResults results;
+    ComputeNeatRun(run, &results, diag);
+    if (run.nrep > 0) {
+        std::FILE* progress = isatty(fileno(stderr)) ? stderr : nullptr;
+        RunNeatBootstrap(run, run.nrep, run.seed, run.threads, progress, &results, diag);
+    }
+    if (diag != nullptr && diag->strict() && diag->warnings() > 0) {
+        const long n = diag->warnings();
+        diag->Error("", 0,
+                    "--strict: " + std::to_string(n) +
+                        (n == 1 ? " warning (above) counts as an error" : " warnings (above) count as errors") +
+                        "; no file was written");
+        return Outcome::Of(OutcomeId::kStrictWarnings);
+    }
+
+    FileOpener files(inputs);
+    StreamSink console_sink(request.report);
+    std::unique_ptr<TextSink> report_file;
+    if (!report_name.empty()) {
+        report_file = files.Open(report_name);
+        if (!report_file) {
+            if (diag != nullptr) {
+                diag->Error(report_name, 0, std::string("cannot create the file: ") +
+                                                (files.LastFailure().error != 0 ? std::strerror(files.LastFailure().error)
+                                                                                : "reason unknown"));
+            }
+            return Outcome::Of(OutcomeId::kCannotCreateReport, {report_name});
+        }
+    }
+    ReportWriter report(report_file ? report_file.get() : &console_sink);
+    WriteNeatReport(run, results, report_name, report);
+    if (!report.close()) {
+        const InputGuard::Clash clash = files.Clash();
+        if (clash.input >= 0) {
+            if (diag != nullptr) {
+                diag->Error(clash.output, 0, "the output is the same file as " + InputKind(clash.input) + " " +
+                                                 clash.input_name + ": its name was changed during the run to lead "
+                                                 "there; it was not written");
+            }
+            return Outcome::Of(OutcomeId::kSameFile, {clash.output, clash.input_name});
+        }
+        if (diag != nullptr) diag->Error(report_name.empty() ? "" : report_name, 0, "writing the report failed");
+        return Outcome::Of(OutcomeId::kWritingReportFailed,
+                           {report_name.empty() ? std::string("(standard output)") : report_name});
+    }
+    if (!report_name.empty() && request.console.record != nullptr) request.console.record->written.push_back(report_name);
+    report_file.reset();
+
+    // ---- The optional outputs of a common-item run (--csv, --svg, --html) ----
+    // From the same results the report printed, each file whole or not at all.
+    const NeatWriterInput in{&run, &results, &paths};
+    std::vector<FailedOutput> failed;
+    WriteNeatOutputs(in, files, &failed);
+    const InputGuard::Clash late = files.Clash();
+    std::string failures;
+    for (const PlannedNeatOutput& o : paths.optional) {
+        const bool ok = std::none_of(failed.begin(), failed.end(), [&](const FailedOutput& f) { return f.name == o.name; });
+        if (ok && request.console.record != nullptr) request.console.record->written.push_back(o.name);
+    }
+    for (const FailedOutput& f : failed) {
+        if (f.name == late.output) continue;
+        if (diag != nullptr) {
+            diag->Error(f.name, 0,
+                        "the file could not be written; a file of that name from an earlier run, if there was "
+                        "one, is left as it was");
+        }
+        failures += MessageOf(f.failure, {f.name});
+    }
+    if (late.input >= 0) {
+        if (diag != nullptr) {
+            diag->Error(late.output, 0, "the output is the same file as " + InputKind(late.input) + " " +
+                                            late.input_name + ": its name was changed during the run to lead "
+                                            "there; it was not written and " + late.input_name + " is as it was");
+        }
+        return {OutcomeId::kSameFile, failures + MessageOf(OutcomeId::kSameFile, {late.output, late.input_name})};
+    }
+    if (!failed.empty()) return {failed.front().failure, std::move(failures)};
+    return {};
+}
+
+}  // namespace moldanix
