@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "control/CommandLineOptions.h"
 #include "export/HtmlParts.h"
@@ -947,12 +948,7 @@ namespace {
 
 // One section of the page: its anchor, its heading (also its entry in the
 // table of contents), whether the run has it, and its body.
-struct HtmlSection {
-    const char* id;
-    const char* title;
-    bool (*present)(const HtmlPageInput& in);
-    void (*body)(const HtmlPageInput& in, std::string* html);
-};
+using HtmlSection = html::Section<HtmlPageInput>;
 
 // The sections in page order: the run, the summary, the score distributions,
 // the conversions of each phase (the small-sample methods with their moments
@@ -981,25 +977,7 @@ const std::vector<HtmlSection>& HtmlSections() {
 void WriteHtmlPage(const HtmlPageInput& in, ReportWriter& out) {
     std::string html;
     AppendHead(in, &html);
-    std::vector<const HtmlSection*> present;
-    for (const HtmlSection& s : HtmlSections()) {
-        if (s.present(in)) present.push_back(&s);
-    }
-    html += "<nav class=\"toc\" aria-labelledby=\"toc-h\">\n<h2 id=\"toc-h\">Contents</h2>\n<ol>\n";
-    for (const HtmlSection* s : present) {
-        html += std::string("<li><a href=\"#") + s->id + "\">" + s->title + "</a></li>\n";
-    }
-    html += "</ol>\n</nav>\n<main>\n";
-    out.write(html);
-    for (const HtmlSection* s : present) {
-        html.clear();
-        html += std::string("<section id=\"") + s->id + "\" aria-labelledby=\"" + s->id + "-title\">\n";
-        html += Heading(2, std::string(s->id) + "-title", s->title);
-        s->body(in, &html);
-        html += "</section>\n";
-        out.write(html);
-    }
-    out.write("</main>\n</body>\n</html>\n");
+    html::WriteSections(in, HtmlSections(), std::move(html), out);
 }
 
 }  // namespace moldanix

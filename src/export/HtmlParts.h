@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "export/SvgPlots.h"
+#include "report/ReportWriter.h"
 
 namespace moldanix::html {
 
@@ -89,5 +90,41 @@ std::string Heading(int level, const std::string& id, const std::string& text);
 // A plot as a figure: the inline SVG (with its text alternative) and a
 // caption, kept on one printed page with the `lead` (HTML) before it.
 void Figure(std::string* html, SvgPlot plot, const std::string& what, const std::string& lead);
+
+// A page's sections: its id, its title, whether the page has it and its body.
+template <class Input>
+struct Section {
+    const char* id;
+    const char* title;
+    bool (*present)(const Input& in);
+    void (*body)(const Input& in, std::string* html);
+};
+
+// Writes a page from its head (`html`, through <body> and its header): a
+// table of contents of the sections the page has, each of them, the end.
+// Each section goes out as soon as it is formed.
+template <class Input>
+void WriteSections(const Input& in, const std::vector<Section<Input>>& sections, std::string html,
+                   ReportWriter& out) {
+    std::vector<const Section<Input>*> present;
+    for (const Section<Input>& s : sections) {
+        if (s.present(in)) present.push_back(&s);
+    }
+    html += "<nav class=\"toc\" aria-labelledby=\"toc-h\">\n<h2 id=\"toc-h\">Contents</h2>\n<ol>\n";
+    for (const Section<Input>* s : present) {
+        html += std::string("<li><a href=\"#") + s->id + "\">" + s->title + "</a></li>\n";
+    }
+    html += "</ol>\n</nav>\n<main>\n";
+    out.write(html);
+    for (const Section<Input>* s : present) {
+        html.clear();
+        html += std::string("<section id=\"") + s->id + "\" aria-labelledby=\"" + s->id + "-title\">\n";
+        html += Heading(2, std::string(s->id) + "-title", s->title);
+        s->body(in, &html);
+        html += "</section>\n";
+        out.write(html);
+    }
+    out.write("</main>\n</body>\n</html>\n");
+}
 
 }  // namespace moldanix::html

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "export/HtmlParts.h"
@@ -411,12 +412,7 @@ void BootstrapBody(const NeatWriterInput& in, std::string* html) {
 
 bool Always(const NeatWriterInput&) { return true; }
 
-struct NeatSection {
-    const char* id;
-    const char* title;
-    bool (*present)(const NeatWriterInput& in);
-    void (*body)(const NeatWriterInput& in, std::string* html);
-};
+using NeatSection = html::Section<NeatWriterInput>;
 
 const std::vector<NeatSection>& Sections() {
     static const std::vector<NeatSection> kSections = {
@@ -447,25 +443,7 @@ void AppendHead(const NeatWriterInput& in, std::string* html) {
 void WriteNeatHtmlPage(const NeatWriterInput& in, ReportWriter& out) {
     std::string html;
     AppendHead(in, &html);
-    std::vector<const NeatSection*> present;
-    for (const NeatSection& s : Sections()) {
-        if (s.present(in)) present.push_back(&s);
-    }
-    html += "<nav class=\"toc\" aria-labelledby=\"toc-h\">\n<h2 id=\"toc-h\">Contents</h2>\n<ol>\n";
-    for (const NeatSection* s : present) {
-        html += std::string("<li><a href=\"#") + s->id + "\">" + s->title + "</a></li>\n";
-    }
-    html += "</ol>\n</nav>\n<main>\n";
-    out.write(html);
-    for (const NeatSection* s : present) {
-        html.clear();
-        html += std::string("<section id=\"") + s->id + "\" aria-labelledby=\"" + s->id + "-title\">\n";
-        html += Heading(2, std::string(s->id) + "-title", s->title);
-        s->body(in, &html);
-        html += "</section>\n";
-        out.write(html);
-    }
-    out.write("</main>\n</body>\n</html>\n");
+    html::WriteSections(in, Sections(), std::move(html), out);
 }
 
 }  // namespace moldanix
