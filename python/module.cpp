@@ -1,9 +1,12 @@
-// The Python module moldanix: equate() and read_scores() over the library's
-// Equate and ReadScores, tables as numpy arrays, refusals as moldanix.Error.
+// The Python module moldanix: equate(), equate_neat(), read_scores() and
+// read_bivariate() over the library's Equate, EquateNeat, ReadScores and
+// ReadBivariate, tables as numpy arrays, refusals as moldanix.Error.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,6 +103,100 @@ PyResult Equate(const std::vector<double>& x, const std::vector<double>& y, cons
     return out;
 }
 
+moldanix::Anchor AnchorOf(const std::string& name) {
+    if (name == "internal") return moldanix::Anchor::kInternal;
+    if (name == "external") return moldanix::Anchor::kExternal;
+    RaiseSetting("anchor takes \"internal\" or \"external\", not \"" + name + "\"");
+}
+
+// A group's table: a 2-D array-like, rows the form scores 0..k_form,
+// columns the anchor scores 0..k_anchor.
+moldanix::NeatGroup GroupOf(const py::object& table, const char* what) {
+    const auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(table);
+    if (!a || a.ndim() != 2) {
+        RaiseSetting(std::string(what) + " takes a 2-D array of counts: rows the form scores 0..k_form, columns "
+                     "the anchor scores 0..k_anchor");
+    }
+    moldanix::NeatGroup g;
+    g.k_form = static_cast<int>(a.shape(0)) - 1;
+    g.k_anchor = static_cast<int>(a.shape(1)) - 1;
+    g.counts.assign(a.data(), a.data() + a.size());
+    return g;
+}
+
+// The Bivariate line's triples: a sequence of (CX, CV, CXV), or the line's
+// numbers one after another.
+std::vector<std::array<int, 3>> TriplesOf(const py::object& given) {
+    std::vector<std::array<int, 3>> out;
+    if (given.is_none()) return out;
+    const std::string wrong = "bivariate takes triples (CX, CV, CXV), such as [(3, 3, 1)] or (3, 3, 1, 2, 2, 1)";
+    if (py::isinstance<py::str>(given) || !py::isinstance<py::sequence>(given)) RaiseSetting(wrong);
+    const py::sequence items = given.cast<py::sequence>();
+    std::vector<int> flat;
+    for (const py::handle item : items) {
+        if (py::isinstance<py::sequence>(item) && !py::isinstance<py::str>(item)) {
+            const py::sequence triple = item.cast<py::sequence>();
+            if (triple.size() != 3 || !flat.empty()) RaiseSetting(wrong);
+            out.push_back({triple[0].cast<int>(), triple[1].cast<int>(), triple[2].cast<int>()});
+        } else {
+            if (!out.empty()) RaiseSetting(wrong);
+            flat.push_back(py::reinterpret_borrow<py::object>(item).cast<int>());
+        }
+    }
+    if (flat.size() % 3 != 0) RaiseSetting(wrong);
+    for (std::size_t i = 0; i < flat.size(); i += 3) out.push_back({flat[i], flat[i + 1], flat[i + 2]});
+    return out;
+}
+
+PyResult EquateNeat(const py::object& x_group, const py::object& y_group, const std::string& anchor,
+                    std::optional<double> weight, std::optional<std::vector<std::string>> methods,
+                    const py::object& bivariate, const std::vector<double>& postsmoothing, double limit,
+                    std::optional<std::vector<double>> scale, std::optional<std::vector<double>> y_scale, bool select,
+                    int bootstrap, std::optional<std::int32_t> seed, std::optional<int> threads) {
+    const moldanix::NeatGroup x = GroupOf(x_group, "x_group");
+    const moldanix::NeatGroup y = GroupOf(y_group, "y_group");
+    moldanix::NeatSettings s;
+    s.anchor = AnchorOf(anchor);
+    s.weight = weight;
+    if (methods) s.methods = *methods;
+    s.bivariate = TriplesOf(bivariate);
+    s.postsmoothing = postsmoothing;
+    s.limit = limit;
+    if (scale) {
+        if (scale->size() != 3) RaiseSetting("scale takes three numbers: the lowest, the highest and the increment");
+        s.scale = std::array<double, 3>{(*scale)[0], (*scale)[1], (*scale)[2]};
+    }
+    s.y_scale = std::move(y_scale);
+    s.select = select;
+    s.bootstrap = bootstrap;
+    s.seed = seed;
+    if (threads && *threads == 0) RaiseSetting("threads takes None (the hardware threads) or 1 to 1024, not 0");
+    s.threads = threads.value_or(0);
+    moldanix::Result r;
+    {
+        py::gil_scoped_release release;
+        r = moldanix::EquateNeat(x, y, s);
+    }
+    PyResult out;
+    out.tables = TablesOf(r);
+    out.report = r.report;
+    out.warnings = r.warnings;
+    return out;
+}
+
+py::array_t<double> ReadBivariate(const py::object& path_like, int k_form, int k_anchor, const std::string& anchor) {
+    const std::string path = py::module_::import("os").attr("fspath")(path_like).cast<std::string>();
+    const moldanix::Anchor a = AnchorOf(anchor);
+    moldanix::NeatGroup g;
+    {
+        py::gil_scoped_release release;
+        g = moldanix::ReadBivariate(path, k_form, k_anchor, a);
+    }
+    py::array_t<double> table({static_cast<py::ssize_t>(g.k_form) + 1, static_cast<py::ssize_t>(g.k_anchor) + 1});
+    std::copy(g.counts.begin(), g.counts.end(), table.mutable_data());
+    return table;
+}
+
 py::tuple ReadScores(const py::object& path_like, const std::vector<int>& columns) {
     // A str, bytes or os.PathLike.
     const std::string path = py::module_::import("os").attr("fspath")(path_like).cast<std::string>();
@@ -120,7 +217,7 @@ py::tuple ReadScores(const py::object& path_like, const std::vector<int>& column
 }  // namespace
 
 PYBIND11_MODULE(moldanix, m) {
-    m.doc() = "Observed-score equating of two test forms given to random groups.";
+    m.doc() = "Observed-score equating of two test forms: random groups (equate) and common items (equate_neat).";
     g_error = PyErr_NewException("moldanix.Error", PyExc_ValueError, nullptr);
     m.attr("Error") = py::reinterpret_borrow<py::object>(g_error);
     m.attr("__version__") = moldanix::Version();
@@ -154,6 +251,21 @@ PYBIND11_MODULE(moldanix, m) {
           "line does (methods: the small-sample methods of a Methods line, such as [\"mean\",\n"
           "\"circle-arc\"]); raises moldanix.Error (a ValueError) with .code, .stage and .diagnostics for every\n"
           "input the command line refuses.");
+    m.def("equate_neat", &EquateNeat, py::arg("x_group"), py::arg("y_group"), py::kw_only(),
+          py::arg("anchor") = "internal", py::arg("weight") = py::none(), py::arg("methods") = py::none(),
+          py::arg("bivariate") = py::tuple(), py::arg("postsmoothing") = std::vector<double>{},
+          py::arg("limit") = 0.005, py::arg("scale") = py::none(), py::arg("y_scale") = py::none(),
+          py::arg("select") = false, py::arg("bootstrap") = 0, py::arg("seed") = py::none(),
+          py::arg("threads") = py::none(),
+          "Equates Form X, taken by the new-form group (x_group: counts, rows the Form X scores, columns the\n"
+          "anchor scores), to Form Y, taken by the old-form group (y_group), as a common-item run of the\n"
+          "command line does (anchor \"internal\" or \"external\"; weight None: N1 / (N1 + N2); methods None:\n"
+          "all seven; bivariate: (CX, CV, CXV) triples; postsmoothing needs bootstrap); raises moldanix.Error\n"
+          "for every input the command line refuses.");
+    m.def("read_bivariate", &ReadBivariate, py::arg("path"), py::arg("k_form"), py::arg("k_anchor"),
+          py::arg("anchor") = "internal",
+          "Reads a common-item group's table file (lines \"form-score anchor-score count\") as the command line\n"
+          "does: a 2-D numpy array, rows the form scores 0..k_form, columns the anchor scores 0..k_anchor.");
     m.def("read_scores", &ReadScores, py::arg("path"), py::arg("columns") = std::vector<int>{1, 2, 3},
           "Reads a score data file as the command line does: (x, y, y_scale); its warnings as UserWarning.");
 }

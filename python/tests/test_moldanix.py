@@ -180,3 +180,168 @@ def test_readme_example_runs():
                          env=dict(os.environ)).stdout
     lines = out.splitlines()
     assert len(lines) == 6 and lines[0].split() == ["score", "kernel", "SEE"], out
+
+
+# ---- The common-item run ----
+
+NEAT = os.path.join(SOURCE, "examples", "neat")
+
+
+@pytest.fixture(scope="module")
+def neat_groups():
+    return (moldanix.read_bivariate(os.path.join(NEAT, "new_group.dat"), 30, 10),
+            moldanix.read_bivariate(os.path.join(NEAT, "old_group.dat"), 30, 10))
+
+
+def run_neat_program(tmp_path, *options):
+    if not PROGRAM:
+        pytest.fail("MOLDANIX_BINARY is not set: run these tests through ctest (make test)")
+    for f in ("neat.ctl", "new_group.dat", "old_group.dat"):
+        shutil.copy(os.path.join(NEAT, f), tmp_path / f)
+    subprocess.run([PROGRAM, *options, "neat.ctl"], cwd=tmp_path, check=True, stdout=subprocess.DEVNULL)
+
+
+def expect_csv_doubles(tables, path_of):
+    for suffix, columns in tables.items():
+        with open(path_of(suffix), newline="") as f:
+            rows = list(csv.reader(f))
+        assert rows[0] == list(columns), suffix
+        for k, name in enumerate(rows[0]):
+            fields = [row[k] for row in rows[1:]]
+            values = columns[name]
+            assert len(values) == len(fields), (suffix, name)
+            if isinstance(values, list):
+                assert values == fields, (suffix, name)
+            else:
+                assert values.dtype == np.float64
+                for field, v in zip(fields, values):
+                    assert same_double(float(field) if field else math.nan, float(v)), (suffix, name, field, v)
+
+
+# The lines of the report naming the files, which the library has no names for.
+NAMING = ("Control file:", "New-form group", "Old-form group", "Output file:")
+
+
+@pytest.mark.parametrize("options, keywords, tables", [
+    (("--csv", "--select", "--bootstrap", "50", "--seed", "3", "--threads", "2"),
+     dict(select=True, bootstrap=50, seed=3, threads=2), ["conversions", "neat_moments", "neat_fit", "bootstrap"]),
+    (("--csv", "--set", "Weight 1"), dict(weight=1), ["conversions", "neat_moments", "neat_fit"]),
+    (("--csv", "--bootstrap", "20", "--set", "Postsmoothing 0.2", "--set", "Bivariate 2 2 1 3 3 1",
+      "--set", "Anchor external"),
+     dict(bootstrap=20, postsmoothing=[0.2], bivariate=(2, 2, 1, 3, 3, 1), anchor="external"),
+     ["conversions", "neat_moments", "neat_fit", "bootstrap"]),
+])
+def test_neat_gives_the_command_lines_doubles(tmp_path, neat_groups, options, keywords, tables):
+    run_neat_program(tmp_path, *options)
+    keywords.setdefault("bivariate", [(3, 3, 1)])
+    r = moldanix.equate_neat(*neat_groups, **keywords)
+    assert list(r.tables) == tables
+    expect_csv_doubles(r.tables, lambda suffix: tmp_path / f"neat_{suffix}.csv")
+    assert sorted(p.name for p in tmp_path.glob("neat_*.csv")) == sorted(f"neat_{t}.csv" for t in tables)
+    with open(tmp_path / "neat.out") as f:
+        program = [line for line in f.read().splitlines() if not line.startswith(NAMING)]
+    assert [line for line in r.report.splitlines() if not line.startswith(NAMING)] == program
+    assert r.warnings == [] and r.texts == {}
+
+
+def test_neat_independent_values(neat_groups):
+    # The published formulas at x = 5, 10, ..., 25 with w1 = 1, computed apart from the program.
+    want = {
+        ("tucker", ""): [5.318092, 10.487466, 15.656840, 20.826214, 25.995587],
+        ("levine_true", ""): [5.325418, 10.634704, 15.943990, 21.253276, 26.562563],
+        ("braun_holland", ""): [5.540893, 10.590148, 15.639403, 20.688658, 25.737913],
+        ("chained_equipercentile", ""): [5.758065, 10.647107, 16.157245, 20.641608, 25.435122],
+        ("frequency_estimation", "C=3,3,1"): [5.315691, 10.725575, 15.884678, 20.815039, 25.439923],
+    }
+    x, y = neat_groups
+    assert x.shape == (31, 11) and x.sum() == 1800 and y.sum() == 1500
+    # Given as lists of rows as well as arrays.
+    r = moldanix.equate_neat(x.tolist(), y, weight=1.0, bivariate=[(3, 3, 1)])
+    c = r.tables["conversions"]
+    method, parameter = np.array(c["method"]), np.array(c["parameter"])
+    for (name, p), values in want.items():
+        e = c["raw_equivalent"][(method == name) & (parameter == p)]
+        assert np.allclose(e[5:26:5], values, rtol=0, atol=1e-5), name
+
+
+@pytest.mark.parametrize("change, stage, code", [
+    (lambda x, y, k: x.__setitem__((5, 2), -1), "simulation", 58),
+    (lambda x, y, k: x.__setitem__((0, 5), 3), "simulation", 58),   # impossible with an internal anchor
+    (lambda x, y, k: k.update(y_group=y[:, :10]), "control", 52),   # the anchor lengths differ
+    (lambda x, y, k: k.update(postsmoothing=[0.1]), "simulation", 55),
+    (lambda x, y, k: k.update(weight=1.5), "control", 48),
+    (lambda x, y, k: k.update(methods=["mean"]), "control", 42),
+    (lambda x, y, k: k.update(bivariate=[(3, 11, 1)]), "control", 49),
+    (lambda x, y, k: k.update(anchor="both"), "settings", 0),
+    (lambda x, y, k: k.update(x_group=x[:, 0]), "settings", 0),     # not 2-D
+    (lambda x, y, k: k.update(bivariate=(3, 3)), "settings", 0),
+    (lambda x, y, k: k.update(threads=0), "settings", 0),
+])
+def test_neat_refusals_are_moldanix_errors(neat_groups, change, stage, code):
+    x, y = (g.copy() for g in neat_groups)
+    keywords = {}
+    change(x, y, keywords)
+    args = dict(x_group=x, y_group=y)
+    args.update(keywords)
+    with pytest.raises(moldanix.Error) as info:
+        moldanix.equate_neat(args.pop("x_group"), args.pop("y_group"), **args)
+    e = info.value
+    assert isinstance(e, ValueError) and (e.stage, e.code) == (stage, code)
+    assert e.diagnostics and all(line.startswith("moldanix: ") for line in e.diagnostics)
+    if code:
+        assert str(e).endswith(f"(code {code})({stage})")
+
+
+def test_read_bivariate_refusals(tmp_path):
+    bad = tmp_path / "bad.dat"
+    bad.write_text("0 0 4\n1 1 -2\n")
+    with pytest.raises(moldanix.Error) as info:
+        moldanix.read_bivariate(bad, 5, 2)
+    assert info.value.code == 58 and any(f"{bad}:2:" in d for d in info.value.diagnostics)
+    with pytest.raises(moldanix.Error) as info:
+        moldanix.read_bivariate(tmp_path / "missing.dat", 5, 2)
+    assert info.value.code == 57
+    ext = tmp_path / "ext.dat"
+    ext.write_text("0 2 4\n5 0 1\n")
+    t = moldanix.read_bivariate(ext, 5, 2, anchor="external")
+    assert t.shape == (6, 3) and t[0, 2] == 4 and t[5, 0] == 1 and t.sum() == 5
+
+
+def test_neat_releases_the_gil(neat_groups):
+    done = threading.Event()
+    result = {}
+
+    def work():
+        result["r"] = moldanix.equate_neat(*neat_groups, bivariate=[(3, 3, 1)], bootstrap=2000, threads=1)
+        done.set()
+
+    t = threading.Thread(target=work)
+    start = time.perf_counter()
+    t.start()
+    last, longest = start, 0.0
+    while not done.is_set():
+        now = time.perf_counter()
+        longest = max(longest, now - last)
+        last = now
+    t.join()
+    elapsed = time.perf_counter() - start
+    assert elapsed > 0.2, "the call was too short to tell"
+    assert longest < elapsed / 2, (longest, elapsed)
+    assert "bootstrap" in result["r"].tables
+
+
+def test_readme_neat_example_runs():
+    with open(os.path.join(SOURCE, "README.md")) as f:
+        readme = f.read()
+    section = readme[readme.index("\n## Python\n"):]
+    section = section[:section.index("\n## ", 1)]
+    code = next(c for c in re.findall(r"```python\n(.*?)```", section, re.S) if "equate_neat" in c)
+    assert len(code.strip().splitlines()) <= 10
+    out = subprocess.run([sys.executable, "-c", code], cwd=SOURCE, check=True, capture_output=True, text=True,
+                         env=dict(os.environ)).stdout
+    # The published formulas' values, rounded as printed.
+    assert [line.split() for line in out.splitlines()] == [
+        ["tucker", "5.3181", "10.4875", "15.6568", "20.8262", "25.9956"],
+        ["frequency_estimation", "5.5247", "10.6600", "15.8851", "20.7010", "25.4002"],
+        ["chained_equipercentile", "5.7581", "10.6471", "16.1572", "20.6416", "25.4351"],
+    ], out

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/ApiSupport.h"
 #include "api/ComputeRun.h"
 #include "control/MethodNames.h"
 #include "control/SimOptions.h"
@@ -67,43 +68,12 @@ const char* Version() { return "3.22"; }
 
 namespace {
 
-std::vector<std::string> Lines(const Diagnostics& diag) {
-    std::vector<std::string> lines;
-    for (const Diagnostic& d : diag.items()) lines.push_back(d.Format());
-    return lines;
-}
-
-std::vector<std::string> Warnings(const Diagnostics& diag) {
-    std::vector<std::string> lines;
-    for (const Diagnostic& d : diag.items()) {
-        if (d.kind == Diagnostic::Kind::kWarning) lines.push_back(d.Format());
-    }
-    return lines;
-}
-
-// The stage's name; "check" for the first S value's check, which has none.
-std::string StageText(Stage stage) { return stage == Stage::kCheck ? "check" : StageName(stage); }
-
-[[noreturn]] void Fail(const Outcome& outcome, const Diagnostics& diag) {
-    throw Error(StageText(outcome.stage()), outcome.code(), outcome.text + outcome.CodeLine(), Lines(diag));
-}
-
-// A setting the command line would refuse as it parses it.
-[[noreturn]] void FailSetting(const std::string& text) {
-    const std::string line = "moldanix: " + text;
-    throw Error("settings", 0, line, {line});
-}
-
-// The shortest decimal text that reads back as the same double, without an
-// exponent (the data reader's numbers are decimal); "nan", "inf" otherwise,
-// which the reader refuses.
-std::string DecimalText(double v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return std::string(buf, r.ptr);
-}
+using api::DecimalText;
+using api::Fail;
+using api::FailSetting;
+using api::OutOfMemory;
+using api::Text;
+using api::Warnings;
 
 SimOptions OptionsOf(const Settings& s) {
     SimOptions o;
@@ -189,32 +159,6 @@ std::string DataText(const std::vector<double>& x, const std::vector<double>& y,
     return text;
 }
 
-Table Convert(const std::string& name, const CsvTable& t) {
-    Table out;
-    out.name = name;
-    out.rows = t.rows();
-    for (const CsvColumn& c : t.columns()) {
-        Column col;
-        col.name = c.name;
-        col.is_text = c.is_text;
-        col.numbers = c.numbers;
-        col.texts = c.texts;
-        col.blank = c.blank;
-        out.columns.push_back(std::move(col));
-    }
-    out.csv = t.Csv();
-    return out;
-}
-
-template <class Write>
-std::string Text(Write write) {
-    StringSink sink;
-    ReportWriter out(&sink);
-    write(out);
-    if (!out.close()) throw std::runtime_error("moldanix: a text could not be formatted in memory");
-    return sink.text;
-}
-
 Result Run(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& y_scale,
            const Settings& settings) {
     const SimOptions options = OptionsOf(settings);
@@ -243,16 +187,10 @@ Result Run(const std::vector<double>& x, const std::vector<double>& y, const std
     in.data_file = name;
     Result r;
     r.report = Text([&](ReportWriter& out) { WriteReport(model.run, model.analysis, name, std::string(), out); });
-    for (const RunTable& t : RunTables(in)) r.tables.push_back(Convert(t.name, t.table));
+    for (const RunTable& t : RunTables(in)) r.tables.push_back(api::Convert(t.name, t.table));
     for (auto& [suffix, text] : RunTexts(in)) r.texts[suffix] = std::move(text);
     r.warnings = Warnings(diag);
     return r;
-}
-
-// Memory, anywhere in a call, as the command line's code 5.
-[[noreturn]] void OutOfMemory() {
-    const Outcome o = Outcome::Of(OutcomeId::kOutOfMemory);
-    throw Error(StageText(o.stage()), o.code(), o.text + o.CodeLine(), {});
 }
 
 }  // namespace

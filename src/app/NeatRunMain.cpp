@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/NeatBootstrap.h"
+#include "api/ComputeNeat.h"
 #include "export/NeatOutputs.h"
 #include "report/NeatReport.h"
 #include "report/ReportWriter.h"
@@ -46,40 +46,44 @@ Outcome RunNeat(const RunRequest& request, Diagnostics* diag) {
         return Outcome::Of(OutcomeId::kSameFile, {clash->output, clash->other});
     }
 
-    NeatRunData run;
-    if (Outcome o = SetupNeatRun(options, request.control_file, &run, diag); !o.ok()) return o;
     // The optional files: beside a report that is a file, none of them an
-    // input or another output.
-    const NeatOutputPaths paths = MakeNeatOutputPaths(report_name, run);
-    if (run.outputs.stem.empty() && !paths.optional.empty() && IsStreamDevice(report_name)) {
-        if (diag != nullptr) {
-            diag->Error(report_name, 0,
-                        "the report goes to a device, a pipe or a terminal, so the CSV, SVG and other optional "
-                        "files have no folder or name beside it; name them with --stem PATH (for example "
-                        "--stem results/run)");
+    // input or another output; checked once the tables are read.
+    NeatOutputPaths paths;
+    NeatSinks sinks;
+    sinks.diag = diag;
+    sinks.progress = isatty(fileno(stderr)) ? stderr : nullptr;
+    sinks.data_read = [&](const NeatRunData& run) -> Outcome {
+        paths = MakeNeatOutputPaths(report_name, run);
+        if (run.outputs.stem.empty() && !paths.optional.empty() && IsStreamDevice(report_name)) {
+            if (diag != nullptr) {
+                diag->Error(report_name, 0,
+                            "the report goes to a device, a pipe or a terminal, so the CSV, SVG and other optional "
+                            "files have no folder or name beside it; name them with --stem PATH (for example "
+                            "--stem results/run)");
+            }
+            return Outcome::Of(OutcomeId::kNotAFileNeedsStem, {report_name});
         }
-        return Outcome::Of(OutcomeId::kNotAFileNeedsStem, {report_name});
-    }
-    if (const auto clash = FindSameFile(inputs, paths.Outputs())) {
-        if (diag != nullptr) {
-            const std::string what = clash->input >= 0 ? InputKind(clash->input) + " " + clash->other
-                                                       : "another output of this run, " + clash->other;
-            diag->Error(clash->output, 0,
-                        "the output is the same file as " + what + "; nothing was written (name another output file)");
+        if (const auto clash = FindSameFile(inputs, paths.Outputs())) {
+            if (diag != nullptr) {
+                const std::string what = clash->input >= 0 ? InputKind(clash->input) + " " + clash->other
+                                                           : "another output of this run, " + clash->other;
+                diag->Error(clash->output, 0,
+                            "the output is the same file as " + what +
+                                "; nothing was written (name another output file)");
+            }
+            return Outcome::Of(OutcomeId::kSameFile, {clash->output, clash->other});
         }
-        return Outcome::Of(OutcomeId::kSameFile, {clash->output, clash->other});
-    }
-    if (request.console.record != nullptr) {
-        request.console.record->sizes_known = true;
-        request.console.record->sample_x = std::lround(run.x_table.Total());
-        request.console.record->sample_y = std::lround(run.y_table.Total());
-    }
-    NeatRunResults results;
-    ComputeNeatRun(run, &results, diag);
-    if (run.nrep > 0) {
-        std::FILE* progress = isatty(fileno(stderr)) ? stderr : nullptr;
-        RunNeatBootstrap(run, run.nrep, run.seed, run.threads, progress, &results, diag);
-    }
+        if (request.console.record != nullptr) {
+            request.console.record->sizes_known = true;
+            request.console.record->sample_x = std::lround(run.x_table.Total());
+            request.console.record->sample_y = std::lround(run.y_table.Total());
+        }
+        return {};
+    };
+    NeatModel model;
+    if (Outcome o = ComputeNeat(options, request.control_file, FileSystem(), sinks, &model); !o.ok()) return o;
+    const NeatRunData& run = model.run;
+    const NeatRunResults& results = model.results;
     if (diag != nullptr && diag->strict() && diag->warnings() > 0) {
         const long n = diag->warnings();
         diag->Error("", 0,

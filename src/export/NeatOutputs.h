@@ -23,7 +23,16 @@ struct NeatWriterInput {
     const NeatRunData* run = nullptr;
     const NeatRunResults* results = nullptr;
     const NeatOutputPaths* paths = nullptr;  // the run's files
+    // The run's tables (NeatRunTables), which its CSV files hold; set by
+    // WriteNeatOutputs.
+    const std::vector<RunTable>* tables = nullptr;
 };
+
+// Every table of a NEAT run's CSV files that the run asks for, by the file's
+// suffix, in the order of the files: conversions and neat_moments with
+// --csv, neat_fit with --csv and a Bivariate line, bootstrap with
+// --bootstrap N. Needs in.run and in.results only.
+std::vector<RunTable> NeatRunTables(const NeatWriterInput& in);
 
 // One optional NEAT file.
 struct NeatOutputRow {
@@ -62,8 +71,8 @@ struct NeatOutputPaths {
 // (OutputStem), or after --stem as it is written.
 NeatOutputPaths MakeNeatOutputPaths(const std::string& report, const NeatRunData& run);
 
-// Writes each optional file of `in.paths` in order through `files` (each one
-// whole or not at all); names each one that could not be written in
+// Builds the run's tables (NeatRunTables) once, then writes each optional
+// file of `in.paths` in order through `files` (each one whole or not at all); names each one that could not be written in
 // `failed`. Returns false when any could not be.
 bool WriteNeatOutputs(const NeatWriterInput& in, SinkOpener& files, std::vector<FailedOutput>* failed);
 

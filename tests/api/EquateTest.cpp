@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "moldanix/moldanix.h"
+#include "api/TableCheck.h"
 #include "support/OutputFixtures.h"
 #include "support/TestSupport.h"
 
@@ -20,6 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using moldanix::testing::ReadFile;
 using moldanix::testing::TempDir;
+using moldanix::api_test::ExpectSameAsFile;
+using moldanix::api_test::WithoutOutputLine;
 
 const fs::path kExample = fs::path(MOLDANIX_SOURCE_DIR) / "examples" / "random_groups";
 
@@ -45,53 +48,6 @@ void RunProgram(const TempDir& dir, const std::string& options) {
     const std::string cmd = "cd '" + dir.path().string() + "' && '" + MOLDANIX_BINARY + "' " + options +
                             " --no-sas example.ctl >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-}
-
-// Every field of the program's CSV file read as the column's double (an
-// empty field as a blank cell), or as its text.
-void ExpectSameAsFile(const moldanix::Table& table, const std::string& csv_text) {
-    const auto file = moldanix::outputs_test::ParseCsv(csv_text);
-    ASSERT_TRUE(file.well_formed) << table.name;
-    ASSERT_EQ(file.header.size(), table.columns.size()) << table.name;
-    ASSERT_EQ(file.rows.size(), table.rows) << table.name;
-    for (std::size_t c = 0; c < table.columns.size(); ++c) {
-        const moldanix::Column& col = table.columns[c];
-        EXPECT_EQ(file.header[c], col.name);
-        for (std::size_t r = 0; r < table.rows; ++r) {
-            const std::string& field = file.rows[r][c];
-            if (col.is_text) {
-                EXPECT_EQ(col.texts[r], field) << table.name << " " << col.name << " row " << r;
-            } else if (field.empty()) {
-                EXPECT_EQ(col.blank[r], 1) << table.name << " " << col.name << " row " << r;
-                EXPECT_TRUE(std::isnan(col.numbers[r]));
-            } else {
-                char* end = nullptr;
-                const double v = std::strtod(field.c_str(), &end);
-                ASSERT_EQ(*end, '\0') << field;
-                EXPECT_EQ(col.blank[r], 0);
-                // Bit for bit (NaN as NaN).
-                const bool same = std::isnan(v) ? std::isnan(col.numbers[r])
-                                                : std::memcmp(&v, &col.numbers[r], sizeof v) == 0;
-                EXPECT_TRUE(same) << table.name << " " << col.name << " row " << r << ": " << field << " vs "
-                                  << col.numbers[r];
-            }
-        }
-    }
-    EXPECT_EQ(table.csv, csv_text) << table.name;
-}
-
-// The report without its Output file line (the library writes none).
-std::string WithoutOutputLine(const std::string& report) {
-    std::string out;
-    std::size_t pos = 0;
-    while (pos < report.size()) {
-        std::size_t end = report.find('\n', pos);
-        end = end == std::string::npos ? report.size() : end + 1;
-        const std::string line = report.substr(pos, end - pos);
-        if (line.rfind("Output file:", 0) != 0) out += line;
-        pos = end;
-    }
-    return out;
 }
 
 // The files of a run of the program named after `stem` whose names end in

@@ -23,10 +23,14 @@ const char* const kTemplates[] = {"template_post.sas", "template_pre.sas", "temp
 // The bundled example's data and settings, the templates beside them.
 void PrepareWork(const Scratch& s, bool templates = true) {
     s.Write("ex.dat", ReadFile(SourceDir() / "examples" / "random_groups" / "example.dat"));
+    for (const char* t : {"new_group.dat", "old_group.dat"}) s.Write(t, ReadFile(SourceDir() / "examples" / "neat" / t));
     if (templates) {
         for (const char* t : kTemplates) s.Write(t, ReadFile(SourceDir() / "templates" / t));
     }
 }
+
+// The common-item example's lines (its tables are beside them).
+const std::string kNeatLines = "Xgroup new_group.dat 30 10\nYgroup old_group.dat 30 10\nAnchor internal\n";
 
 const std::string kSettings =
     "Limit 0.005\nPostsmoothing 0.05 0.25 1.00\nNew 2 3 4\nOld 2 3 3\nScale 1 36 1\n";
@@ -224,6 +228,13 @@ TEST(Scripting, JsonRecordOnSuccessAndOnEachFailureStage) {
         {"control", "Input ex.dat\nLimit 0,005\n", {"--json", "c.ctl"}, "error 1 control 3 c.ctl 1 - -", {}},
         {"simulation", "Input nothere.dat\nOutput r.out\n", {"--json", "c.ctl"},
          "error 1 simulation 11 c.ctl 1 - -", {}},
+        // A common-item run: both groups' sample sizes, no graph programs.
+        {"common items", kNeatLines + "Output n.out\n", {"--json", "c.ctl", "--csv", "--bootstrap", "20"},
+         "ok 0 None None c.ctl 0 n.out|n_conversions.csv|n_neat_moments.csv|n_bootstrap.csv 1800x1500",
+         {"n.out", "n_bootstrap.csv"}},
+        {"common items, a group file refused",
+         "Xgroup new_group.dat 30 10\nYgroup old_group.dat 29 10\nAnchor internal\nOutput n.out\n", {"--json", "c.ctl"},
+         "error 1 simulation 58 c.ctl 1 - -", {}},
         {"simulation, after the report", "Input ex.dat\nOutput r.out\n" + kSettings, {"--json", "c.ctl", "--csv"},
          "error 1 simulation 30 c.ctl 1 graph_post.sas|graph_pre_eq.sas|graph_pre_x.sas|graph_pre_y.sas|r.out|"
          "r_conversions.csv|r_fit.csv 4300x4150",

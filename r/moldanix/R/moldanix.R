@@ -1,4 +1,5 @@
-# equate() and read_scores(): the library's run and the data reader, with
+# equate(), equate_neat(), read_scores() and read_bivariate(): the library's
+# runs and the program's readers, with
 # refusals as conditions of class moldanix_error and warnings as R warnings.
 
 moldanix_stop <- function(r, call) {
@@ -38,6 +39,72 @@ equate <- function(x, y, y_scale, postsmoothing = 0.25, limit = 0.005, new = int
   tables <- lapply(r$tables, function(cols) as.data.frame(cols, stringsAsFactors = FALSE,
                                                            check.names = FALSE))
   list(tables = tables, report = r$report, texts = r$texts, warnings = r$warnings)
+}
+
+# A group's table as the library takes it: the counts row by row (form score
+# by anchor score), with k_form and k_anchor.
+moldanix_group <- function(m, what, call) {
+  if (is.data.frame(m)) m <- as.matrix(m)
+  if (!is.matrix(m) || !is.numeric(m) || nrow(m) < 1 || ncol(m) < 1) {
+    moldanix_setting(paste0(what, " takes a numeric matrix of counts: rows the form scores 0..k_form, ",
+                            "columns the anchor scores 0..k_anchor"), call)
+  }
+  list(counts = as.double(t(m)), k = c(nrow(m) - 1L, ncol(m) - 1L))
+}
+
+# The Bivariate line's numbers: a vector of triples one after another, a
+# matrix of three columns (a triple a row) or a list of triples.
+moldanix_triples <- function(b, call) {
+  if (is.null(b)) return(integer())
+  if (is.matrix(b) && ncol(b) == 3) b <- as.vector(t(b))
+  if (is.list(b)) {
+    if (!all(vapply(b, length, 1L) == 3)) b <- 1  # refused below
+    b <- unlist(b)
+  }
+  if (!is.numeric(b) || length(b) %% 3 != 0 || anyNA(b)) {
+    moldanix_setting("bivariate takes triples CX CV CXV, such as c(3, 3, 1) or list(c(3, 3, 1), c(2, 2, 1))", call)
+  }
+  as.integer(b)
+}
+
+equate_neat <- function(x_group, y_group, anchor = "internal", weight = NULL, methods = NULL,
+                        bivariate = NULL, postsmoothing = NULL, limit = 0.005, scale = NULL,
+                        y_scale = NULL, select = FALSE, bootstrap = 0L, seed = NULL, threads = NULL) {
+  call <- sys.call()
+  x <- moldanix_group(x_group, "x_group", call)
+  y <- moldanix_group(y_group, "y_group", call)
+  if (!(length(anchor) == 1 && anchor %in% c("internal", "external"))) {
+    moldanix_setting("anchor takes \"internal\" or \"external\"", call)
+  }
+  if (!is.null(weight) && length(weight) != 1) moldanix_setting("weight takes one number, from 0 to 1", call)
+  if (!is.null(scale) && length(scale) != 3) {
+    moldanix_setting("scale takes three numbers: the lowest, the highest and the increment", call)
+  }
+  if (!is.null(threads) && threads == 0) {
+    moldanix_setting("threads takes NULL (the hardware threads) or 1 to 1024, not 0", call)
+  }
+  r <- .Call(moldanix_equate_neat, x$counts, x$k, y$counts, y$k, anchor,
+             if (is.null(weight)) NULL else as.double(weight), as.character(methods),
+             moldanix_triples(bivariate, call), as.double(postsmoothing), as.double(limit),
+             if (is.null(scale)) NULL else as.double(scale),
+             if (is.null(y_scale)) NULL else as.double(y_scale), isTRUE(select), as.integer(bootstrap),
+             if (is.null(seed)) NULL else as.integer(seed), if (is.null(threads)) 0L else as.integer(threads))
+  if (r$error) moldanix_stop(r, call)
+  for (w in r$warnings) warning(w, call. = FALSE)
+  tables <- lapply(r$tables, function(cols) as.data.frame(cols, stringsAsFactors = FALSE,
+                                                           check.names = FALSE))
+  list(tables = tables, report = r$report, warnings = r$warnings)
+}
+
+read_bivariate <- function(path, k_form, k_anchor, anchor = "internal") {
+  call <- sys.call()
+  if (!(length(anchor) == 1 && anchor %in% c("internal", "external"))) {
+    moldanix_setting("anchor takes \"internal\" or \"external\"", call)
+  }
+  r <- .Call(moldanix_read_bivariate, path.expand(as.character(path)), as.integer(k_form),
+             as.integer(k_anchor), anchor)
+  if (r$error) moldanix_stop(r, call)
+  matrix(r$counts, nrow = r$k_form + 1, ncol = r$k_anchor + 1, byrow = TRUE)
 }
 
 read_scores <- function(path, columns = c(1, 2, 3)) {
