@@ -12,6 +12,7 @@
 #include "control/CommandLineOptions.h"
 #include "control/MethodNames.h"
 #include "control/NeatOptions.h"
+#include "export/NeatOutputs.h"
 #include "control/ReadControlFile.h"
 #include "control/SimOptions.h"
 #include "report/OutputFile.h"
@@ -329,10 +330,16 @@ std::optional<Outcome> CrossRunClash(const std::vector<PlannedRun>& runs, std::s
     for (std::size_t k = 0; k < runs.size(); ++k) {
         const PlannedRun& r = runs[k];
         if (!r.control.ok() || !r.refusal.empty()) continue;
-        const OutputPaths paths = MakeOutputPaths(r.ofile, r.options);
+        // Each design's own files: a common-item run writes no graph programs
+        // and files of its own names.
         std::vector<std::string> names;
-        if (!paths.report.empty()) names.push_back(paths.report);
-        for (const PlannedOutput& o : paths.optional) names.push_back(o.name);
+        if (r.options.neat.xgroup.given()) {
+            names = MakeNeatOutputPaths(r.ofile, r.options).Outputs();
+        } else {
+            const OutputPaths paths = MakeOutputPaths(r.ofile, r.options);
+            if (!paths.report.empty()) names.push_back(paths.report);
+            for (const PlannedOutput& o : paths.optional) names.push_back(o.name);
+        }
         for (const std::string& name : names) {
             const FileIdentity id = IdentifyFile(name);
             for (const Named& n : seen) {

@@ -91,6 +91,14 @@ NeatOutputPaths MakeNeatOutputPaths(const std::string& report, const NeatRunData
     return p;
 }
 
+NeatOutputPaths MakeNeatOutputPaths(const std::string& report, const SimOptions& options) {
+    NeatRunData run;
+    run.outputs = options.outputs;
+    run.nrep = options.nrep;
+    for (const std::array<int, 3>& m : options.neat.models) run.models.push_back({m[0], m[1], m[2]});
+    return MakeNeatOutputPaths(report, run);
+}
+
 std::vector<RunTable> NeatRunTables(const NeatWriterInput& in) {
     std::vector<RunTable> tables;
     for (const NeatTableRow& row : kTableRows) {

@@ -70,6 +70,9 @@ struct NeatOutputPaths {
 // The names of a NEAT run's files: the optional ones beside the report
 // (OutputStem), or after --stem as it is written.
 NeatOutputPaths MakeNeatOutputPaths(const std::string& report, const NeatRunData& run);
+// The same from the options alone, before any table is read (the files a
+// run asks for depend on its options only).
+NeatOutputPaths MakeNeatOutputPaths(const std::string& report, const SimOptions& options);
 
 // Builds the run's tables (NeatRunTables) once, then writes each optional
 // file of `in.paths` in order through `files` (each one whole or not at all); names each one that could not be written in

@@ -340,6 +340,32 @@ TEST(Scripting, RunsThatWouldWriteTheSameFileAreRefusedBeforeAnyRuns) {
     }
 }
 
+// A common-item run's files are its own: beside a random-groups run with the
+// same stem nothing clashes, and two common-item runs clash on the file they
+// would both write.
+TEST(Scripting, RunsOfEitherDesignAreCheckedByTheFilesEachWrites) {
+    {
+        Scratch s;
+        PrepareWork(s);
+        s.Write("a.ctl", "Input ex.dat\nOutput x.one\n");
+        s.Write("b.ctl", kNeatLines + "Output x.two\n");
+        const RunResult r = RunProgram(s, {"a.ctl", "b.ctl", "--svg"});
+        EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+        EXPECT_TRUE(std::filesystem::exists(s.work() / "x_post.svg"));
+        EXPECT_TRUE(std::filesystem::exists(s.work() / "x_neat.svg"));
+    }
+    {
+        Scratch s;
+        PrepareWork(s);
+        s.Write("a.ctl", kNeatLines + "Output x.one\n");
+        s.Write("b.ctl", kNeatLines + "Output x.two\n");
+        const RunResult r = RunProgram(s, {"a.ctl", "b.ctl", "--svg"});
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.out, "\n \a ERROR-->Output file x_neat.svg is the same file as x_neat.svg.\n (code 31)(simulation)\n");
+        EXPECT_FALSE(std::filesystem::exists(s.work() / "x.one"));
+    }
+}
+
 // The README's scripting examples, run as they stand: a loop over data sets
 // in the shell, and the same in Python reading --json.
 TEST(Scripting, TheReadmeExamplesRun) {
