@@ -31,8 +31,12 @@ r: build
 example: build
 	cd examples/random_groups && ../../$(BUILD)/moldanix example.ctl
 
-# Builds and runs every test.
+# Builds and runs every test; an R package built before is built again
+# first, so that its tests run against this library.
 test: build
+	@if [ -d $(BUILD)/r-lib/moldanix ]; then \
+	  $(MAKE) --no-print-directory r > $(BUILD)/r-install.log 2>&1 || { cat $(BUILD)/r-install.log; exit 1; }; \
+	fi
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The program to PREFIX/bin, the templates and the example to PREFIX/share/moldanix.
