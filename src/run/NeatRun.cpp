@@ -295,8 +295,11 @@ void FitAndEquate(const NeatRunData& run, std::span<const double> x, std::span<c
         throw std::bad_alloc();
     }
     p->converged = p->x_fit.fitted_ok() && p->y_fit.fitted_ok();
+    // A fit that was refused, or broke down before its first counts, has
+    // no fitted table to equate.
     const bool usable = p->x_fit.status != BivariateFitStatus::kInvalidArguments &&
-                        p->y_fit.status != BivariateFitStatus::kInvalidArguments;
+                        p->y_fit.status != BivariateFitStatus::kInvalidArguments &&
+                        p->x_fit.fitted.size() == x.size() && p->y_fit.fitted.size() == y.size();
     if (usable) {
         Equate(InputOf(run, p->x_fit.fitted, p->y_fit.fitted), &p->results);
     } else {
@@ -510,11 +513,20 @@ void ComputeNeatRun(const NeatRunData& run, NeatRunResults* out, Diagnostics* di
         for (const auto& [fit, file, group] : {std::tuple{&p.x_fit, &run.x_file, "new-form"},
                                                std::tuple{&p.y_fit, &run.y_file, "old-form"}}) {
             if (fit->fitted_ok()) continue;
-            Warn(out, diag, *file,
-                 std::string("the bivariate fit ") + p.parameter + " of the " + group + " group " +
-                     (fit->status == BivariateFitStatus::kNotConverged
-                          ? "did not converge in " + std::to_string(kBivariateMaxSteps) + " steps; its last fit is used"
-                          : std::string(Describe(fit->status)) + "; its methods are those of its last fit"));
+            const bool has_counts = fit->status != BivariateFitStatus::kInvalidArguments &&
+                                    fit->fitted.size() == static_cast<std::size_t>(fit->k_form + 1) *
+                                                              static_cast<std::size_t>(run.kv + 1);
+            std::string why;
+            if (fit->status == BivariateFitStatus::kNotConverged) {
+                why = "did not converge in " + std::to_string(kBivariateMaxSteps) + " steps; its last fit is used";
+            } else if (fit->status == BivariateFitStatus::kInvalidArguments) {
+                why = "cannot be fitted: the model has more terms than the table's possible cells can tell apart "
+                      "(lower CX, CV or CXV); no method is given on it";
+            } else {
+                why = std::string(Describe(fit->status)) +
+                      (has_counts ? "; its methods are those of its last fit" : "; no method is given on it");
+            }
+            Warn(out, diag, *file, std::string("the bivariate fit ") + p.parameter + " of the " + group + " group " + why);
         }
         if (run.outputs.select) {
             p.x_selection = SelectionOf(run, run.x_table, p.x_fit);
@@ -530,8 +542,11 @@ void ComputeNeatRun(const NeatRunData& run, NeatRunResults* out, Diagnostics* di
     }
     const std::vector<double> f1 = FormMarginal(run.kx, run.kv, run.x_table.counts);
     for (NeatColumn& c : out->columns) {
+        const std::vector<double>* fitted =
+            c.fit < 0 ? nullptr : &out->fits[static_cast<std::size_t>(c.fit)].x_fit.fitted;
         const std::vector<double> fx =
-            c.fit < 0 ? f1 : FormMarginal(run.kx, run.kv, out->fits[static_cast<std::size_t>(c.fit)].x_fit.fitted);
+            fitted == nullptr || fitted->size() != run.x_table.counts.size() ? f1
+                                                                              : FormMarginal(run.kx, run.kv, *fitted);
         c.moments.raw = WeightedMoments(c.raw, fx);
         c.moments.scale = WeightedMoments(c.scale, f1);
         c.moments.rscale = WeightedMoments(c.rscale, f1);

@@ -128,5 +128,36 @@ TEST(NeatRunWarnings, AGroupWhoseScoresDoNotVaryIsNamedAndItsMethodsNotGiven) {
     }
 }
 
+TEST(NeatRunWarnings, AModelTheTableCannotDetermineGivesNoMethodOnIt) {
+    // The ten powers of the anchor and a hundred cross products repeat one
+    // another on 11 anchor scores: no fit, no fitted table.
+    NeatRunData run = ExampleRun();
+    run.models = {{10, 10, 10}, {3, 3, 1}};
+    run.outputs.select = true;
+    NeatRunResults res;
+    ComputeNeatRun(run, &res);
+    ASSERT_EQ(res.warnings.size(), 2u) << Joined(res.warnings);
+    for (const std::string& w : res.warnings) {
+        EXPECT_NE(w.find("the bivariate fit C=10,10,10 of the "), std::string::npos) << w;
+        EXPECT_NE(w.find("cannot be fitted: the model has more terms than the table's possible cells can tell apart"),
+                  std::string::npos)
+            << w;
+    }
+    for (const NeatColumn& c : res.columns) {
+        if (c.fit != 0) continue;
+        EXPECT_FALSE(c.given()) << c.name;
+        for (double e : c.raw) EXPECT_TRUE(std::isnan(e)) << c.name;
+    }
+    EXPECT_TRUE(res.fits[0].x_selection.fit_failed);
+    // The other model is fitted and gives every method.
+    ASSERT_EQ(res.fits.size(), 2u);
+    EXPECT_TRUE(res.fits[1].converged);
+    for (const NeatColumn& c : res.columns) {
+        if (c.fit == 1) {
+            EXPECT_TRUE(c.given()) << c.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace moldanix
