@@ -1,4 +1,6 @@
-// Fuzzes the control-file reader with arbitrary bytes.
+// Fuzzes the control-file reader with arbitrary bytes, then the checks of
+// the run's design on what it accepts.
+#include "control/NeatOptions.h"
 #include "control/ReadControlFile.h"
 #include "FuzzUtil.h"
 
@@ -21,6 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The lines it records are lines of the file.
     for (long line : {options.lines.limit, options.lines.postsmoothing, options.lines.scale}) {
         if (line < 0) __builtin_trap();
+    }
+    if (failed) return 0;
+    // The design checks: a refusal is one error of the control stage.
+    moldanix::Diagnostics design;
+    const moldanix::Outcome checked = moldanix::CheckDesign(options, &design);
+    if (checked.ok() != (moldanix_fuzz::Errors(design) == 0)) __builtin_trap();
+    if (!checked.ok() && (moldanix_fuzz::Errors(design) != 1 || checked.stage() != moldanix::Stage::kControl)) {
+        __builtin_trap();
     }
     return 0;
 }

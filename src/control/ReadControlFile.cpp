@@ -624,9 +624,12 @@ Outcome ReadWeight(const Line& ln, NeatOptions* neat) {
         return ln.Fail(OutcomeId::kWeightInvalid, ln.BadValue(1, NotA(ln, 1, &w)) + ": expected " + Expected(ln.entry));
     }
     if (!(w >= 0.0 && w <= 1.0)) {
-        return ln.Fail(OutcomeId::kWeightInvalid, ln.Name() + "'s weight " + NumberText(w) +
-                                                      " is outside 0 to 1: it is the new-form group's share of the "
-                                                      "synthetic population");
+        return ln.Fail(OutcomeId::kWeightInvalid,
+                       ln.Name() + "'s weight " + NumberText(w) +
+                           " is outside 0 to 1: it is the new-form group's share of the synthetic population" +
+                           (w >= 2.0 && w <= 100.0 ? " as a proportion (for " + NumberText(w) + " percent write " +
+                                                        NumberText(w / 100.0) + ")"
+                                                  : std::string()));
     }
     if (ln.given > 1) {
         return ln.Fail(OutcomeId::kWeightInvalid,

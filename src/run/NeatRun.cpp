@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 
 #include "equating/equate.h"
 #include "equating/scale.h"
@@ -236,6 +237,45 @@ void Warn(NeatRunResults* out, Diagnostics* diag, const std::string& file, std::
     if (diag != nullptr) diag->Warning(file, 0, std::move(text));
 }
 
+std::string Number(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
+
+// Form Y's raw-to-scale table against the scale: a Rawscale file without a
+// Scale line (the scale 1 to 36 by 1), a table that decreases, and scale
+// scores outside the scale's range (their rounded scores are held to it).
+void CheckScaleTable(const NeatRunData& run, NeatRunResults* out, Diagnostics* diag) {
+    const std::string& file = run.rawscale_given ? run.rawscale_file : std::string();
+    const char* const table = run.rawscale_given ? "the Rawscale table's scale score " : "the raw score ";
+    if (run.rawscale_given && !run.scale_given) {
+        Warn(out, diag, "",
+             "the control file has no Scale line: the scale from 1 to 36 by 1 is used for the Rawscale table "
+             "(a line such as \"Scale 100 130 1\" sets it)");
+    }
+    const std::vector<double>& t = run.yscale;
+    for (std::size_t y = 1; y < t.size(); ++y) {
+        if (t[y] < t[y - 1]) {
+            Warn(out, diag, file,
+                 "the scale score " + Number(t[y]) + " of raw score " + std::to_string(y) + " is below the " +
+                     Number(t[y - 1]) + " of raw score " + std::to_string(y - 1) +
+                     ": a raw-to-scale table should not decrease as the raw score rises");
+            break;
+        }
+    }
+    for (std::size_t y = 0; y < t.size(); ++y) {
+        if (t[y] < run.scaleprop[0] || t[y] > run.scaleprop[1]) {
+            Warn(out, diag, file,
+                 table + Number(t[y]) + (run.rawscale_given ? " of raw score " + std::to_string(y) : std::string()) +
+                     " lies outside " + (run.scale_given ? "the Scale line's " : "the default scale's ") +
+                     Number(run.scaleprop[0]) + " to " + Number(run.scaleprop[1]) +
+                     ": the rounded scale scores are held to that range");
+            break;
+        }
+    }
+}
+
 // The columns of the observed tables and of every fit, in report order
 // (without the postsmoothed ones).
 void BuildColumns(const NeatRunData& run, NeatRunResults* out) {
@@ -255,8 +295,11 @@ void FitAndEquate(const NeatRunData& run, std::span<const double> x, std::span<c
         throw std::bad_alloc();
     }
     p->converged = p->x_fit.fitted_ok() && p->y_fit.fitted_ok();
+    // A fit that was refused, or broke down before its first counts, has
+    // no fitted table to equate.
     const bool usable = p->x_fit.status != BivariateFitStatus::kInvalidArguments &&
-                        p->y_fit.status != BivariateFitStatus::kInvalidArguments;
+                        p->y_fit.status != BivariateFitStatus::kInvalidArguments &&
+                        p->x_fit.fitted.size() == x.size() && p->y_fit.fitted.size() == y.size();
     if (usable) {
         Equate(InputOf(run, p->x_fit.fitted, p->y_fit.fitted), &p->results);
     } else {
@@ -430,6 +473,24 @@ void AddNeatSplineColumns(const NeatRunData& run, const NeatSplineWeights& weigh
 void ComputeNeatRun(const NeatRunData& run, NeatRunResults* out, Diagnostics* diag) {
     *out = NeatRunResults{};
     ComputeNeatColumns(run, run.x_table.counts, run.y_table.counts, nullptr, out);
+    CheckScaleTable(run, out, diag);
+
+    // A group whose form or anchor scores are all one score: the methods
+    // that need them to vary are not given, and the warning says why.
+    for (const auto& [g, file, group, form] :
+         {std::tuple{&out->observed.x_group, &run.x_file, "new-form", "Form X"},
+          std::tuple{&out->observed.y_group, &run.y_file, "old-form", "Form Y"}}) {
+        for (const auto& [p, anchor] : {std::pair{&g->form, false}, std::pair{&g->anchor, true}}) {
+            const auto at = std::find_if(p->begin(), p->end(), [](double q) { return q > 0.0; });
+            if (at == p->end() || std::any_of(at + 1, p->end(), [](double q) { return q > 0.0; })) continue;
+            Warn(out, diag, *file,
+                 std::string("every examinee of the ") + group + " group has " + (anchor ? "anchor" : form) +
+                     " score " + std::to_string(at - p->begin()) +
+                     (anchor ? ": the anchor does not vary there, so the anchor-based linear methods are not given"
+                             : ": the form's scores do not vary, so no method can equate it and none is given") +
+                     " (is the table the right one, with the scores in the right columns?)");
+        }
+    }
 
     const NeatSynthetic& syn = out->observed.synthetic;
     if (!syn.undefined_x.empty()) {
@@ -452,11 +513,20 @@ void ComputeNeatRun(const NeatRunData& run, NeatRunResults* out, Diagnostics* di
         for (const auto& [fit, file, group] : {std::tuple{&p.x_fit, &run.x_file, "new-form"},
                                                std::tuple{&p.y_fit, &run.y_file, "old-form"}}) {
             if (fit->fitted_ok()) continue;
-            Warn(out, diag, *file,
-                 std::string("the bivariate fit ") + p.parameter + " of the " + group + " group " +
-                     (fit->status == BivariateFitStatus::kNotConverged
-                          ? "did not converge in " + std::to_string(kBivariateMaxSteps) + " steps; its last fit is used"
-                          : std::string(Describe(fit->status)) + "; its methods are those of its last fit"));
+            const bool has_counts = fit->status != BivariateFitStatus::kInvalidArguments &&
+                                    fit->fitted.size() == static_cast<std::size_t>(fit->k_form + 1) *
+                                                              static_cast<std::size_t>(run.kv + 1);
+            std::string why;
+            if (fit->status == BivariateFitStatus::kNotConverged) {
+                why = "did not converge in " + std::to_string(kBivariateMaxSteps) + " steps; its last fit is used";
+            } else if (fit->status == BivariateFitStatus::kInvalidArguments) {
+                why = "cannot be fitted: the model has more terms than the table's possible cells can tell apart "
+                      "(lower CX, CV or CXV); no method is given on it";
+            } else {
+                why = std::string(Describe(fit->status)) +
+                      (has_counts ? "; its methods are those of its last fit" : "; no method is given on it");
+            }
+            Warn(out, diag, *file, std::string("the bivariate fit ") + p.parameter + " of the " + group + " group " + why);
         }
         if (run.outputs.select) {
             p.x_selection = SelectionOf(run, run.x_table, p.x_fit);
@@ -472,8 +542,11 @@ void ComputeNeatRun(const NeatRunData& run, NeatRunResults* out, Diagnostics* di
     }
     const std::vector<double> f1 = FormMarginal(run.kx, run.kv, run.x_table.counts);
     for (NeatColumn& c : out->columns) {
+        const std::vector<double>* fitted =
+            c.fit < 0 ? nullptr : &out->fits[static_cast<std::size_t>(c.fit)].x_fit.fitted;
         const std::vector<double> fx =
-            c.fit < 0 ? f1 : FormMarginal(run.kx, run.kv, out->fits[static_cast<std::size_t>(c.fit)].x_fit.fitted);
+            fitted == nullptr || fitted->size() != run.x_table.counts.size() ? f1
+                                                                              : FormMarginal(run.kx, run.kv, *fitted);
         c.moments.raw = WeightedMoments(c.raw, fx);
         c.moments.scale = WeightedMoments(c.scale, f1);
         c.moments.rscale = WeightedMoments(c.rscale, f1);

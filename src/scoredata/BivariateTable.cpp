@@ -158,10 +158,22 @@ bool Reader::Read(std::FILE* fp, BivariateTable* table) {
                                (fields.size() == 1 ? " field" : " fields") +
                                (fields.size() >= kMaxFields ? " or more" : "") +
                                ", but a cell is three: form score, anchor score, count";
+            bool numbers = true;
+            for (const std::string& f : fields) numbers = numbers && IsDecimalNumber(f);
             if (fields.size() < 3 && line.find_first_of(",;") != std::string::npos) {
                 text += " (separate the fields with blanks or tabs, not commas or semicolons)";
+            } else if (fields.size() == 2 && numbers) {
+                text += " (one line per examinee? list each cell once with its number of examinees)";
+            } else if (fields.size() > 3 && numbers) {
+                text += " (a table with a column per anchor score? list one cell per line instead)";
             }
             return Fail(lineno, std::move(text));
+        }
+        if (records == 0 && !IsDecimalNumber(fields[0]) && !IsDecimalNumber(fields[1]) &&
+            !IsDecimalNumber(fields[2]) && fields[0][0] != '-') {
+            return Fail(lineno, "the line holds " + Quote(fields[0]) + " " + Quote(fields[1]) + " " +
+                                    Quote(fields[2]) + ", not a cell: a heading line is not allowed (delete line " +
+                                    std::to_string(lineno) + ")");
         }
         int s = 0;
         int v = 0;

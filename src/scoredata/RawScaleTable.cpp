@@ -44,6 +44,7 @@ RawScaleReadStatus ReadRawScaleTable(const std::string& file, int k, std::vector
     std::string line;
     std::vector<std::string> fields;
     long lineno = 0;
+    long listed_any = 0;
     for (;;) {
         const LineRead read = ReadLineToLf(fp.get(), line, kMaxLineChars);
         if (read == LineRead::kEnd) break;
@@ -57,9 +58,23 @@ RawScaleReadStatus ReadRawScaleTable(const std::string& file, int k, std::vector
         if (fields.empty()) continue;
         if (fields.size() != 2) {
             return fail(lineno, "the line holds " + std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
-                                    ", but a line is two: Form Y raw score and scale score");
+                                    ", but a line is two: Form Y raw score and scale score" +
+                                    (fields.size() == 1 && line.find_first_of(",;") != std::string::npos
+                                         ? " (separate them with blanks or tabs, not commas or semicolons)"
+                                         : ""));
         }
-        if (!IsDigits(fields[0]) || fields[0].size() > 6 || std::stol(fields[0]) > k) {
+        double number = 0.0;
+        if (listed_any == 0 && !IsDigits(fields[0]) && !ScanWholeDouble(fields[1], &number)) {
+            return fail(lineno, "the line holds " + Quote(fields[0]) + " " + Quote(fields[1]) +
+                                    ", not a score and its scale score: a heading line is not allowed (delete line " +
+                                    std::to_string(lineno) + ")");
+        }
+        if (IsDigits(fields[0]) && (fields[0].size() > 6 || std::stol(fields[0]) > k)) {
+            return fail(lineno, "the raw score " + Quote(fields[0]) + " is above Form Y's highest score " +
+                                    std::to_string(k) + " (KY of the Ygroup line): the table lists the scores 0 to " +
+                                    std::to_string(k) + " only");
+        }
+        if (!IsDigits(fields[0])) {
             return fail(lineno, "the raw score " + Quote(fields[0]) + " is not a whole number from 0 to " + std::to_string(k) +
                                     " (Form Y's length)");
         }
@@ -73,6 +88,7 @@ RawScaleReadStatus ReadRawScaleTable(const std::string& file, int k, std::vector
                                     std::to_string(listed[y]) + "); list each once");
         }
         listed[y] = lineno;
+        ++listed_any;
         values[y] = v;
     }
     if (std::ferror(fp.get())) return fail(0, std::string("cannot read the file: ") + std::strerror(errno));

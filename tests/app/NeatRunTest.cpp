@@ -150,6 +150,8 @@ TEST(NeatRun, EveryRefusalNamesItsLineAndWritesNothing) {
          "neat.ctl:2:", "anchor length 9 differs", "(code 52)(control)"},
         {"NoAnchor", groups + "Output r.out\n", {}, "neat.ctl:1:", "needs an Anchor line", "(code 47)(control)"},
         {"WeightAboveOne", head + "Weight 1.2\n", {}, "neat.ctl:5:", "outside 0 to 1", "(code 48)(control)"},
+        {"WeightAsPercentage", head + "Weight 50\n", {}, "neat.ctl:5:", "(for 50 percent write 0.5)",
+         "(code 48)(control)"},
         {"WeightOnTheCommandLine", head, {"--set", "Weight -1"}, "command line:1:", "outside 0 to 1", "(code 48)(control)"},
         {"BivariateBeyondTheAnchor", head + "Bivariate 3 11 1\n", {}, "neat.ctl:5:", "CV 11 is above", "(code 49)(control)"},
         {"PostsmoothingWithoutBootstrap", head + "Postsmoothing 0.3\n", {}, "neat.ctl:5:", "needs --bootstrap N",

@@ -324,6 +324,46 @@ TEST(NeatMethods, AMethodThatDividesByAZeroVarianceIsDegenerate) {
     EXPECT_EQ(r.Of(NeatMethod::kChainedEquipercentile).status, NeatMethodStatus::kOk);
 }
 
+TEST(NeatMethods, AFormWhoseScoresDoNotVaryGivesNoMethodAndNoInfinities) {
+    // Tables of k_form 2 by k_anchor 1, cells (s, v) at s * 2 + v.
+    const std::vector<double> varied = {1, 1, 2, 3, 1, 4};
+    const std::vector<double> x_at_one = {0, 0, 3, 5, 0, 0};      // every X is 1; V varies
+    const std::vector<double> v_at_one = {2, 0, 3, 0, 1, 0};      // every V is 0; X varies
+    const std::vector<double> v_uncorrelated = {1, 1, 2, 2, 1, 1};  // cov(X, V) = 0
+    struct Case {
+        const char* name;
+        std::vector<double> g1, g2;
+        bool internal;
+        bool every_method;  // no method at all can be given
+    };
+    const std::vector<Case> cases = {
+        {"Form X at one score", x_at_one, varied, false, true},
+        {"Form Y at one score", varied, x_at_one, false, true},
+        {"both forms at one score", x_at_one, x_at_one, true, true},
+        {"anchor at one score, internal (a Levine gamma divides by cov = 0)", v_at_one, varied, true, false},
+        {"X and V uncorrelated, internal", v_uncorrelated, varied, true, false},
+    };
+    for (const Case& c : cases) {
+        NeatResults r;
+        ASSERT_EQ(NeatEquate({{2, 1, c.g1}, {2, 1, c.g2}, c.internal, 0.5}, &r), NeatStatus::kOk) << c.name;
+        for (const NeatMethodResult& m : r.methods) {
+            if (!c.every_method && m.status == NeatMethodStatus::kOk) continue;
+            if (c.every_method) {
+                EXPECT_EQ(m.status, NeatMethodStatus::kDegenerate) << c.name << ": " << Name(m.method);
+            }
+            for (double e : m.equivalents) EXPECT_TRUE(std::isnan(e)) << c.name << ": " << Name(m.method);
+            // No line is given, and nothing that divided by 0 is infinite.
+            EXPECT_TRUE(std::isnan(m.slope) && std::isnan(m.intercept)) << c.name << ": " << Name(m.method);
+            for (double q : {m.gamma1, m.gamma2, m.mean_x_s, m.var_x_s, m.mean_y_s, m.var_y_s}) {
+                EXPECT_FALSE(std::isinf(q)) << c.name << ": " << Name(m.method);
+            }
+        }
+        if (!c.every_method) {
+            EXPECT_EQ(r.Of(NeatMethod::kLevineObserved).status, NeatMethodStatus::kDegenerate) << c.name;
+        }
+    }
+}
+
 TEST(NeatMethods, RefusesUnusableInput) {
     const std::vector<double> good = {1, 2, 3, 4};
     const std::vector<double> short_table = {1, 2, 3};

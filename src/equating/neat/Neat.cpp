@@ -41,9 +41,16 @@ Moments Of(const NeatGroupSummary& g) {
             g.anchor_moments.variance(), g.covariance};
 }
 
+// Not given: no equivalents and no line, and a quantity that divided by 0
+// is missing rather than infinite.
 void Degenerate(NeatMethodResult& r, int kx) {
     r.status = NeatMethodStatus::kDegenerate;
     r.equivalents.assign(Size(kx), kNaN);
+    r.slope = kNaN;
+    r.intercept = kNaN;
+    for (double* q : {&r.gamma1, &r.gamma2, &r.mean_x_s, &r.var_x_s, &r.mean_y_s, &r.var_y_s}) {
+        if (!std::isfinite(*q)) *q = kNaN;
+    }
 }
 
 void Linear(NeatMethodResult& r, int kx, double slope, double intercept) {
@@ -51,7 +58,7 @@ void Linear(NeatMethodResult& r, int kx, double slope, double intercept) {
     r.intercept = intercept;
     r.equivalents.assign(Size(kx), kNaN);
     if (!std::isfinite(slope) || !std::isfinite(intercept)) {
-        r.status = NeatMethodStatus::kDegenerate;
+        Degenerate(r, kx);
         return;
     }
     for (int x = 0; x <= kx; ++x) r.equivalents[static_cast<std::size_t>(x)] = intercept + slope * x;
@@ -322,6 +329,12 @@ NeatStatus NeatEquate(const NeatInput& in, NeatResults* out) {
             }
             ce.equivalents.assign(Size(kx), kNaN);
             ChainVToY(res.y_group.anchor, res.y_group.form, ev, ce.equivalents);
+        }
+        // A form on which every examinee of its group has the same score
+        // cannot be equated: any line or curve through one point is a
+        // convention, not an equating.
+        if (!(g1.var_s > 0.0) || !(g2.var_s > 0.0)) {
+            for (NeatMethodResult& r : res.methods) Degenerate(r, kx);
         }
         *out = std::move(res);
     } catch (const std::bad_alloc&) {

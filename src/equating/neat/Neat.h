@@ -105,8 +105,9 @@ enum class NeatMethodStatus {
     // An anchor-based linear method (Tucker, Levine observed and true
     // score, chained linear) with an anchor of variance 0 in either group,
     // or any linear method that divides by a variance or covariance of 0 or
-    // meets a synthetic variance that is not positive: the equivalents are
-    // NaN.
+    // meets a synthetic variance that is not positive; and every method
+    // when a group's form scores do not vary (all at one score): the
+    // equivalents are NaN, and so is any quantity that divided by 0.
     kDegenerate,
 };
 
