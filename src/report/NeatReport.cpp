@@ -10,6 +10,19 @@ namespace moldanix {
 
 namespace {
 
+// A fit's status in the fit table's column (the warnings say why a fit is
+// short of converged).
+const char* StatusWord(BivariateFitStatus status) {
+    switch (status) {
+        case BivariateFitStatus::kConverged: return "converged";
+        case BivariateFitStatus::kNotConverged: return "not conv.";
+        case BivariateFitStatus::kFailed: return "broke down";
+        case BivariateFitStatus::kInvalidArguments: return "not fitted";
+        case BivariateFitStatus::kNoMemory: return "no memory";
+    }
+    return "unknown";
+}
+
 // A column's head in the tables: the method's short name, with the S of a
 // postsmoothed column ("FE S=0.25").
 std::string Head(const NeatColumn& c) {
@@ -171,7 +184,7 @@ void WriteNeatReport(const NeatRunData& run, const NeatRunResults& res, const st
         for (const auto* fit : {&p.x_fit, &p.y_fit}) {
             out.print("%-8s", fit == &p.x_fit ? "New" : "Old");
             out.write(FixedOrMissing(11, 4, fit->deviance));
-            out.print("%6d%7d  %-12s", fit->df, fit->iterations, Describe(fit->status));
+            out.print("%6d%7d  %-12s", fit->df, fit->iterations, StatusWord(fit->status));
             out.write(FixedOrMissing(9, 4, fit->form_moments.mean));
             out.write(FixedOrMissing(8, 4, fit->form_moments.sd));
             out.write(FixedOrMissing(8, 4, fit->anchor_moments.mean));
