@@ -470,6 +470,17 @@ void AddNeatSplineColumns(const NeatRunData& run, const NeatSplineWeights& weigh
     out->columns.insert(out->columns.begin() + static_cast<std::ptrdiff_t>(at), splines.begin(), splines.end());
 }
 
+namespace {
+
+// A correlation as the report prints it.
+std::string Correlation(double r) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4f", r);
+    return buf;
+}
+
+}  // namespace
+
 void ComputeNeatRun(const NeatRunData& run, NeatRunResults* out, Diagnostics* diag) {
     *out = NeatRunResults{};
     ComputeNeatColumns(run, run.x_table.counts, run.y_table.counts, nullptr, out);
@@ -490,6 +501,20 @@ void ComputeNeatRun(const NeatRunData& run, NeatRunResults* out, Diagnostics* di
                              : ": the form's scores do not vary, so no method can equate it and none is given") +
                      " (is the table the right one, with the scores in the right columns?)");
         }
+    }
+
+    // An anchor that does not rise with the form score measures something
+    // else (or the columns are swapped): the methods run, and say so.
+    for (const auto& [g, file, group, form] :
+         {std::tuple{&out->observed.x_group, &run.x_file, "new-form", "Form X"},
+          std::tuple{&out->observed.y_group, &run.y_file, "old-form", "Form Y"}}) {
+        if (!(g->correlation <= 0.0) || !(g->form_moments.sd > 0.0) || !(g->anchor_moments.sd > 0.0)) continue;
+        Warn(out, diag, *file,
+             std::string("in the ") + group + " group the " + form + " and anchor scores do not correlate " +
+                 "positively (r = " + Correlation(g->correlation) +
+                 "): every method assumes the anchor measures what the forms do, and the Levine gammas are "
+                 "then negative or undefined (is the table the right one, with the form score first and the "
+                 "anchor score second?)");
     }
 
     const NeatSynthetic& syn = out->observed.synthetic;

@@ -159,5 +159,35 @@ TEST(NeatRunWarnings, AModelTheTableCannotDetermineGivesNoMethodOnIt) {
     }
 }
 
+// An anchor score that falls as the form score rises (here: the anchor
+// column reversed in one group) is named with the group's correlation; the
+// other group and the example give no such warning.
+TEST(NeatRunWarnings, AnAnchorThatDoesNotRiseWithTheFormIsNamed) {
+    NeatRunData run = ExampleRun();
+    run.methods = {NeatMethod::kTucker};
+    NeatRunResults plain;
+    ComputeNeatRun(run, &plain);
+    EXPECT_EQ(Joined(plain.warnings).find("correlate"), std::string::npos) << Joined(plain.warnings);
+
+    // Old group: anchor score v moved to 10 - v, so r(Y, V) changes sign;
+    // with an external anchor every cell is possible.
+    run.internal_anchor = false;
+    BivariateTable reversed = run.y_table;
+    for (int y = 0; y <= 30; ++y) {
+        for (int v = 0; v <= 10; ++v) reversed.counts[reversed.Index(y, v)] = run.y_table.At(y, 10 - v);
+    }
+    run.y_table = reversed;
+    NeatRunResults res;
+    Diagnostics diag;
+    ComputeNeatRun(run, &res, &diag);
+    ASSERT_EQ(res.warnings.size(), 1u) << Joined(res.warnings);
+    EXPECT_NE(res.warnings[0].find("in the old-form group the Form Y and anchor scores do not correlate positively "
+                                   "(r = -0.9090)"),
+              std::string::npos)
+        << res.warnings[0];
+    ASSERT_EQ(diag.items().size(), 1u);
+    EXPECT_EQ(diag.items()[0].file, "old_group.dat");
+}
+
 }  // namespace
 }  // namespace moldanix
