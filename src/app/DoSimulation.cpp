@@ -138,15 +138,7 @@ bool NeedsStem(const SimOptions& options, const std::string& outputFile) {
 
 Outcome Run(const SimOptions& options, const std::string& inputFile, const std::string& outputFile,
             std::FILE* console, Diagnostics* diag, const std::string& controlFile, const RunConsole& extras) {
-    if (NeedsStem(options, outputFile)) {
-        if (diag != nullptr) {
-            diag->Error(outputFile, 0,
-                        "the report goes to a device, a pipe or a terminal, so the CSV, SVG and other optional "
-                        "files have no folder or name beside it; name them with --stem PATH (for example "
-                        "--stem results/run)");
-        }
-        return Outcome::Of(OutcomeId::kNotAFileNeedsStem, {outputFile});
-    }
+    if (NeedsStem(options, outputFile)) return RefuseOptionalFilesWithoutStem(outputFile, diag);
     const OutputPaths paths = MakeOutputPaths(outputFile, options);
     std::vector<std::string> inputs = {controlFile, inputFile};
     for (const std::string& t : paths.Templates()) inputs.push_back(t);

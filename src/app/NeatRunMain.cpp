@@ -11,6 +11,7 @@
 
 #include "api/ComputeNeat.h"
 #include "export/NeatOutputs.h"
+#include "export/Outputs.h"
 #include "report/NeatReport.h"
 #include "report/ReportWriter.h"
 #include "run/NeatRun.h"
@@ -55,13 +56,7 @@ Outcome RunNeat(const RunRequest& request, Diagnostics* diag) {
     sinks.data_read = [&](const NeatRunData& run) -> Outcome {
         paths = MakeNeatOutputPaths(report_name, run);
         if (run.outputs.stem.empty() && !paths.optional.empty() && IsStreamDevice(report_name)) {
-            if (diag != nullptr) {
-                diag->Error(report_name, 0,
-                            "the report goes to a device, a pipe or a terminal, so the CSV, SVG and other optional "
-                            "files have no folder or name beside it; name them with --stem PATH (for example "
-                            "--stem results/run)");
-            }
-            return Outcome::Of(OutcomeId::kNotAFileNeedsStem, {report_name});
+            return RefuseOptionalFilesWithoutStem(report_name, diag);
         }
         if (const auto clash = FindSameFile(inputs, paths.Outputs())) {
             if (diag != nullptr) {

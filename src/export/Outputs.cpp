@@ -82,6 +82,16 @@ constexpr bool kShowsBootstrap = true, kResultsOnly = false;
 
 }  // namespace
 
+Outcome RefuseOptionalFilesWithoutStem(const std::string& report, Diagnostics* diag) {
+    if (diag != nullptr) {
+        diag->Error(report, 0,
+                    "the report goes to a device, a pipe or a terminal, so the CSV, SVG and other optional "
+                    "files have no folder or name beside it; name them with --stem PATH (for example "
+                    "--stem results/run)");
+    }
+    return Outcome::Of(OutcomeId::kNotAFileNeedsStem, {report});
+}
+
 const std::vector<OutputRow>& OutputTable() {
     static const std::vector<OutputRow> table = {
         {kReport, "_conversions.csv", AsksCsv, kResultsOnly,

@@ -17,6 +17,7 @@
 #include "report/ReportWriter.h"
 #include "run/Analysis.h"
 #include "run/RunSetup.h"
+#include "text/Diagnostics.h"
 #include "text/Outcome.h"
 
 namespace moldanix {
@@ -73,6 +74,11 @@ struct OutputRow {
 // Every optional file, in the order they are named and written (the page
 // last: it lists every file and shows the bootstrap).
 const std::vector<OutputRow>& OutputTable();
+
+// The refusal of optional files beside a report that is a device, a pipe or
+// a terminal when no --stem names them (code 39), with its line on standard
+// error.
+Outcome RefuseOptionalFilesWithoutStem(const std::string& report, Diagnostics* diag);
 
 // Every table of the CSV files the options of `in` ask for, in the order of
 // the files, built from the results of `in` (the bootstrap's table only when

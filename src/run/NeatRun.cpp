@@ -518,19 +518,14 @@ void ComputeNeatRun(const NeatRunData& run, NeatRunResults* out, Diagnostics* di
     }
 
     const NeatSynthetic& syn = out->observed.synthetic;
-    if (!syn.undefined_x.empty()) {
-        Warn(out, diag, run.x_file,
-             "the new-form group has no examinee at anchor score" + std::string(syn.undefined_x.size() > 1 ? "s " : " ") +
-                 AnchorList(syn.undefined_x) +
-                 ", which the old-form group has: the conditional distribution of Form X there is undefined, so "
-                 "frequency estimation and Braun-Holland on the observed tables are not given (their presmoothed "
-                 "results are)");
-    }
-    if (!syn.undefined_y.empty()) {
-        Warn(out, diag, run.y_file,
-             "the old-form group has no examinee at anchor score" + std::string(syn.undefined_y.size() > 1 ? "s " : " ") +
-                 AnchorList(syn.undefined_y) +
-                 ", which the new-form group has: the conditional distribution of Form Y there is undefined, so "
+    for (const auto& [undefined, file, group, other, form] :
+         {std::tuple{&syn.undefined_x, &run.x_file, "new-form", "old-form", "Form X"},
+          std::tuple{&syn.undefined_y, &run.y_file, "old-form", "new-form", "Form Y"}}) {
+        if (undefined->empty()) continue;
+        Warn(out, diag, *file,
+             std::string("the ") + group + " group has no examinee at anchor score" +
+                 (undefined->size() > 1 ? "s " : " ") + AnchorList(*undefined) + ", which the " + other +
+                 " group has: the conditional distribution of " + form + " there is undefined, so "
                  "frequency estimation and Braun-Holland on the observed tables are not given (their presmoothed "
                  "results are)");
     }
