@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/NeatRunMain.h"
+#include "app/ReportingFiles.h"
 #include "report/GraphFiles.h"
 #include "report/Report.h"
 #include "report/ReportWriter.h"
@@ -27,7 +28,6 @@ struct GraphOutput {
     std::unique_ptr<TextSink> sink;
 };
 
-std::string Reason(int error) { return error != 0 ? std::strerror(error) : "reason unknown"; }
 
 // What an input of the run is, by its place in the inputs (the control file,
 // the data file, then the templates).
@@ -36,79 +36,6 @@ std::string InputKind(int input) {
     if (input == 1) return "the data file";
     return "the graph template";
 }
-
-// Why an output could not be opened, for its line on standard error.
-std::string OpenFailureText(const std::string& name, const OpenFailure& f) {
-    const std::filesystem::path parent = std::filesystem::path(name).parent_path();
-    const std::string folder = parent.empty() ? std::string(".") : parent.string();
-    if (f.kept_existing) {
-        return "cannot be replaced safely: no temporary file can be created in its folder " + folder + " (" +
-               Reason(f.error) + "); the existing file is left as it was (make the folder writable or name " +
-               "another file)";
-    }
-    std::string text = "cannot create the file: " + Reason(f.error);
-    std::error_code ec;
-    if (f.error == ENOENT && !std::filesystem::is_directory(folder, ec)) {
-        text += " (the folder " + folder + " does not exist; it is not created)";
-    }
-    return text;
-}
-
-// An output that names itself on standard error, with the system's reason,
-// when a write to it or its completion fails (a full disk, say); an output
-// refused because its name came to lead to an input has its own message.
-// With a list, it adds its name to the list once it is completed.
-class ReportingSink final : public TextSink {
-public:
-    ReportingSink(std::unique_ptr<TextSink> inner, std::string name, SinkOpener& opener, Diagnostics* diag,
-                  std::vector<std::string>* written)
-        : inner_(std::move(inner)), name_(std::move(name)), opener_(opener), diag_(diag), written_(written) {}
-    bool Put(std::string_view bytes) override { return inner_->Put(bytes); }
-    bool Finish() override {
-        const bool ok = inner_->Finish();
-        if (ok && written_ != nullptr) written_->push_back(name_);
-        if (!ok && diag_ != nullptr && opener_.Clash().output != name_) {
-            diag_->Error(name_, 0,
-                         "writing the file failed: " + Reason(inner_->error()) +
-                             (IsStreamDevice(name_) ? std::string()
-                                                    : std::string("; a file of that name from an earlier run, if "
-                                                                  "there was one, is left as it was")));
-        }
-        return ok;
-    }
-    int error() const override { return inner_->error(); }
-
-private:
-    std::unique_ptr<TextSink> inner_;
-    std::string name_;
-    SinkOpener& opener_;
-    Diagnostics* diag_;
-    std::vector<std::string>* written_;
-};
-
-// Opens through another opener and names each output that cannot be opened,
-// or cannot be written, on standard error, with the reason; with a list,
-// records each output completed.
-class ReportingOpener final : public SinkOpener {
-public:
-    ReportingOpener(SinkOpener& inner, Diagnostics* diag, std::vector<std::string>* written)
-        : inner_(inner), diag_(diag), written_(written) {}
-    std::unique_ptr<TextSink> Open(const std::string& name) override {
-        std::unique_ptr<TextSink> sink = inner_.Open(name);
-        if (!sink) {
-            if (diag_ != nullptr) diag_->Error(name, 0, OpenFailureText(name, inner_.LastFailure()));
-            return sink;
-        }
-        return std::make_unique<ReportingSink>(std::move(sink), name, inner_, diag_, written_);
-    }
-    OpenFailure LastFailure() const override { return inner_.LastFailure(); }
-    InputGuard::Clash Clash() const override { return inner_.Clash(); }
-
-private:
-    SinkOpener& inner_;
-    Diagnostics* diag_;
-    std::vector<std::string>* written_;
-};
 
 // Prints a notice of a run that goes on where the run's console says.
 void PutNotice(Notice notice, std::FILE* notices) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/ComputeNeat.h"
+#include "app/ReportingFiles.h"
 #include "export/NeatOutputs.h"
 #include "export/Outputs.h"
 #include "report/NeatReport.h"
@@ -88,19 +89,15 @@ Outcome RunNeat(const RunRequest& request, Diagnostics* diag) {
         return Outcome::Of(OutcomeId::kStrictWarnings);
     }
 
-    FileOpener files(inputs);
+    // Every output that cannot be opened or written is named on standard
+    // error with the system's reason; the completed ones are recorded.
+    FileOpener opener(inputs);
+    ReportingOpener files(opener, diag, request.console.record != nullptr ? &request.console.record->written : nullptr);
     StreamSink console_sink(request.report);
     std::unique_ptr<TextSink> report_file;
     if (!report_name.empty()) {
         report_file = files.Open(report_name);
-        if (!report_file) {
-            if (diag != nullptr) {
-                diag->Error(report_name, 0, std::string("cannot create the file: ") +
-                                                (files.LastFailure().error != 0 ? std::strerror(files.LastFailure().error)
-                                                                                : "reason unknown"));
-            }
-            return Outcome::Of(OutcomeId::kCannotCreateReport, {report_name});
-        }
+        if (!report_file) return Outcome::Of(OutcomeId::kCannotCreateReport, {report_name});
     }
     ReportWriter report(report_file ? report_file.get() : &console_sink);
     WriteNeatReport(run, results, report_name, report);
@@ -114,11 +111,12 @@ Outcome RunNeat(const RunRequest& request, Diagnostics* diag) {
             }
             return Outcome::Of(OutcomeId::kSameFile, {clash.output, clash.input_name});
         }
-        if (diag != nullptr) diag->Error(report_name.empty() ? "" : report_name, 0, "writing the report failed");
+        if (report_name.empty() && diag != nullptr) {
+            diag->Error("", 0, "the report could not be written to standard output: " + Reason(console_sink.error()));
+        }
         return Outcome::Of(OutcomeId::kWritingReportFailed,
                            {report_name.empty() ? std::string("(standard output)") : report_name});
     }
-    if (!report_name.empty() && request.console.record != nullptr) request.console.record->written.push_back(report_name);
     report_file.reset();
 
     // ---- The optional outputs of a common-item run (--csv, --svg, --html) ----
@@ -128,18 +126,8 @@ Outcome RunNeat(const RunRequest& request, Diagnostics* diag) {
     WriteNeatOutputs(in, files, &failed);
     const InputGuard::Clash late = files.Clash();
     std::string failures;
-    for (const PlannedNeatOutput& o : paths.optional) {
-        const bool ok = std::none_of(failed.begin(), failed.end(), [&](const FailedOutput& f) { return f.name == o.name; });
-        if (ok && request.console.record != nullptr) request.console.record->written.push_back(o.name);
-    }
     for (const FailedOutput& f : failed) {
-        if (f.name == late.output) continue;
-        if (diag != nullptr) {
-            diag->Error(f.name, 0,
-                        "the file could not be written; a file of that name from an earlier run, if there was "
-                        "one, is left as it was");
-        }
-        failures += MessageOf(f.failure, {f.name});
+        if (f.name != late.output) failures += MessageOf(f.failure, {f.name});
     }
     if (late.input >= 0) {
         if (diag != nullptr) {

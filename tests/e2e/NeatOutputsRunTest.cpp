@@ -94,7 +94,11 @@ TEST(NeatOutputsRun, AFileThatCannotBeWrittenIsCode30AndTheReportStays) {
     EXPECT_NE(r.out.find("Writing output file missing/run_conversions.csv failed."), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Writing output file missing/run_bootstrap.csv failed."), std::string::npos);
     EXPECT_NE(r.out.find("(code 30)"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("missing/run_neat_moments.csv: the file could not be written"), std::string::npos) << r.err;
+    // Each file named with the system's reason, as in a random-groups run.
+    EXPECT_NE(r.err.find("moldanix: missing/run_neat_moments.csv: cannot create the file: No such file or directory "
+                         "(the folder missing does not exist; it is not created)"),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(fs::is_regular_file(s.work() / "neat.out"));
     EXPECT_FALSE(fs::exists(s.work() / "missing"));
 }
