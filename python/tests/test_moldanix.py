@@ -135,7 +135,7 @@ def test_a_faulty_frequency_and_file(tmp_path, example):
     with pytest.raises(moldanix.Error) as info:
         moldanix.equate(x, y, s)
     assert info.value.code == 10
-    assert info.value.diagnostics == ["moldanix: (data): x[4] is -1: a frequency is 0 or more"]
+    assert info.value.diagnostics == ["moldanix: (data): x[4] is -1: a frequency is a finite number, 0 or more"]
     bad = tmp_path / "bad.dat"
     bad.write_text("1 2 3\n4 1,5 6\n7 8 9\n")
     with pytest.raises(moldanix.Error) as info:

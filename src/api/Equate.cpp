@@ -136,13 +136,23 @@ std::string DataText(const std::vector<double>& x, const std::vector<double>& y,
                     std::to_string(y_scale.size()) + " scale scores; give one scale score per Form Y score");
     }
     Diagnostics diag;
+    // The reader would take "nan" or a negative number for a placeholder
+    // and say so in the terms of a data file: named here as the values they are.
     for (const auto& [form, v] : {std::pair{"x", &x}, std::pair{"y", &y}}) {
         for (std::size_t i = 0; i < v->size(); ++i) {
-            if ((*v)[i] < 0.0) {
+            const double f = (*v)[i];
+            if (f < 0.0 || !std::isfinite(f)) {
                 diag.Error(name, 0,
-                           std::string(form) + "[" + std::to_string(i) + "] is " + DecimalText((*v)[i]) +
-                               ": a frequency is 0 or more");
+                           std::string(form) + "[" + std::to_string(i) + "] is " + DecimalText(f) +
+                               ": a frequency is a finite number, 0 or more");
             }
+        }
+    }
+    for (std::size_t i = 0; i < y_scale.size(); ++i) {
+        if (!std::isfinite(y_scale[i])) {
+            diag.Error(name, 0,
+                       "y_scale[" + std::to_string(i) + "] is " + DecimalText(y_scale[i]) +
+                           ": every Form Y score needs a finite scale score");
         }
     }
     if (!diag.empty()) Fail(Outcome::Of(OutcomeId::kInvalidDataFile), diag);

@@ -201,14 +201,29 @@ TEST(Equate, RefusesAsTheProgramDoes) {
 }
 
 TEST(Equate, NamesTheFaultyFrequencyAndReadsRefusedFiles) {
-    moldanix::Scores data = Example();
-    data.y[5] = -2;
-    try {
-        (void)moldanix::Equate(data.x, data.y, data.y_scale);
-        ADD_FAILURE() << "not refused";
-    } catch (const moldanix::Error& e) {
-        ASSERT_EQ(e.diagnostics().size(), 1U);
-        EXPECT_EQ(e.diagnostics()[0], "moldanix: (data): y[5] is -2: a frequency is 0 or more");
+    // A negative or non-finite number is named as the value it is, not as a
+    // data file's placeholder.
+    const struct {
+        void (*spoil)(moldanix::Scores&);
+        const char* diagnostic;
+    } cases[] = {
+        {[](moldanix::Scores& d) { d.y[5] = -2; }, "moldanix: (data): y[5] is -2: a frequency is a finite number, 0 or more"},
+        {[](moldanix::Scores& d) { d.x[0] = std::nan(""); },
+         "moldanix: (data): x[0] is nan: a frequency is a finite number, 0 or more"},
+        {[](moldanix::Scores& d) { d.y_scale[3] = HUGE_VAL; },
+         "moldanix: (data): y_scale[3] is inf: every Form Y score needs a finite scale score"},
+    };
+    for (const auto& c : cases) {
+        moldanix::Scores data = Example();
+        c.spoil(data);
+        try {
+            (void)moldanix::Equate(data.x, data.y, data.y_scale);
+            ADD_FAILURE() << "not refused: " << c.diagnostic;
+        } catch (const moldanix::Error& e) {
+            EXPECT_EQ(e.code(), 10);
+            ASSERT_EQ(e.diagnostics().size(), 1U);
+            EXPECT_EQ(e.diagnostics()[0], c.diagnostic);
+        }
     }
     TempDir dir;
     dir.Write("bad.dat", "1 2 3\n4 1,5 6\n7 8 9\n");
