@@ -14,6 +14,21 @@ moldanix_setting <- function(text, call) {
                      diagnostics = line), call)
 }
 
+# Whole numbers as the library takes them: `v` must be one (or, with
+# `many`, any number of) finite whole numbers within R's integers; NULL only
+# where `null` allows it. as.integer() would truncate 2.5 to 2 and turn NA
+# into a number without a word.
+moldanix_whole <- function(v, name, call, null = FALSE, many = FALSE) {
+  if (is.null(v)) {
+    if (null) return(NULL)
+  } else if (is.numeric(v) && (many || length(v) == 1) && !anyNA(v) && all(is.finite(v)) &&
+             all(v == trunc(v)) && all(abs(v) <= .Machine$integer.max)) {
+    return(as.integer(v))
+  }
+  moldanix_setting(paste0(name, " takes ", if (many) "whole numbers" else "a whole number",
+                          if (null) " or NULL" else "", ", not ", paste(deparse(v), collapse = " ")), call)
+}
+
 equate <- function(x, y, y_scale, postsmoothing = 0.25, limit = 0.005, new = integer(),
                    old = integer(), scale = c(1, 36, 1), kernel = NULL, kernel_penalty = 0,
                    select = FALSE, bootstrap = 0L, seed = NULL, threads = NULL,
@@ -26,14 +41,15 @@ equate <- function(x, y, y_scale, postsmoothing = 0.25, limit = 0.005, new = int
   if (length(scale) != 3) {
     moldanix_setting("scale takes three numbers: the lowest, the highest and the increment", call)
   }
-  if (!is.null(threads) && threads == 0) {
+  if (!is.null(threads) && length(threads) == 1 && isTRUE(threads == 0)) {
     moldanix_setting("threads takes NULL (the hardware threads) or 1 to 1024, not 0", call)
   }
   r <- .Call(moldanix_equate, as.double(x), as.double(y), as.double(y_scale),
-             as.double(postsmoothing), as.double(limit), as.integer(new), as.integer(old),
+             as.double(postsmoothing), as.double(limit), moldanix_whole(new, "new", call, many = TRUE),
+             moldanix_whole(old, "old", call, many = TRUE),
              as.double(scale), if (is.null(kernel)) "none" else kernel, as.double(kernel_penalty),
-             isTRUE(select), as.integer(bootstrap), if (is.null(seed)) NULL else as.integer(seed),
-             if (is.null(threads)) 0L else as.integer(threads), as.character(methods))
+             isTRUE(select), moldanix_whole(bootstrap, "bootstrap", call), moldanix_whole(seed, "seed", call, null = TRUE),
+             if (is.null(threads)) 0L else moldanix_whole(threads, "threads", call), as.character(methods))
   if (r$error) moldanix_stop(r, call)
   for (w in r$warnings) warning(w, call. = FALSE)
   tables <- lapply(r$tables, function(cols) as.data.frame(cols, stringsAsFactors = FALSE,
@@ -61,7 +77,7 @@ moldanix_triples <- function(b, call) {
     if (!all(vapply(b, length, 1L) == 3)) b <- 1  # refused below
     b <- unlist(b)
   }
-  if (!is.numeric(b) || length(b) %% 3 != 0 || anyNA(b)) {
+  if (!is.numeric(b) || length(b) %% 3 != 0 || anyNA(b) || any(b != trunc(b))) {
     moldanix_setting("bivariate takes triples CX CV CXV, such as c(3, 3, 1) or list(c(3, 3, 1), c(2, 2, 1))", call)
   }
   as.integer(b)
@@ -80,15 +96,16 @@ equate_neat <- function(x_group, y_group, anchor = "internal", weight = NULL, me
   if (!is.null(scale) && length(scale) != 3) {
     moldanix_setting("scale takes three numbers: the lowest, the highest and the increment", call)
   }
-  if (!is.null(threads) && threads == 0) {
+  if (!is.null(threads) && length(threads) == 1 && isTRUE(threads == 0)) {
     moldanix_setting("threads takes NULL (the hardware threads) or 1 to 1024, not 0", call)
   }
   r <- .Call(moldanix_equate_neat, x$counts, x$k, y$counts, y$k, anchor,
              if (is.null(weight)) NULL else as.double(weight), as.character(methods),
              moldanix_triples(bivariate, call), as.double(postsmoothing), as.double(limit),
              if (is.null(scale)) NULL else as.double(scale),
-             if (is.null(y_scale)) NULL else as.double(y_scale), isTRUE(select), as.integer(bootstrap),
-             if (is.null(seed)) NULL else as.integer(seed), if (is.null(threads)) 0L else as.integer(threads))
+             if (is.null(y_scale)) NULL else as.double(y_scale), isTRUE(select),
+             moldanix_whole(bootstrap, "bootstrap", call), moldanix_whole(seed, "seed", call, null = TRUE),
+             if (is.null(threads)) 0L else moldanix_whole(threads, "threads", call))
   if (r$error) moldanix_stop(r, call)
   for (w in r$warnings) warning(w, call. = FALSE)
   tables <- lapply(r$tables, function(cols) as.data.frame(cols, stringsAsFactors = FALSE,

@@ -58,9 +58,16 @@ test_that("refusals are moldanix_error conditions with the code", {
                 list(change = list(bootstrap = 1), stage = "settings", code = 0L),
                 list(change = list(kernel = "box"), stage = "settings", code = 0L),
                 list(change = list(methods = c("mean", "circle")), stage = "control", code = 42L),
-                list(change = list(methods = "tucker"), stage = "control", code = 42L))
+                list(change = list(methods = "tucker"), stage = "control", code = 42L),
+                # as.integer() would make these 2, a seed of NA's bits and 3
+                list(change = list(bootstrap = 2.5), stage = "settings", code = 0L),
+                list(change = list(bootstrap = 20, seed = NA), stage = "settings", code = 0L),
+                list(change = list(bootstrap = 20, threads = NA), stage = "settings", code = 0L),
+                list(change = list(new = c(3.5, 4), old = c(3, 4)), stage = "settings", code = 0L),
+                list(change = list(x = c(NA, d$x[-1])), stage = "simulation", code = 10L))
   for (case in cases) {
-    e <- tryCatch(do.call(equate, c(list(d$x, d$y, d$y_scale), case$change)), moldanix_error = function(e) e)
+    args <- modifyList(list(x = d$x, y = d$y, y_scale = d$y_scale), case$change)
+    e <- tryCatch(do.call(equate, args), moldanix_error = function(e) e)
     expect_s3_class(e, "moldanix_error")
     expect_identical(e$stage, case$stage)
     expect_identical(e$code, case$code)
