@@ -247,7 +247,11 @@ Outcome SetupRun(const SimOptions& options, const std::string& inputFile, RunDat
     const int32_t result = read_dist(inputFile, run->cols, &ncat1, &ncat2, &data, diag, source);
     if (const OutcomeId read = DataFileOutcome(result); read != OutcomeId::kOk) {
         if (read != OutcomeId::kTooManyScorePoints) return Outcome::Of(read);
-        if (diag) diag->Error(inputFile, 0, std::to_string(result) + " score points, but at most 32767 are allowed");
+        if (diag) {
+            diag->Error(inputFile, 0,
+                        "more than 32767 score points (records), but at most 32767 are allowed; the file was read "
+                        "no further");
+        }
         return Outcome::Of(read, {kMaxRecords});
     }
     run->mtot = result;

@@ -438,6 +438,7 @@ bool Reader::Read(std::FILE* fp, ScoreData* data) {
     std::vector<std::string> fields;
     long lineno = 0;
     bool stopped = false;  // a fault that ends the reading at once
+    bool beyond_limit = false;  // more records than a run takes: the reading ended there
     for (;;) {
         const LineRead got = ReadLineToLf(fp, line, kMaxLineBytes);
         if (got == LineRead::kEnd) break;
@@ -513,17 +514,24 @@ bool Reader::Read(std::FILE* fp, ScoreData* data) {
         }
         NoteShape(lineno, fields, data->pdist1.size());
         last_record_ok_ = Record(lineno, fields, data);
+        // One record more than a run takes decides the outcome: the rest of
+        // a huge file (or an endless stream) is not read.
+        if (data->pdist1.size() > static_cast<std::size_t>(kMaxScorePoints)) {
+            beyond_limit = true;
+            break;
+        }
     }
     if (!stopped && std::ferror(fp)) {
         const int err = errno;
         Fault(0, std::string("cannot read the data file: ") + std::strerror(err));
         stopped = true;
     }
-    if (!stopped) CheckTotalRow(*data);
+    if (!stopped && !beyond_limit) CheckTotalRow(*data);
     if (faulty_lines_ > 0 || file_errors_ > 0) {
         Report();
         return false;
     }
+    if (beyond_limit) return true;
     if (data->pdist1.empty()) {
         Fault(0, lineno == 0 ? "the data file is empty" : "the data file holds only blank lines");
         Report();

@@ -2,7 +2,10 @@
 #include "scoredata/read_dist.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <csignal>
+#include <thread>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -744,6 +747,38 @@ TEST(DiagnoseTooFewEntries, NamesTheFormAndWhy) {
         ASSERT_EQ(diag.items().size(), 1u) << text;
         EXPECT_EQ(diag.items()[0].Format(), "moldanix: d.dat: " + text);
     }
+}
+
+// A file of more records than a run takes is read only up to the first
+// record too many: a stream that never ends (a pipe) is refused at once,
+// not read until memory runs out.
+TEST(ReadDist, ReadingStopsAtTheFirstRecordTooMany) {
+    std::string limit;
+    for (int i = 0; i < 32767; ++i) limit += "1 1 1\n";
+    const Read exact = ReadText(limit);
+    EXPECT_EQ(exact.result, 32767);
+
+    TempDir dir;
+    const std::string fifo = (dir.path() / "endless.dat").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    // The writer gives up after far more lines than the limit, so that a
+    // reader that reads everything fails the test instead of hanging it.
+    long written = 0;
+    std::thread writer([&] {
+        std::FILE* f = std::fopen(fifo.c_str(), "w");
+        if (f == nullptr) return;
+        for (long i = 0; i < 5'000'000; ++i) {
+            if (std::fputs("1 1 1\n", f) < 0) break;
+            ++written;
+        }
+        std::fclose(f);
+    });
+    const Read r = ReadPath(fifo);
+    writer.join();
+    EXPECT_EQ(r.result, 32768);  // kTooManyScorePoints: more than 32767
+    EXPECT_EQ(DataFileOutcome(r.result), OutcomeId::kTooManyScorePoints);
+    EXPECT_LT(written, 5'000'000);
 }
 
 }  // namespace
