@@ -62,7 +62,6 @@ CsvTable BootstrapTable(const BootstrapResults& res) {
     return t;
 }
 
-void WriteBootstrapCsv(const BootstrapResults& res, ReportWriter& out) { out.write(BootstrapTable(res).Csv()); }
 
 void WriteBootstrapText(const RunData& run, const BootstrapResults& res, ReportWriter& out) {
     out.write("Bootstrap Standard Errors.\n");

@@ -17,7 +17,6 @@ namespace moldanix {
 // "nan", "inf", "-inf").
 // The table of STEM_bootstrap.csv.
 CsvTable BootstrapTable(const BootstrapResults& res);
-void WriteBootstrapCsv(const BootstrapResults& res, ReportWriter& out);
 
 // STEM_bootstrap.txt: a header with the replication count, the seed and, on
 // its own line, the thread count; then per phase a table of the raw and one

@@ -39,10 +39,6 @@ CsvTable KernelTable(const RunData& run, const KernelResults& kernel) {
     return t;
 }
 
-void WriteKernelCsv(const RunData& run, const KernelResults& kernel, ReportWriter& out) {
-    out.write(KernelTable(run, kernel).Csv());
-}
-
 CsvTable KernelSummaryTable(const KernelResults& kernel) {
     static const char* const kPre[] = {"pre_1", "pre_2", "pre_3", "pre_4", "pre_5",
                                        "pre_6", "pre_7", "pre_8", "pre_9", "pre_10"};
@@ -62,10 +58,6 @@ CsvTable KernelSummaryTable(const KernelResults& kernel) {
         t.AddRow(cells);
     }
     return t;
-}
-
-void WriteKernelSummaryCsv(const KernelResults& kernel, ReportWriter& out) {
-    out.write(KernelSummaryTable(kernel).Csv());
 }
 
 void WriteKernelText(const RunData& run, const KernelResults& kernel, ReportWriter& out) {

@@ -19,13 +19,11 @@ namespace moldanix {
 // numbers "%.17g", "nan", "inf", "-inf").
 // The table of STEM_kernel.csv.
 CsvTable KernelTable(const RunData& run, const KernelResults& kernel);
-void WriteKernelCsv(const RunData& run, const KernelResults& kernel, ReportWriter& out);
 
 // STEM_kernel_summary.csv: one record per presmoothing:
 // kernel,presmoothing,h_x,h_y,h_x_linear,h_y_linear,pre_1,...,pre_10.
 // The table of STEM_kernel_summary.csv.
 CsvTable KernelSummaryTable(const KernelResults& kernel);
-void WriteKernelSummaryCsv(const KernelResults& kernel, ReportWriter& out);
 
 // STEM_kernel.txt: the kernel and penalty, the bandwidths, then by Form X
 // score ("%10d") for each presmoothing the equivalent, SEE and SEED

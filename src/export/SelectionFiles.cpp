@@ -282,10 +282,6 @@ CsvTable SelectionTable(const RunData& run, const AnalysisResults& res) {
     return t;
 }
 
-void WriteSelectionCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out) {
-    out.write(SelectionTable(run, res).Csv());
-}
-
 std::vector<CsvHead> SelectionFitHeads() {
     return {NumberHead("parameters"), NumberHead("pearson"), NumberHead("freeman_tukey"),
             NumberHead("cressie_read"), NumberHead("aic"), NumberHead("bic"), NumberHead("caic"),

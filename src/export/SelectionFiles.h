@@ -18,7 +18,6 @@ namespace moldanix {
 // The two files' contents from results with res.selection computed.
 void WriteSelectionText(const RunData& run, const AnalysisResults& res, const std::string& inputFile,
                         ReportWriter& out);
-void WriteSelectionCsv(const RunData& run, const AnalysisResults& res, ReportWriter& out);
 // The table of STEM_selection.csv.
 CsvTable SelectionTable(const RunData& run, const AnalysisResults& res);
 

@@ -65,7 +65,7 @@ struct PageRun {
             StringSink ts, cs;
             ReportWriter tw(&ts), cw(&cs);
             WriteKernelText(run, res.kernel, tw);
-            WriteKernelCsv(run, res.kernel, cw);
+            cw.write(KernelTable(run, res.kernel).Csv());
             EXPECT_TRUE(tw.close());
             EXPECT_TRUE(cw.close());
             kernel_txt = ts.text;

@@ -74,7 +74,7 @@ TEST(KernelOutputPaths, BesideTheReportAndTheSvgPlotsAfterTheOtherOptionalFiles)
 
 TEST(KernelCsv, OneRowPerPresmoothingAndFormXScoreAtFullPrecision) {
     const KernelRun k({KernelMethod::kLogistic, 0.0});
-    const std::string bytes = Written([&](ReportWriter& out) { WriteKernelCsv(k.run, k.res.kernel, out); });
+    const std::string bytes = Written([&](ReportWriter& out) { out.write(KernelTable(k.run, k.res.kernel).Csv()); });
     const auto csv = ParseCsv(bytes);
     ASSERT_TRUE(csv.well_formed);
     EXPECT_EQ(csv.header, (std::vector<std::string>{"kernel", "presmoothing", "x_score", "equivalent", "see",
@@ -100,7 +100,7 @@ TEST(KernelCsv, OneRowPerPresmoothingAndFormXScoreAtFullPrecision) {
         }
     }
 
-    const std::string summary = Written([&](ReportWriter& out) { WriteKernelSummaryCsv(k.res.kernel, out); });
+    const std::string summary = Written([&](ReportWriter& out) { out.write(KernelSummaryTable(k.res.kernel).Csv()); });
     const auto s = ParseCsv(summary);
     ASSERT_TRUE(s.well_formed);
     std::vector<std::string> head = {"kernel", "presmoothing", "h_x", "h_y", "h_x_linear", "h_y_linear"};
