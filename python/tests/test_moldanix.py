@@ -314,10 +314,14 @@ def test_read_bivariate_refusals(tmp_path):
     assert t.shape == (6, 3) and t[0, 2] == 4 and t[5, 0] == 1 and t.sum() == 5
 
 
-def test_paths_of_any_bytes(tmp_path, example):
+def test_paths_and_messages_of_any_bytes(tmp_path, example):
     # A file name need not be UTF-8: given as bytes or as the str os.fsdecode
     # makes of them, the file is read, and a refusal naming it is still a
-    # moldanix.Error, the bytes shown as escapes.
+    # moldanix.Error, the bytes shown as escapes; so is one quoting a name
+    # cut in the middle of a character.
+    with pytest.raises(moldanix.Error) as info:
+        moldanix.equate(*example, methods=["a" + "\u00e9" * 30])
+    assert '"a' + "\u00e9" * 19 + '\\xc3..."' in info.value.diagnostics[0]
     name = os.fsencode(tmp_path) + b"/\xff.dat"
     shutil.copy(os.path.join(EXAMPLE, "example.dat"), name)
     for path in (name, os.fsdecode(name)):
