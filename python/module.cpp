@@ -20,15 +20,30 @@ namespace {
 // moldanix.Error, a ValueError, made when the module is imported.
 PyObject* g_error = nullptr;
 
+// A message as a str: a file name in it need not be UTF-8 (a bytes path),
+// and such bytes show as escapes instead of failing the message.
+py::str Text(const std::string& s) {
+    return py::reinterpret_steal<py::str>(
+        PyUnicode_DecodeUTF8(s.data(), static_cast<py::ssize_t>(s.size()), "backslashreplace"));
+}
+
 py::object ErrorObject(const std::string& message, const std::string& stage, int code,
                        const std::string& console, const std::vector<std::string>& diagnostics) {
     py::object type = py::reinterpret_borrow<py::object>(g_error);
-    py::object e = type(message);
+    py::object e = type(Text(message));
     e.attr("code") = code;
     e.attr("stage") = stage;
-    e.attr("console_message") = console;
-    e.attr("diagnostics") = diagnostics;
+    e.attr("console_message") = Text(console);
+    py::list lines;
+    for (const std::string& d : diagnostics) lines.append(Text(d));
+    e.attr("diagnostics") = lines;
     return e;
+}
+
+// A str, bytes or os.PathLike as the file system's bytes (a str's surrogate
+// escapes as the bytes they stand for).
+std::string PathOf(const py::object& path_like) {
+    return py::module_::import("os").attr("fsencode")(path_like).cast<std::string>();
 }
 
 [[noreturn]] void RaiseSetting(const std::string& text) {
@@ -111,11 +126,28 @@ moldanix::Anchor AnchorOf(const std::string& name) {
 
 // A group's table: a 2-D array-like, rows the form scores 0..k_form,
 // columns the anchor scores 0..k_anchor.
+// The shape is checked before the counts are converted to doubles, so that
+// a shape no form has is named as such and not copied, and a conversion
+// that runs out of memory stays a MemoryError.
 moldanix::NeatGroup GroupOf(const py::object& table, const char* what) {
-    const auto a = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(table);
-    if (!a || a.ndim() != 2) {
-        RaiseSetting(std::string(what) + " takes a 2-D array of counts: rows the form scores 0..k_form, columns "
-                     "the anchor scores 0..k_anchor");
+    const std::string wrong = std::string(what) +
+                              " takes a 2-D array of counts: rows the form scores 0..k_form, columns the anchor "
+                              "scores 0..k_anchor";
+    const py::array given = py::array::ensure(table);
+    if (!given || given.ndim() != 2) RaiseSetting(wrong);
+    // A form or anchor of at most 32766 items: 32767 rows or columns.
+    constexpr py::ssize_t kMaxScores = 32767;
+    if (given.shape(0) > kMaxScores || given.shape(1) > kMaxScores) {
+        RaiseSetting(std::string(what) + " has " + std::to_string(given.shape(0)) + " rows and " +
+                     std::to_string(given.shape(1)) + " columns, but a form and an anchor have at most " +
+                     std::to_string(kMaxScores) + " scores each");
+    }
+    py::array_t<double, py::array::c_style | py::array::forcecast> a;
+    try {
+        a = py::array_t<double, py::array::c_style | py::array::forcecast>(given);
+    } catch (py::error_already_set& e) {
+        if (e.matches(PyExc_MemoryError)) throw;
+        RaiseSetting(wrong);
     }
     moldanix::NeatGroup g;
     g.k_form = static_cast<int>(a.shape(0)) - 1;
@@ -133,14 +165,23 @@ std::vector<std::array<int, 3>> TriplesOf(const py::object& given) {
     if (py::isinstance<py::str>(given) || !py::isinstance<py::sequence>(given)) RaiseSetting(wrong);
     const py::sequence items = given.cast<py::sequence>();
     std::vector<int> flat;
+    // A number that is no whole number within int (3.5, 2**40, "3") is
+    // refused as the rest are.
+    const auto whole = [&](const py::handle v) {
+        try {
+            return v.cast<int>();
+        } catch (const py::cast_error&) {
+            RaiseSetting(wrong);
+        }
+    };
     for (const py::handle item : items) {
         if (py::isinstance<py::sequence>(item) && !py::isinstance<py::str>(item)) {
             const py::sequence triple = item.cast<py::sequence>();
             if (triple.size() != 3 || !flat.empty()) RaiseSetting(wrong);
-            out.push_back({triple[0].cast<int>(), triple[1].cast<int>(), triple[2].cast<int>()});
+            out.push_back({whole(triple[0]), whole(triple[1]), whole(triple[2])});
         } else {
             if (!out.empty()) RaiseSetting(wrong);
-            flat.push_back(py::reinterpret_borrow<py::object>(item).cast<int>());
+            flat.push_back(whole(item));
         }
     }
     if (flat.size() % 3 != 0) RaiseSetting(wrong);
@@ -185,7 +226,7 @@ PyResult EquateNeat(const py::object& x_group, const py::object& y_group, const 
 }
 
 py::array_t<double> ReadBivariate(const py::object& path_like, int k_form, int k_anchor, const std::string& anchor) {
-    const std::string path = py::module_::import("os").attr("fspath")(path_like).cast<std::string>();
+    const std::string path = PathOf(path_like);
     const moldanix::Anchor a = AnchorOf(anchor);
     moldanix::NeatGroup g;
     {
@@ -198,8 +239,7 @@ py::array_t<double> ReadBivariate(const py::object& path_like, int k_form, int k
 }
 
 py::tuple ReadScores(const py::object& path_like, const std::vector<int>& columns) {
-    // A str, bytes or os.PathLike.
-    const std::string path = py::module_::import("os").attr("fspath")(path_like).cast<std::string>();
+    const std::string path = PathOf(path_like);
     if (columns.size() != 3) RaiseSetting("columns takes three column numbers: Form X, Form Y and the scale");
     moldanix::Scores s;
     {
@@ -207,7 +247,9 @@ py::tuple ReadScores(const py::object& path_like, const std::vector<int>& column
         s = moldanix::ReadScores(path, {columns[0], columns[1], columns[2]});
     }
     py::module_ warnings = py::module_::import("warnings");
-    for (const std::string& w : s.warnings) warnings.attr("warn")(w, py::module_::import("builtins").attr("UserWarning"), 2);
+    for (const std::string& w : s.warnings) {
+        warnings.attr("warn")(Text(w), py::module_::import("builtins").attr("UserWarning"), 2);
+    }
     auto array = [](const std::vector<double>& v) {
         return py::array_t<double>(static_cast<py::ssize_t>(v.size()), v.data());
     };

@@ -115,6 +115,9 @@ def test_takes_lists_tuples_and_arrays(example):
     (dict(threads=0), "settings", 0),
     (dict(methods=["mean", "circle"]), "control", 42),
     (dict(methods=["tucker"]), "control", 42),
+    (dict(postsmoothing=(0.1, math.nan)), "control", 5),
+    (dict(limit=math.inf), "control", 3),
+    (dict(scale=(1, math.inf, 1)), "control", 17),
 ])
 def test_refusals_are_moldanix_errors(example, change, stage, code):
     with pytest.raises(moldanix.Error) as info:
@@ -276,6 +279,10 @@ def test_neat_independent_values(neat_groups):
     (lambda x, y, k: k.update(x_group=x[:, 0]), "settings", 0),     # not 2-D
     (lambda x, y, k: k.update(bivariate=(3, 3)), "settings", 0),
     (lambda x, y, k: k.update(threads=0), "settings", 0),
+    (lambda x, y, k: k.update(bivariate=[(3, 3, 1.5)]), "settings", 0),   # not a whole number
+    (lambda x, y, k: k.update(bivariate=(2**31, 3, 1)), "settings", 0),   # beyond int
+    (lambda x, y, k: k.update(x_group=np.zeros((2**31, 0))), "settings", 0),  # rows beyond int
+    (lambda x, y, k: k.update(x_group=np.broadcast_to(1.0, (40000, 11))), "settings", 0),  # refused uncopied
 ])
 def test_neat_refusals_are_moldanix_errors(neat_groups, change, stage, code):
     x, y = (g.copy() for g in neat_groups)
@@ -305,6 +312,25 @@ def test_read_bivariate_refusals(tmp_path):
     ext.write_text("0 2 4\n5 0 1\n")
     t = moldanix.read_bivariate(ext, 5, 2, anchor="external")
     assert t.shape == (6, 3) and t[0, 2] == 4 and t[5, 0] == 1 and t.sum() == 5
+
+
+def test_paths_and_messages_of_any_bytes(tmp_path, example):
+    # A file name need not be UTF-8: given as bytes or as the str os.fsdecode
+    # makes of them, the file is read, and a refusal naming it is still a
+    # moldanix.Error, the bytes shown as escapes; so is one quoting a name
+    # cut in the middle of a character.
+    with pytest.raises(moldanix.Error) as info:
+        moldanix.equate(*example, methods=["a" + "\u00e9" * 30])
+    assert '"a' + "\u00e9" * 19 + '\\xc3..."' in info.value.diagnostics[0]
+    name = os.fsencode(tmp_path) + b"/\xff.dat"
+    shutil.copy(os.path.join(EXAMPLE, "example.dat"), name)
+    for path in (name, os.fsdecode(name)):
+        assert [list(v) for v in moldanix.read_scores(path)] == [list(v) for v in example]
+    missing = os.fsencode(tmp_path) + b"/\xfe.dat"
+    for read, args, code in ((moldanix.read_scores, (), 11), (moldanix.read_bivariate, (5, 2), 57)):
+        with pytest.raises(moldanix.Error) as info:
+            read(missing, *args)
+        assert info.value.code == code and "\\xfe.dat" in info.value.diagnostics[0]
 
 
 def test_neat_releases_the_gil(neat_groups):

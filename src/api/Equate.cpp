@@ -27,6 +27,7 @@
 #include "text/Diagnostics.h"
 #include "text/InputSource.h"
 #include "text/Outcome.h"
+#include "text/Quote.h"
 
 namespace moldanix {
 
@@ -82,6 +83,24 @@ SimOptions OptionsOf(const Settings& s) {
         const Outcome missing = Outcome::Of(OutcomeId::kPostsmoothingMissing);
         throw Error(StageName(missing.stage()), missing.code(), missing.text + missing.CodeLine(),
                     {"moldanix: the postsmoothing S values are empty: give at least one, such as 0.25"});
+    }
+    // A value the control file's reader would not take as a number is
+    // refused with the code of its line, before any range check could let
+    // NaN through or name it as out of range.
+    const auto finite = [](double v, OutcomeId line, const std::string& what, const char* expected) {
+        if (std::isfinite(v)) return;
+        const Outcome refusal = Outcome::Of(line);
+        throw Error(StageName(refusal.stage()), refusal.code(), refusal.text + refusal.CodeLine(),
+                    {"moldanix: " + what + " is " + DecimalText(v) + ", not a finite number: " + expected});
+    };
+    for (std::size_t i = 0; i < s.postsmoothing.size(); ++i) {
+        finite(s.postsmoothing[i], OutcomeId::kPostsmoothingNotNumber, "postsmoothing[" + std::to_string(i) + "]",
+               "an S value is a number of 0 or more");
+    }
+    finite(s.limit, OutcomeId::kLimitNotNumber, "the limit", "a percentile rank as a proportion, such as 0.005");
+    for (std::size_t i = 0; i < s.scale.size(); ++i) {
+        finite(s.scale[i], OutcomeId::kScaleNotNumber, "scale[" + std::to_string(i) + "]",
+               "the scale is its lowest, highest and increment, such as {1, 36, 1}");
     }
     o.smoothpara = s.postsmoothing;
     o.smoothlimit = s.limit;
@@ -173,6 +192,16 @@ Result Run(const std::vector<double>& x, const std::vector<double>& y, const std
            const Settings& settings) {
     const SimOptions options = OptionsOf(settings);
     Diagnostics diag;
+    // A name of no method at all, as the control file's reader refuses it
+    // (the design's check would call it a method of the other design).
+    for (const std::string& m : options.methods) {
+        if (FindMethod(m)) continue;
+        diag.Error("", 0,
+                   "the method " + Quote(m) + " is not a method: a random-groups run accepts " +
+                       MethodList(Design::kRandomGroups) + "; a common-item run accepts " +
+                       MethodList(Design::kCommonItem));
+        Fail(Outcome::Of(OutcomeId::kUnknownMethod), diag);
+    }
     if (Outcome methods = CheckMethodsForDesign(options, Design::kRandomGroups, &diag); !methods.ok()) {
         Fail(methods, diag);
     }
@@ -223,6 +252,17 @@ Scores ReadScores(const std::string& path, const std::array<int, 3>& columns) {
                 FailSetting("column " + std::to_string(columns[k]) + " is not a column of the data file (1 or more)");
             }
             cols[k] = static_cast<int16_t>(columns[k]);
+        }
+        // As the Columns line: three different columns.
+        static const char* const kWhat[] = {"the Form X frequency", "the Form Y frequency", "the scale score"};
+        for (std::size_t i = 0; i < 3; ++i) {
+            for (std::size_t j = i + 1; j < 3; ++j) {
+                if (cols[i] != cols[j]) continue;
+                const Outcome twice = Outcome::Of(OutcomeId::kColumnNamedTwice);
+                throw Error(StageName(twice.stage()), twice.code(), twice.text + twice.CodeLine(),
+                            {"moldanix: columns names column " + std::to_string(cols[i]) + " twice, for " + kWhat[i] +
+                             " and for " + kWhat[j] + ": each needs a column of its own, such as {1, 2, 3}"});
+            }
         }
         Diagnostics diag;
         int16_t ncat1 = 0, ncat2 = 0;

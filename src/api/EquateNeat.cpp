@@ -94,6 +94,9 @@ std::string GroupText(const NeatGroup& g, const std::string& name, const char* w
                     std::to_string(g.k_form) + " and k_anchor " + std::to_string(g.k_anchor) + " make " +
                     std::to_string(cells) + " cells ((k_form + 1) x (k_anchor + 1), row by row)");
     }
+    // A table larger than the reader takes is refused by its size before any
+    // line is read: its lines are not made.
+    if (cells > kBivariateMaxCells) return {};
     const std::size_t w = static_cast<std::size_t>(g.k_anchor) + 1;
     Diagnostics diag;
     std::string t;

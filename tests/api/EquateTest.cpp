@@ -238,6 +238,61 @@ TEST(Equate, NamesTheFaultyFrequencyAndReadsRefusedFiles) {
     EXPECT_THROW((void)moldanix::ReadScores((dir.path() / "none.dat").string()), moldanix::Error);
 }
 
+// A setting the control file's reader would not take is refused with its
+// line's code and named as the value it is: NaN would pass every range
+// check, and an unknown name is no method of either design.
+TEST(Equate, NamesTheFaultySetting) {
+    const moldanix::Scores data = Example();
+    const struct {
+        void (*change)(moldanix::Settings&);
+        int code;
+        const char* diagnostic;
+    } cases[] = {
+        {[](moldanix::Settings& s) { s.postsmoothing = {0.1, std::nan("")}; }, 5,
+         "moldanix: postsmoothing[1] is nan, not a finite number: an S value is a number of 0 or more"},
+        {[](moldanix::Settings& s) { s.postsmoothing = {HUGE_VAL}; }, 5,
+         "moldanix: postsmoothing[0] is inf, not a finite number: an S value is a number of 0 or more"},
+        {[](moldanix::Settings& s) { s.limit = std::nan(""); }, 3,
+         "moldanix: the limit is nan, not a finite number: a percentile rank as a proportion, such as 0.005"},
+        {[](moldanix::Settings& s) { s.scale = {1, HUGE_VAL, 1}; }, 17,
+         "moldanix: scale[1] is inf, not a finite number: the scale is its lowest, highest and increment, such as "
+         "{1, 36, 1}"},
+        {[](moldanix::Settings& s) { s.scale = {-HUGE_VAL, 36, std::nan("")}; }, 17,
+         "moldanix: scale[0] is -inf, not a finite number: the scale is its lowest, highest and increment, such as "
+         "{1, 36, 1}"},
+        {[](moldanix::Settings& s) { s.methods = {"mean", "median"}; }, 42,
+         "moldanix: the method \"median\" is not a method: a random-groups run accepts identity mean circle-arc "
+         "circle-arc-symmetric; a common-item run accepts tucker levine-observed levine-true braun-holland "
+         "chained-linear frequency-estimation chained-equipercentile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.diagnostic);
+        moldanix::Settings s = ExampleSettings();
+        c.change(s);
+        try {
+            (void)moldanix::Equate(data.x, data.y, data.y_scale, s);
+            ADD_FAILURE() << "not refused";
+        } catch (const moldanix::Error& e) {
+            EXPECT_EQ(e.stage(), "control");
+            EXPECT_EQ(e.code(), c.code);
+            ASSERT_EQ(e.diagnostics().size(), 1U);
+            EXPECT_EQ(e.diagnostics()[0], c.diagnostic);
+        }
+    }
+    // A column read twice would equate a form with itself.
+    try {
+        (void)moldanix::ReadScores((kExample / "example.dat").string(), {1, 2, 1});
+        ADD_FAILURE() << "not refused";
+    } catch (const moldanix::Error& e) {
+        EXPECT_EQ(e.stage(), "control");
+        EXPECT_EQ(e.code(), 19);
+        ASSERT_EQ(e.diagnostics().size(), 1U);
+        EXPECT_EQ(e.diagnostics()[0],
+                  "moldanix: columns names column 1 twice, for the Form X frequency and for the scale score: each "
+                  "needs a column of its own, such as {1, 2, 3}");
+    }
+}
+
 TEST(Equate, FormsOfDifferentLengthsAsAFileWithPlaceholders) {
     // Form X with 31 score points, Form Y with 41: the file has * past Form X's last score.
     const moldanix::Scores full = Example();

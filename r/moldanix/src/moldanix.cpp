@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,10 @@ Rcpp::List ResultList(const moldanix::Result& r) {
                               Rcpp::Named("warnings") = Rcpp::wrap(r.warnings));
 }
 
+// The seed, a whole number of 32 bits the R side has checked, as a double
+// (R's integers do not hold -2147483648).
+std::int32_t SeedOf(SEXP seed) { return static_cast<std::int32_t>(Rcpp::as<double>(seed)); }
+
 moldanix::Anchor AnchorOf(const std::string& name) {
     return name == "external" ? moldanix::Anchor::kExternal : moldanix::Anchor::kInternal;
 }
@@ -85,7 +90,7 @@ extern "C" SEXP moldanix_equate(SEXP x, SEXP y, SEXP y_scale, SEXP postsmoothing
     s.kernel_penalty = Rcpp::as<double>(kernel_penalty);
     s.select = Rcpp::as<bool>(select);
     s.bootstrap = Rcpp::as<int>(bootstrap);
-    if (!Rf_isNull(seed)) s.seed = Rcpp::as<int>(seed);
+    if (!Rf_isNull(seed)) s.seed = SeedOf(seed);
     s.threads = Rcpp::as<int>(threads);
     s.methods = Rcpp::as<std::vector<std::string>>(methods);
     try {
@@ -136,7 +141,7 @@ extern "C" SEXP moldanix_equate_neat(SEXP x_counts, SEXP x_k, SEXP y_counts, SEX
     if (!Rf_isNull(y_scale)) s.y_scale = Rcpp::as<std::vector<double>>(y_scale);
     s.select = Rcpp::as<bool>(select);
     s.bootstrap = Rcpp::as<int>(bootstrap);
-    if (!Rf_isNull(seed)) s.seed = Rcpp::as<int>(seed);
+    if (!Rf_isNull(seed)) s.seed = SeedOf(seed);
     s.threads = Rcpp::as<int>(threads);
     try {
         return ResultList(moldanix::EquateNeat(x, y, s));

@@ -100,7 +100,10 @@ test_that("refusals are moldanix_error conditions with the code", {
                 list(args = list(g$x, g$y, methods = "mean"), stage = "control", code = 42L),
                 list(args = list(g$x, g$y, bivariate = c(3, 3)), stage = "settings", code = 0L),
                 list(args = list(g$x, g$y, anchor = "both"), stage = "settings", code = 0L),
-                list(args = list(as.vector(g$x), g$y), stage = "settings", code = 0L))
+                list(args = list(as.vector(g$x), g$y), stage = "settings", code = 0L),
+                # a factor's level codes are not its scale scores; 3e10 is no int
+                list(args = list(g$x, g$y, y_scale = factor(0:30 * 2)), stage = "settings", code = 0L),
+                list(args = list(g$x, g$y, bivariate = c(3e10, 3, 1)), stage = "settings", code = 0L))
   for (case in cases) {
     e <- tryCatch(do.call(equate_neat, case$args), moldanix_error = function(e) e)
     expect_s3_class(e, "moldanix_error")
@@ -113,6 +116,9 @@ test_that("refusals are moldanix_error conditions with the code", {
   e <- tryCatch(read_bivariate(bad, 5, 2), moldanix_error = function(e) e)
   expect_identical(e$code, 58L)
   expect_true(any(grepl(":2:", e$diagnostics, fixed = TRUE)))
+  # A k_form of 5.5 would be read as 5.
+  e <- tryCatch(read_bivariate(bad, 5.5, 2), moldanix_error = function(e) e)
+  expect_identical(e$stage, "settings")
 })
 
 test_that("warnings become R warnings", {

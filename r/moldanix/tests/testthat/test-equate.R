@@ -64,7 +64,13 @@ test_that("refusals are moldanix_error conditions with the code", {
                 list(change = list(bootstrap = 20, seed = NA), stage = "settings", code = 0L),
                 list(change = list(bootstrap = 20, threads = NA), stage = "settings", code = 0L),
                 list(change = list(new = c(3.5, 4), old = c(3, 4)), stage = "settings", code = 0L),
-                list(change = list(x = c(NA, d$x[-1])), stage = "simulation", code = 10L))
+                list(change = list(x = c(NA, d$x[-1])), stage = "simulation", code = 10L),
+                list(change = list(postsmoothing = c(0.1, NaN)), stage = "control", code = 5L),
+                # as.double() would take the level codes, TRUE and "yes" without a word
+                list(change = list(x = factor(d$x)), stage = "settings", code = 0L),
+                list(change = list(y = d$y > 0), stage = "settings", code = 0L),
+                list(change = list(select = "yes"), stage = "settings", code = 0L),
+                list(change = list(limit = c(0.1, 0.2)), stage = "settings", code = 0L))
   for (case in cases) {
     args <- modifyList(list(x = d$x, y = d$y, y_scale = d$y_scale), case$change)
     e <- tryCatch(do.call(equate, args), moldanix_error = function(e) e)
@@ -77,6 +83,35 @@ test_that("refusals are moldanix_error conditions with the code", {
   e <- tryCatch(read_scores(bad), moldanix_error = function(e) e)
   expect_identical(e$code, 10L)
   expect_true(any(grepl(":2:", e$diagnostics, fixed = TRUE)))
+  # A column of 2.5 would be read as 2, NA as the file "NA"; a column read
+  # twice would equate a form with itself.
+  reads <- list(list(args = list(example_dat, columns = c(1, 2.5, 3)), code = 0L),
+                list(args = list(NA), code = 0L),
+                list(args = list(example_dat, columns = c(1, 1, 3)), code = 19L))
+  for (case in reads) {
+    e <- tryCatch(do.call(read_scores, case$args), moldanix_error = function(e) e)
+    expect_s3_class(e, "moldanix_error")
+    expect_identical(e$code, case$code)
+  }
+})
+
+test_that("a seed of -2147483648 is the command line's", {
+  skip_if(program == "" || source_dir == "", "MOLDANIX_BINARY and MOLDANIX_SOURCE_DIR are not set")
+  dir <- tempfile("moldanix-r-")
+  dir.create(dir)
+  old <- setwd(dir)
+  on.exit({
+    setwd(old)
+    unlink(dir, recursive = TRUE)
+  })
+  file.copy(file.path(source_dir, "examples", "random_groups", c("example.ctl", "example.dat")), dir)
+  status <- system2(program, c("--csv", "--bootstrap", "20", "--seed=-2147483648", "--threads", "2", "--no-sas",
+                               "example.ctl"), stdout = FALSE, stderr = FALSE)
+  expect_equal(status, 0)
+  d <- read_scores(example_dat)
+  r <- do.call(equate, c(list(d$x, d$y, d$y_scale, bootstrap = 20, seed = -2^31, threads = 2), example_settings))
+  expected <- utils::read.csv(file.path(dir, "example_bootstrap.csv"), check.names = FALSE)
+  expect_identical(r$tables$bootstrap$se_raw, expected$se_raw)
 })
 
 test_that("the small-sample methods are columns of the conversions", {
