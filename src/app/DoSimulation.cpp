@@ -135,14 +135,7 @@ Outcome WriteRunOutputs(const SimOptions& options, const RunResults& computed, c
     if (strict) {
         read_templates();
         PassOnBootstrapDiagnostics(computed, diag);
-        if (diag->warnings() > 0) {
-            const long n = diag->warnings();
-            diag->Error("", 0,
-                        "--strict: " + std::to_string(n) +
-                            (n == 1 ? " warning (above) counts as an error" : " warnings (above) count as errors") +
-                            "; no file was written");
-            return Outcome::Of(OutcomeId::kStrictWarnings);
-        }
+        if (const auto refused = RefuseStrictWarnings(diag)) return *refused;
     }
 
     std::unique_ptr<TextSink> report_file;

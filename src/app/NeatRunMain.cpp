@@ -80,13 +80,8 @@ Outcome RunNeat(const RunRequest& request, Diagnostics* diag) {
     if (Outcome o = ComputeNeat(options, request.control_file, FileSystem(), sinks, &model); !o.ok()) return o;
     const NeatRunData& run = model.run;
     const NeatRunResults& results = model.results;
-    if (diag != nullptr && diag->strict() && diag->warnings() > 0) {
-        const long n = diag->warnings();
-        diag->Error("", 0,
-                    "--strict: " + std::to_string(n) +
-                        (n == 1 ? " warning (above) counts as an error" : " warnings (above) count as errors") +
-                        "; no file was written");
-        return Outcome::Of(OutcomeId::kStrictWarnings);
+    if (diag != nullptr && diag->strict()) {
+        if (const auto refused = RefuseStrictWarnings(diag)) return *refused;
     }
 
     // Every output that cannot be opened or written is named on standard

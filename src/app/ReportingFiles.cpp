@@ -3,9 +3,20 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace moldanix {
+
+std::optional<Outcome> RefuseStrictWarnings(Diagnostics* diag) {
+    if (diag == nullptr || diag->warnings() == 0) return std::nullopt;
+    const long n = diag->warnings();
+    diag->Error("", 0,
+                "--strict: " + std::to_string(n) +
+                    (n == 1 ? " warning (above) counts as an error" : " warnings (above) count as errors") +
+                    "; no file was written");
+    return Outcome::Of(OutcomeId::kStrictWarnings);
+}
 
 std::string Reason(int error) { return error != 0 ? std::strerror(error) : "reason unknown"; }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "report/OutputFile.h"
 #include "text/Diagnostics.h"
+#include "text/Outcome.h"
 
 namespace moldanix {
 
@@ -19,6 +21,10 @@ std::string Reason(int error);
 
 // Why an output could not be opened, for its line on standard error.
 std::string OpenFailureText(const std::string& name, const OpenFailure& f);
+
+// With --strict, the refusal of a run that gave warnings (code 40), with its
+// line on standard error; none when `diag` counts no warning.
+std::optional<Outcome> RefuseStrictWarnings(Diagnostics* diag);
 
 // An output that names itself on standard error, with the system's reason,
 // when a write to it or its completion fails (a full disk, say); an output
