@@ -37,23 +37,12 @@ std::string InputKind(int input) {
     return "the graph template";
 }
 
+// The kind of the input an output clashed with; empty for another output.
+std::string KindOf(int input) { return input >= 0 ? InputKind(input) : std::string(); }
+
 // Prints a notice of a run that goes on where the run's console says.
 void PutNotice(Notice notice, std::FILE* notices) {
     if (notices != nullptr) std::fputs(NoticeText(notice), notices);
-}
-
-// The same-file refusal, after the console text `before`, and its line on standard error.
-Outcome SameFileRefusal(const std::string& output, const std::string& other, int input, bool at_start,
-                        std::string before, Diagnostics* diag) {
-    if (diag != nullptr) {
-        const std::string what = input >= 0 ? InputKind(input) + " " + other : "another output of this run, " + other;
-        diag->Error(output, 0,
-                    "the output is the same file as " + what +
-                        (at_start ? "; nothing was written (name another output file)"
-                                  : ": its name was changed during the run to lead there; it was not written "
-                                    "and " + other + " is as it was"));
-    }
-    return {OutcomeId::kSameFile, before + MessageOf(OutcomeId::kSameFile, {output, other})};
 }
 
 // The optional files go beside the report, named after it; a report that
@@ -70,7 +59,7 @@ Outcome Run(const SimOptions& options, const std::string& inputFile, const std::
     std::vector<std::string> inputs = {controlFile, inputFile};
     for (const std::string& t : paths.Templates()) inputs.push_back(t);
     if (const auto clash = FindSameFile(inputs, paths.Outputs())) {
-        return SameFileRefusal(clash->output, clash->other, clash->input, true, "", diag);
+        return SameFileRefusal(clash->output, clash->other, KindOf(clash->input), true, "", diag);
     }
 
     RunSinks sinks;
@@ -181,7 +170,7 @@ Outcome WriteRunOutputs(const SimOptions& options, const RunResults& computed, c
 
     if (!report.close()) {
         const InputGuard::Clash clash = files.Clash();
-        if (clash.input >= 0) return SameFileRefusal(clash.output, clash.input_name, clash.input, false, "", diag);
+        if (clash.input >= 0) return SameFileRefusal(clash.output, clash.input_name, KindOf(clash.input), false, "", diag);
         if (paths.report.empty() && diag != nullptr) {
             diag->Error("", 0, "the report could not be written to standard output: " +
                                    Reason(console_sink.error()));
@@ -221,7 +210,7 @@ Outcome WriteRunOutputs(const SimOptions& options, const RunResults& computed, c
     for (const std::string& name : graph_failed) failures += MessageOf(OutcomeId::kWritingGraphFailed, {name});
     for (const FailedOutput& f : failed_outputs) failures += MessageOf(f.failure, {f.name});
     if (clash.input >= 0) {
-        return SameFileRefusal(clash.output, clash.input_name, clash.input, false, std::move(failures), diag);
+        return SameFileRefusal(clash.output, clash.input_name, KindOf(clash.input), false, std::move(failures), diag);
     }
     if (!graph_failed.empty()) return {OutcomeId::kWritingGraphFailed, std::move(failures)};
     if (!failed_outputs.empty()) return {failed_outputs.front().failure, std::move(failures)};

@@ -21,7 +21,10 @@ namespace moldanix {
 
 namespace {
 
+// The kind of the input an output clashed with (by its place in the
+// inputs); empty for another output.
 std::string InputKind(int input) {
+    if (input < 0) return std::string();
     switch (input) {
         case 0: return "the control file";
         case 1: return "the new-form group's table";
@@ -40,12 +43,7 @@ Outcome RunNeat(const RunRequest& request, Diagnostics* diag) {
     std::vector<std::string> outputs;
     if (!report_name.empty()) outputs.push_back(report_name);
     if (const auto clash = FindSameFile(inputs, outputs)) {
-        if (diag != nullptr) {
-            diag->Error(clash->output, 0,
-                        "the output is the same file as " + InputKind(clash->input) + " " + clash->other +
-                            "; nothing was written (name another output file)");
-        }
-        return Outcome::Of(OutcomeId::kSameFile, {clash->output, clash->other});
+        return SameFileRefusal(clash->output, clash->other, InputKind(clash->input), true, "", diag);
     }
 
     // The optional files: beside a report that is a file, none of them an
@@ -60,14 +58,7 @@ Outcome RunNeat(const RunRequest& request, Diagnostics* diag) {
             return RefuseOptionalFilesWithoutStem(report_name, diag);
         }
         if (const auto clash = FindSameFile(inputs, paths.Outputs())) {
-            if (diag != nullptr) {
-                const std::string what = clash->input >= 0 ? InputKind(clash->input) + " " + clash->other
-                                                           : "another output of this run, " + clash->other;
-                diag->Error(clash->output, 0,
-                            "the output is the same file as " + what +
-                                "; nothing was written (name another output file)");
-            }
-            return Outcome::Of(OutcomeId::kSameFile, {clash->output, clash->other});
+            return SameFileRefusal(clash->output, clash->other, InputKind(clash->input), true, "", diag);
         }
         if (request.console.record != nullptr) {
             request.console.record->sizes_known = true;
@@ -99,12 +90,7 @@ Outcome RunNeat(const RunRequest& request, Diagnostics* diag) {
     if (!report.close()) {
         const InputGuard::Clash clash = files.Clash();
         if (clash.input >= 0) {
-            if (diag != nullptr) {
-                diag->Error(clash.output, 0, "the output is the same file as " + InputKind(clash.input) + " " +
-                                                 clash.input_name + ": its name was changed during the run to lead "
-                                                 "there; it was not written");
-            }
-            return Outcome::Of(OutcomeId::kSameFile, {clash.output, clash.input_name});
+            return SameFileRefusal(clash.output, clash.input_name, InputKind(clash.input), false, "", diag);
         }
         if (report_name.empty() && diag != nullptr) {
             diag->Error("", 0, "the report could not be written to standard output: " + Reason(console_sink.error()));
@@ -125,12 +111,7 @@ Outcome RunNeat(const RunRequest& request, Diagnostics* diag) {
         if (f.name != late.output) failures += MessageOf(f.failure, {f.name});
     }
     if (late.input >= 0) {
-        if (diag != nullptr) {
-            diag->Error(late.output, 0, "the output is the same file as " + InputKind(late.input) + " " +
-                                            late.input_name + ": its name was changed during the run to lead "
-                                            "there; it was not written and " + late.input_name + " is as it was");
-        }
-        return {OutcomeId::kSameFile, failures + MessageOf(OutcomeId::kSameFile, {late.output, late.input_name})};
+        return SameFileRefusal(late.output, late.input_name, InputKind(late.input), false, std::move(failures), diag);
     }
     if (!failed.empty()) return {failed.front().failure, std::move(failures)};
     return {};

@@ -18,6 +18,20 @@ std::optional<Outcome> RefuseStrictWarnings(Diagnostics* diag) {
     return Outcome::Of(OutcomeId::kStrictWarnings);
 }
 
+Outcome SameFileRefusal(const std::string& output, const std::string& other, const std::string& input_kind,
+                        bool at_start, std::string before, Diagnostics* diag) {
+    if (diag != nullptr) {
+        const std::string what =
+            !input_kind.empty() ? input_kind + " " + other : "another output of this run, " + other;
+        diag->Error(output, 0,
+                    "the output is the same file as " + what +
+                        (at_start ? "; nothing was written (name another output file)"
+                                  : ": its name was changed during the run to lead there; it was not written "
+                                    "and " + other + " is as it was"));
+    }
+    return {OutcomeId::kSameFile, before + MessageOf(OutcomeId::kSameFile, {output, other})};
+}
+
 std::string Reason(int error) { return error != 0 ? std::strerror(error) : "reason unknown"; }
 
 std::string OpenFailureText(const std::string& name, const OpenFailure& f) {

@@ -26,6 +26,14 @@ std::string OpenFailureText(const std::string& name, const OpenFailure& f);
 // line on standard error; none when `diag` counts no warning.
 std::optional<Outcome> RefuseStrictWarnings(Diagnostics* diag);
 
+// The same-file refusal of `output`, after the console text `before`, and its
+// line on standard error: `other` is an input of the kind `input_kind` ("the
+// data file"), or another output of the run when that is empty; `at_start`:
+// found before anything was written, else when the output was to be put in
+// place.
+Outcome SameFileRefusal(const std::string& output, const std::string& other, const std::string& input_kind,
+                        bool at_start, std::string before, Diagnostics* diag);
+
 // An output that names itself on standard error, with the system's reason,
 // when a write to it or its completion fails (a full disk, say); an output
 // refused because its name came to lead to an input has its own message.
